@@ -1,0 +1,57 @@
+function build_plugins(outroot)
+%BUILD_PLUGINS Build the mttk plug-ins with mex, in MATLAB or GNU Octave.
+%   BUILD_PLUGINS compiles every gateway in mex/ into mex/bin/ and every
+%   gateway in utils/mex/ into utils/mex/bin/, each together with the
+%   numeric kernels in kernels/src/, and copies each plug-in's help file
+%   next to it so that HELP works. Then:
+%
+%     addpath(fullfile(pwd, 'mex', 'bin'), fullfile(pwd, 'utils', 'mex', 'bin'))
+%
+%   BUILD_PLUGINS(OUTROOT) writes OUTROOT/mex/bin and OUTROOT/utils/mex/bin
+%   instead.
+%
+%   It needs a C++17 compiler that mex knows (mex -setup C++ in MATLAB).
+root = fileparts(mfilename('fullpath'));
+if nargin < 1
+  outroot = root;
+end
+
+isOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
+kernels = dir(fullfile(root, 'kernels', 'src', '*.cpp'));
+kernels = cellfun(@(f) fullfile(root, 'kernels', 'src', f), {kernels.name}, ...
+                  'UniformOutput', false);
+includes = {['-I' fullfile(root, 'kernels', 'include')], ...
+            ['-I' fullfile(root, 'mex', 'gateway')]};
+
+if isOctave
+  flags = {'-std=c++17'};
+elseif ispc
+  flags = {'COMPFLAGS=$COMPFLAGS /std:c++17'};
+else
+  flags = {'CXXFLAGS=$CXXFLAGS -std=c++17'};
+end
+
+groups = {fullfile('mex'), fullfile('utils', 'mex')};
+for g = 1:numel(groups)
+  srcdir = fullfile(root, groups{g});
+  outdir = fullfile(outroot, groups{g}, 'bin');
+  if ~exist(outdir, 'dir')
+    mkdir(outdir);
+  end
+  gateways = dir(fullfile(srcdir, '*.cpp'));
+  for k = 1:numel(gateways)
+    [~, name] = fileparts(gateways(k).name);
+    fprintf('build_plugins: %s\n', fullfile(groups{g}, 'bin', name));
+    sources = [{fullfile(srcdir, gateways(k).name)}, kernels];
+    if isOctave
+      mex(flags{:}, includes{:}, '-o', fullfile(outdir, [name '.' mexext]), sources{:});
+    else
+      mex(flags{:}, includes{:}, '-outdir', outdir, '-output', name, sources{:});
+    end
+    help = fullfile(srcdir, [name '.m']);
+    if exist(help, 'file')
+      copyfile(help, outdir);
+    end
+  end
+end
+end

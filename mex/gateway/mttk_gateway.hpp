@@ -1,0 +1,169 @@
+// The argument layer shared by every mttk gateway.
+//
+// A gateway names its argument and result positions, checks the counts,
+// reads every argument through the checked accessors below, validates what
+// the kernel will index, and only then creates its results and calls the
+// kernel.
+//
+// Errors are raised with mexErrMsgIdAndTxt under the id
+// "mttk:<plugin>:<reason>", with one of the reasons below, and a message that
+// names the argument and the offending value. MATLAB unwinds a MEX error
+// without running C++ destructors, so every helper here raises only from a
+// scope that owns nothing: the views it hands out are plain, trivially
+// destructible structs, and messages are formatted into stack buffers.
+// Arguments are never written.
+#pragma once
+
+#include <cmath>
+#include <cstdarg>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <type_traits>
+
+#include "mex.h"
+#include "mttk/convert.hpp"
+
+namespace mttk::gateway {
+
+// The fixed set of error reasons, the last part of every error id.
+namespace reason {
+inline constexpr const char* kNargin = "nargin";        // too few arguments
+inline constexpr const char* kNargout = "nargout";      // too many results asked for
+inline constexpr const char* kNotRealDouble = "notRealDouble";  // class, complexity, sparsity
+inline constexpr const char* kBadShape = "badShape";    // size or element count
+inline constexpr const char* kNotFinite = "notFinite";  // NaN or Inf where a number is needed
+inline constexpr const char* kOutOfRange = "outOfRange";  // a count, length or switch outside its range
+inline constexpr const char* kBadIndex = "badIndex";    // a position outside the array it addresses
+inline constexpr const char* kBadSpan = "badSpan";      // a TrackSpans row outside the sequence
+}  // namespace reason
+
+// One call of a plug-in: what every checked accessor needs to read an
+// argument and to name it in a message.
+struct Call {
+    const char* plugin;             // the MATLAB-callable name
+    int nlhs;
+    int nrhs;
+    const mxArray* const* prhs;
+    const char* const* argNames;    // argument names, by position
+};
+
+// A read-only view of a real full double argument.
+struct Array {
+    const double* data;  // column-major; may be null when numel == 0
+    std::size_t rows;    // mxGetM
+    std::size_t cols;    // mxGetN: the product of all trailing dimensions
+    std::size_t numel;
+};
+
+static_assert(std::is_trivially_destructible<Call>::value, "raised over");
+static_assert(std::is_trivially_destructible<Array>::value, "raised over");
+
+// Raises "mttk:<plugin>:<reason>" with a printf-style message. The hosts
+// name the plug-in themselves (MATLAB's "Error using", Octave's prefix), so
+// the message starts with the argument. Does not return.
+[[noreturn]] inline void fail(const Call& call, const char* why, const char* format, ...) {
+    char id[96];
+    char message[512];
+    std::snprintf(id, sizeof id, "mttk:%s:%s", call.plugin, why);
+    std::va_list args;
+    va_start(args, format);
+    std::vsnprintf(message, sizeof message, format, args);
+    va_end(args);
+    mexErrMsgIdAndTxt(id, "%s", message);
+    std::abort();  // not reached: the host unwinds out of mexErrMsgIdAndTxt
+}
+
+inline const char* argName(const Call& call, int pos) { return call.argNames[pos]; }
+
+// Too few arguments is an error, extra ones are ignored; asking for more
+// than numOut results is an error.
+inline void checkArity(const Call& call, int numIn, int numOut) {
+    if (call.nrhs < numIn)
+        fail(call, reason::kNargin, "needs %d arguments; got %d", numIn, call.nrhs);
+    if (call.nlhs > numOut)
+        fail(call, reason::kNargout, "returns at most %d results; %d were asked for", numOut,
+             call.nlhs);
+}
+
+// Whether result slot `slot` exists: the host offers max(nlhs, 1) slots.
+inline bool wants(const Call& call, int slot) { return slot < (call.nlhs > 1 ? call.nlhs : 1); }
+
+// Argument `pos` as a real, full double array of any shape.
+inline Array realDouble(const Call& call, int pos) {
+    const mxArray* a = call.prhs[pos];
+    if (!mxIsDouble(a) || mxIsComplex(a) || mxIsSparse(a)) {
+        const char* kind = mxIsSparse(a) ? "sparse " : (mxIsComplex(a) ? "complex " : "");
+        fail(call, reason::kNotRealDouble, "%s must be a real full double array; got %s%s",
+             argName(call, pos), kind, mxGetClassName(a));
+    }
+    Array v;
+    v.rows = static_cast<std::size_t>(mxGetM(a));
+    v.cols = static_cast<std::size_t>(mxGetN(a));
+    v.numel = static_cast<std::size_t>(mxGetNumberOfElements(a));
+    v.data = v.numel != 0 ? mxGetPr(a) : nullptr;
+    return v;
+}
+
+// Argument `pos` as a real full double array of at least minNumel elements.
+inline Array atLeast(const Call& call, int pos, std::size_t minNumel) {
+    const Array v = realDouble(call, pos);
+    if (v.numel < minNumel)
+        fail(call, reason::kBadShape, "%s has %zu elements; need at least %zu",
+             argName(call, pos), v.numel, minNumel);
+    return v;
+}
+
+// Argument `pos` as a real full double matrix of exactly rows-by-cols.
+inline Array matrix(const Call& call, int pos, std::size_t rows, std::size_t cols) {
+    const Array v = realDouble(call, pos);
+    if (v.rows != rows || v.cols != cols)
+        fail(call, reason::kBadShape, "%s is %zu-by-%zu; need %zu-by-%zu", argName(call, pos),
+             v.rows, v.cols, rows, cols);
+    return v;
+}
+
+// Argument `pos` as a scalar: a non-empty real double, of which the first
+// element is used.
+inline double scalar(const Call& call, int pos) {
+    const Array v = realDouble(call, pos);
+    if (v.numel == 0)
+        fail(call, reason::kBadShape, "%s must be a scalar; got an empty %zu-by-%zu array",
+             argName(call, pos), v.rows, v.cols);
+    return v.data[0];
+}
+
+// A value taken as an integer by the truncation rule (toward zero, 32-bit
+// signed), which must then lie in lo..hi. `what` names it in the message.
+inline std::int32_t toInteger(const Call& call, const char* what, double value, std::int32_t lo,
+                              std::int32_t hi) {
+    if (std::isnan(value) || std::isinf(value))
+        fail(call, reason::kNotFinite, "%s is %s; need a finite number", what,
+             std::isnan(value) ? "NaN" : (value > 0 ? "Inf" : "-Inf"));
+    std::int32_t k = 0;
+    if (!truncateToInt32(value, k) || k < lo || k > hi)
+        fail(call, reason::kOutOfRange, "%s is %.17g; need %ld <= %s <= %ld", what, value,
+             static_cast<long>(lo), what, static_cast<long>(hi));
+    return k;
+}
+
+// Argument `pos` as a scalar integer in lo..hi (see toInteger).
+inline std::int32_t integer(const Call& call, int pos, std::int32_t lo, std::int32_t hi) {
+    return toInteger(call, argName(call, pos), scalar(call, pos), lo, hi);
+}
+
+// Argument `pos` as a count or length: a scalar integer >= 0.
+inline std::size_t count(const Call& call, int pos) {
+    return static_cast<std::size_t>(integer(call, pos, 0, INT32_MAX));
+}
+
+// Creates a zero-filled real rows-by-cols double matrix in result slot `slot`
+// and returns its data (null when it is empty).
+inline double* createMatrix(mxArray* plhs[], int slot, std::size_t rows, std::size_t cols) {
+    mxArray* a = mxCreateDoubleMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(cols), mxREAL);
+    plhs[slot] = a;
+    return rows != 0 && cols != 0 ? mxGetPr(a) : nullptr;
+}
+
+}  // namespace mttk::gateway

@@ -1,0 +1,31 @@
+function status = check_build_plugins(outroot)
+%CHECK_BUILD_PLUGINS Run build_plugins into OUTROOT and call what it built.
+%   Returns 0 when every gateway source became a working plug-in.
+here = fileparts(mfilename('fullpath'));
+root = fileparts(fileparts(here));
+status = 1;
+try
+  addpath(root);
+  build_plugins(outroot);
+  groups = {fullfile('mex'), fullfile('utils', 'mex')};
+  built = 0;
+  for g = 1:numel(groups)
+    gateways = dir(fullfile(root, groups{g}, '*.cpp'));
+    for k = 1:numel(gateways)
+      [~, name] = fileparts(gateways(k).name);
+      file = fullfile(outroot, groups{g}, 'bin', [name '.' mexext]);
+      assert(exist(file, 'file') == 2 || exist(file, 'file') == 3, 'missing %s', file);
+      built = built + 1;
+    end
+  end
+  addpath(fullfile(outroot, 'mex', 'bin'));
+  [X, Y] = unpackstate([10 20 30 40 50 60], [1 0; 3 5], 2, 2);
+  assert(isequal(X, [10 0; 30 50]) && isequal(Y, [20 0; 40 60]));
+  fprintf('build_plugins built %d plug-ins\n', built);
+  fprintf('1 passed, 0 failed\n');
+  status = 0;
+catch err
+  fprintf('build_plugins check failed: %s\n', err.message);
+  fprintf('0 passed, 1 failed\n');
+end
+end

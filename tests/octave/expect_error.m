@@ -1,0 +1,47 @@
+function expect_error(id, nout, fn, varargin)
+%EXPECT_ERROR Assert that a call raises the error ID and leaves its arguments alone.
+%   EXPECT_ERROR(ID, NOUT, FN, ARG1, ARG2, ...) calls FN(ARG1, ARG2, ...)
+%   asking for NOUT results and asserts that it raises an error whose
+%   identifier is ID. Afterwards every argument must still equal a private
+%   copy taken before the call, so a plug-in that wrote into its input is
+%   caught.
+saved = cell(size(varargin));
+for k = 1:numel(varargin)
+  saved{k} = deep_copy(varargin{k});
+end
+out = cell(1, max(nout, 1));
+raised = '';
+try
+  if nout == 0
+    fn(varargin{:});
+  else
+    [out{1:nout}] = fn(varargin{:});
+  end
+catch err
+  raised = err.identifier;
+  if isempty(raised)
+    raised = ['(no identifier) ' err.message];
+  end
+end
+if isempty(raised)
+  error('expect_error:noError', '%s raised no error; expected %s', func2str(fn), id);
+end
+if ~strcmp(raised, id)
+  error('expect_error:wrongId', '%s raised %s (%s); expected %s', func2str(fn), raised, ...
+        err.message, id);
+end
+for k = 1:numel(varargin)
+  if ~isequaln(saved{k}, varargin{k}) || ~strcmp(class(saved{k}), class(varargin{k}))
+    error('expect_error:argumentChanged', '%s changed its argument %d', func2str(fn), k);
+  end
+end
+end
+
+function c = deep_copy(x)
+% An indexed assignment forces the copy to own its data, so that a write
+% through the argument's data pointer cannot reach the copy too.
+c = x;
+if ~isempty(c) && ~isa(c, 'function_handle')
+  c(1) = c(1);
+end
+end
