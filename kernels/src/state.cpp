@@ -24,6 +24,35 @@ std::size_t findBadStateIndex(const double* index, std::size_t count,
     return kAllValid;
 }
 
+std::size_t findBadSpan(const double* spans, std::size_t N, std::size_t F,
+                        std::size_t& stateLength) {
+    // first >= 1 and last < F + 1 bound both before truncation; after
+    // truncation first <= last is tested on the integers.
+    const double end = static_cast<double>(F) + 1.0;
+    std::size_t length = 0;
+    for (std::size_t i = 0; i < N; ++i) {
+        const double first = spans[i], last = spans[N + i];
+        if (!(first >= 1.0 && first < end && last >= 1.0 && last < end)) return i;
+        const std::size_t f = static_cast<std::size_t>(first);
+        const std::size_t l = static_cast<std::size_t>(last);
+        if (l < f) return i;
+        length += 2 * (l - f + 1);
+    }
+    stateLength = length;
+    return kAllValid;
+}
+
+std::size_t findBadPresentIndex(const double* X, const double* index, std::size_t count,
+                                std::size_t gradientLength) {
+    const double limit = static_cast<double>(gradientLength);
+    for (std::size_t e = 0; e < count; ++e) {
+        if (X[e] == 0.0) continue;
+        const double v = index[e];
+        if (!(v >= 1.0 && v < limit)) return e;
+    }
+    return kAllValid;
+}
+
 void unpackState(const double* state, const double* index, std::size_t count,
                  double* X, double* Y) {
     // Validated entries are either in (-1, 1), meaning absent, or >= 1.

@@ -24,6 +24,7 @@
 
 #include "mex.h"
 #include "mttk/convert.hpp"
+#include "mttk/state.hpp"
 
 namespace mttk::gateway {
 
@@ -158,12 +159,85 @@ inline std::size_t count(const Call& call, int pos) {
     return static_cast<std::size_t>(integer(call, pos, 0, INT32_MAX));
 }
 
+// TrackMatrices: X as a real double F-by-N matrix (F its rows, N its columns)
+// and Y of the same size.
+struct Tracks {
+    Array X, Y;
+    std::size_t F, N;
+};
+static_assert(std::is_trivially_destructible<Tracks>::value, "raised over");
+
+inline Tracks trackMatrices(const Call& call, int posX, int posY) {
+    Tracks t;
+    t.X = realDouble(call, posX);
+    t.F = t.X.rows;
+    t.N = t.X.cols;
+    t.Y = matrix(call, posY, t.F, t.N);
+    return t;
+}
+
+// TrackSpans for N targets over F frames: an N-by-2 real double matrix (any
+// empty array when N = 0) whose every row satisfies
+// 1 <= fix(first) <= fix(last) <= F. Returns its data; stateLength receives
+// the StateVector length it implies.
+inline const double* trackSpans(const Call& call, int pos, std::size_t N, std::size_t F,
+                                std::size_t& stateLength) {
+    const Array s = N == 0 ? realDouble(call, pos) : matrix(call, pos, N, 2);
+    if (N == 0 && s.numel != 0)
+        fail(call, reason::kBadShape, "%s is %zu-by-%zu; need 0-by-2 (there are no targets)",
+             argName(call, pos), s.rows, s.cols);
+    const std::size_t bad = findBadSpan(s.data, N, F, stateLength);
+    if (bad != kAllValid)
+        fail(call, reason::kBadSpan, "%s row %zu is [%.17g %.17g]; need 1 <= first <= last <= %zu",
+             argName(call, pos), bad + 1, s.data[bad], s.data[N + bad], F);
+    return s.data;
+}
+
+// The gradient length argument: a count, which must reach the StateVector
+// length when the gradient is produced.
+inline std::size_t gradientLength(const Call& call, int pos, bool produced,
+                                  std::size_t stateLength) {
+    const std::size_t n = count(call, pos);
+    if (produced && n < stateLength)
+        fail(call, reason::kOutOfRange,
+             "%s is %zu; need at least the StateVector length %zu", argName(call, pos), n,
+             stateLength);
+    return n;
+}
+
 // Creates a zero-filled real rows-by-cols double matrix in result slot `slot`
 // and returns its data (null when it is empty).
 inline double* createMatrix(mxArray* plhs[], int slot, std::size_t rows, std::size_t cols) {
     mxArray* a = mxCreateDoubleMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(cols), mxREAL);
     plhs[slot] = a;
     return rows != 0 && cols != 0 ? mxGetPr(a) : nullptr;
+}
+
+// The results of an energy term: the 1-by-1 value in slot 0 and, when the
+// caller asks for it, the n-by-1 GradientVector in slot 1 (null otherwise).
+struct EnergyResults {
+    double* value;
+    double* gradient;
+};
+
+inline EnergyResults createEnergyResults(const Call& call, mxArray* plhs[], std::size_t n) {
+    EnergyResults r;
+    r.value = createMatrix(plhs, 0, 1, 1);
+    r.gradient = wants(call, 1) ? createMatrix(plhs, 1, n, 1) : nullptr;
+    return r;
+}
+
+// Working memory of `count` doubles from the host's allocator, or null for
+// none. The host raises its own out-of-memory error when it has none to give
+// and reclaims the memory itself if the call ends in an error; the gateway
+// frees it with mxFree once the kernel is done.
+inline double* workspace(const Call& call, std::size_t count) {
+    if (count == 0) return nullptr;
+    std::size_t bytes = 0;
+    if (!checkedProduct(count, sizeof(double), bytes))
+        fail(call, reason::kOutOfRange, "needs %zu doubles of working memory, more than can be addressed",
+             count);
+    return static_cast<double*>(mxMalloc(bytes));
 }
 
 }  // namespace mttk::gateway

@@ -94,9 +94,7 @@ t = {
   'mttk:unpackstate:badIndex',      1, {s, [1 0; 3 Inf], 2, 2}
   'mttk:unpackstate:badIndex',      1, {[], 1, 1, 1}
 };
-for r = 1:size(t, 1)
-  expect_error(t{r, 1}, t{r, 2}, @unpackstate, t{r, 3}{:});
-end
+expect_errors(@unpackstate, t);
 % The message names the argument and the value.
 try
   unpackstate([1 2 3], [3 0], 2, 1);

@@ -29,4 +29,21 @@ std::size_t findBadStateIndex(const double* index, std::size_t count,
 void unpackState(const double* state, const double* index, std::size_t count,
                  double* X, double* Y);
 
+// TrackSpans: an N-by-2 column-major matrix; row i holds first_i and last_i,
+// the 1-based first and last frame of target i, truncated toward zero. The
+// StateVector holds 2*(last_i - first_i + 1) entries for target i, targets
+// in column order.
+
+// The first row i < N whose span is not 1 <= trunc(first) <= trunc(last) <= F
+// (NaN never valid), or kAllValid. When every row is valid, stateLength
+// receives the StateVector length sum_i 2*(last_i - first_i + 1).
+std::size_t findBadSpan(const double* spans, std::size_t N, std::size_t F,
+                        std::size_t& stateLength);
+
+// The first linear position e < count where the target is present
+// (X[e] != 0, NaN counts as present) and index[e] is not a position p with
+// 1 <= trunc(p) <= gradientLength - 1, or kAllValid.
+std::size_t findBadPresentIndex(const double* X, const double* index, std::size_t count,
+                                std::size_t gradientLength);
+
 }  // namespace mttk
