@@ -176,16 +176,22 @@ inline Tracks trackMatrices(const Call& call, int posX, int posY) {
     return t;
 }
 
-// TrackSpans for N targets over F frames: an N-by-2 real double matrix (any
-// empty array when N = 0) whose every row satisfies
-// 1 <= fix(first) <= fix(last) <= F. Returns its data; stateLength receives
-// the StateVector length it implies.
-inline const double* trackSpans(const Call& call, int pos, std::size_t N, std::size_t F,
-                                std::size_t& stateLength) {
+// TrackSpans for N targets, by shape only: an N-by-2 real double matrix, or
+// any empty array when N = 0.
+inline Array trackSpansArray(const Call& call, int pos, std::size_t N) {
     const Array s = N == 0 ? realDouble(call, pos) : matrix(call, pos, N, 2);
     if (N == 0 && s.numel != 0)
         fail(call, reason::kBadShape, "%s is %zu-by-%zu; need 0-by-2 (there are no targets)",
              argName(call, pos), s.rows, s.cols);
+    return s;
+}
+
+// TrackSpans for N targets over F frames (see trackSpansArray) whose every
+// row satisfies 1 <= fix(first) <= fix(last) <= F. Returns its data;
+// stateLength receives the StateVector length it implies.
+inline const double* trackSpans(const Call& call, int pos, std::size_t N, std::size_t F,
+                                std::size_t& stateLength) {
+    const Array s = trackSpansArray(call, pos, N);
     const std::size_t bad = findBadSpan(s.data, N, F, stateLength);
     if (bad != kAllValid)
         fail(call, reason::kBadSpan, "%s row %zu is [%.17g %.17g]; need 1 <= first <= last <= %zu",

@@ -1,0 +1,226 @@
+function cases = test_evidencefit
+% Tests of the evidencefit plug-in (detection term) and of the example
+% occlusion callback.
+cases = {@default_mode_matches_closed_form, @default_mode_arrays_and_edge_cases, ...
+         @value_independent_of_nargout, @gradient_matches_finite_differences, ...
+         @callback_results_are_handed_back, @callback_with_default_arrays, ...
+         @callback_errors_and_malformed_results, @bad_input, ...
+         @example_callback_derivatives};
+end
+
+function T = scene(seed)
+% Targets on random spans, 12 detection slots a frame, some empty.
+rand('seed', seed); randn('seed', seed); %#ok<RAND>
+S = random_scene(20, 5, [0 30 0 30]);
+T = S;
+T.DX = 30 * rand(22, 12); T.DY = 30 * rand(22, 12); T.DS = rand(22, 12);
+T.DX(rand(22, 12) < 0.3) = 0;
+end
+
+function [E, G] = closed_form(X, Y, DX, DY, DS, s, lambda, spans, A1, A3, A4)
+% The detection term written out, target by target and frame by frame.
+E = 0; G = [];
+for i = 1:size(X, 2)
+  for t = fix(spans(i, 1)):fix(spans(i, 2))
+    k = find(DX(t, :) ~= 0);
+    dx = DX(t, k) - X(t, i); dy = DY(t, k) - Y(t, i); w = DS(t, k);
+    W = dx .^ 2 + dy .^ 2 + s ^ 2;
+    E = E + (lambda * A1(t, i) - sum(w * s ^ 2 ./ W));
+    G = [G; lambda * A3(t, i) - sum(2 * s ^ 2 * w .* dx ./ W .^ 2); ...
+            lambda * A4(t, i) - sum(2 * s ^ 2 * w .* dy ./ W .^ 2)]; %#ok<AGROW>
+  end
+end
+end
+
+function default_mode_matches_closed_form
+for seed = 1:5
+  T = scene(seed);
+  [E, G] = evidencefit(T.X, T.Y, T.DX, T.DY, T.DS, 2, 0.7, T.spans, T.L, 0);
+  on = ones(size(T.X)); off = zeros(size(T.X));
+  [Ec, Gc] = closed_form(T.X, T.Y, T.DX, T.DY, T.DS, 2, 0.7, T.spans, on, off, off);
+  assert(abs(E - Ec) <= 1e-12 * max(1, abs(Ec)), 'seed %d: value', seed);
+  assert(max(abs(G - Gc)) <= 1e-12 * max(1, max(abs(Gc))), 'seed %d: gradient', seed);
+  % s and -s give the same bits; 0.5 is default mode.
+  [E2, G2] = evidencefit(T.X, T.Y, T.DX, T.DY, T.DS, -2, 0.7, T.spans, T.L, 0.5);
+  assert(isequal(E, E2) && isequal(G, G2));
+end
+end
+
+function default_mode_arrays_and_edge_cases
+% No present detection: E is lambda times the frames over all spans; a
+% target with last < first takes no positions and no frames.
+X = [1 0 4; 2 0 5; 3 0 0]; Y = X;
+DX = zeros(3, 2); DY = ones(3, 2); DS = ones(3, 2);
+spans = [1 3; 4 2; 1.9 2.2];
+[E, G, A1, A2, A3, A4, A5, A6] = evidencefit(X, Y, DX, DY, DS, 1, 0.5, spans, 10, 0);
+assert(E == 0.5 * 5 && isequal(G, zeros(10, 1)));
+assert(isequal(A1, ones(3)) && isequal(A2, ones(3)) && isequal(A3, zeros(3)) && ...
+       isequal(A4, zeros(3)) && isequal(A5, zeros(3, 3, 3)) && isequal(A6, zeros(3, 3, 3)));
+% A detection on the target contributes -w and no gradient; a score of 0
+% contributes nothing; DX = 0 hides DY and DS; NaN in DX is present.
+[E, G] = evidencefit(2, 3, [2 0 7], [3 9 1], [0.25 5 0], 1, 0, [1 1], 2, 0);
+assert(E == -0.25 && isequal(G, [0; 0]));
+assert(isnan(evidencefit(2, 3, NaN, 1, 1, 1, 0, [1 1], 2, 0)));
+% N = 0: empty F-row results.
+[E, G, A1, ~, ~, ~, A5] = evidencefit(zeros(4, 0), zeros(4, 0), DX, DY, DS, 1, 1, ...
+                                      zeros(0, 2), 3, 0);
+assert(E == 0 && isequal(G, zeros(3, 1)) && isequal(size(A1), [4 0]) && ...
+       isequal(size(A5), [4 0 0]));
+% lambda = Inf reaches the gradient through lambda * 0 as NaN, as the
+% default arrays say.
+[E, G] = evidencefit(1, 1, 0, 0, 0, 1, Inf, [1 1], 2, 0);
+assert(E == Inf && all(isnan(G)));
+end
+
+function value_independent_of_nargout
+T = scene(7);
+args = {T.X, T.Y, T.DX, T.DY, T.DS, 1.5, 0.3, T.spans, T.L, 0};
+E1 = evidencefit(args{:});
+[E8, ~, ~, ~, ~, ~, ~, ~] = evidencefit(args{:});
+assert(isequal(typecast(E1, 'uint64'), typecast(E8, 'uint64')));
+check_value_only(@() evidencefit(args{:}));
+end
+
+function gradient_matches_finite_differences
+for seed = 8:10
+  T = scene(seed);
+  check_gradient(@(X, Y) evidencefit(X, Y, T.DX, T.DY, T.DS, 1.5, 0.3, T.spans, T.L, 0), ...
+                 T.X, T.Y, T.index);
+end
+end
+
+function restore = use_stub()
+% Puts the stand-in callback first on the path until RESTORE is cleared.
+stub = fullfile(fileparts(mfilename('fullpath')), 'stub');
+addpath(stub);
+restore = onCleanup(@() rmpath(stub));
+end
+
+function set_stub(fn)
+% Makes the stand-in callback answer with FN(X, Y).
+global OCCLUSION_STUB
+OCCLUSION_STUB = fn;
+end
+
+function callback_results_are_handed_back
+T = scene(11);
+[F, N] = size(T.X);
+A1 = rand(F, N); A3 = randn(F, N); A4 = randn(F, N);
+r2 = 'any text'; r5 = {1, 'two'}; r6 = int8([1 -2 3]);
+restore = use_stub(); %#ok<NASGU>
+set_stub(@(X, Y) deal(A1, r2, A3, A4, r5, r6));
+[E, G, o1, o2, o3, o4, o5, o6] = evidencefit(T.X, T.Y, T.DX, T.DY, T.DS, 2, 0.7, T.spans, T.L, -1);
+assert(isequal(o1, A1) && isequal(o2, r2) && isequal(o3, A3) && isequal(o4, A4) && ...
+       isequal(o5, r5) && isequal(o6, r6) && strcmp(class(o6), 'int8'));
+[Ec, Gc] = closed_form(T.X, T.Y, T.DX, T.DY, T.DS, 2, 0.7, T.spans, A1, A3, A4);
+assert(abs(E - Ec) <= 1e-12 * max(1, abs(Ec)));
+assert(max(abs(G - Gc)) <= 1e-12 * max(1, max(abs(Gc))));
+% The callback sees X and Y as they are.
+set_stub(@(X, Y) deal(X + Y, 0, X, Y, 0, 0));
+[~, ~, o1, ~, o3, o4] = evidencefit(T.X, T.Y, T.DX, T.DY, T.DS, 2, 0.7, T.spans, T.L, 1);
+assert(isequal(o1, T.X + T.Y) && isequal(o3, T.X) && isequal(o4, T.Y));
+end
+
+function callback_with_default_arrays
+T = scene(12);
+[F, N] = size(T.X);
+restore = use_stub(); %#ok<NASGU>
+set_stub(@(X, Y) deal(ones(F, N), 7, zeros(F, N), zeros(F, N), 8, 9));
+[E1, G1] = evidencefit(T.X, T.Y, T.DX, T.DY, T.DS, 2, 0.7, T.spans, T.L, 1);
+[E0, G0] = evidencefit(T.X, T.Y, T.DX, T.DY, T.DS, 2, 0.7, T.spans, T.L, 0);
+assert(isequal(E1, E0) && isequal(G1, G0));
+end
+
+function callback_errors_and_malformed_results
+T = scene(13);
+[F, N] = size(T.X);
+args = {T.X, T.Y, T.DX, T.DY, T.DS, 2, 0.7, T.spans, T.L, 1};
+ok = ones(F, N);
+restore = use_stub(); %#ok<NASGU>
+% {what result 1, 3 or 4 is}
+bad = {ones(1, 1), int32(ok), complex(ok, 1), ok(1:end-1), sparse(ok), 'text', {ok}};
+for b = 1:numel(bad)
+  for slot = [1 3 4]
+    r = {ok, 0, ok, ok, 0, 0};
+    r{slot} = bad{b};
+    set_stub(@(X, Y) deal(r{:}));
+    expect_error('mttk:evidencefit:badOcclusion', 2, @evidencefit, args{:});
+  end
+end
+set_stub(@(X, Y) deal(int32(ok), 0, ok, ok, 0, 0));
+try
+  evidencefit(args{:});
+catch err
+  assert(~isempty(strfind(err.message, sprintf('result 1 is %dx%d int32', F, N))), err.message);
+end
+% A callback that raises, or returns too few results.
+set_stub(@(X, Y) error('user:occ', 'no camera model'));
+expect_error('mttk:evidencefit:callbackFailed', 1, @evidencefit, args{:});
+try
+  evidencefit(args{:});
+catch err
+  assert(~isempty(strfind(err.message, 'computeOcclusions2')), err.message);
+  assert(~isempty(strfind(err.message, 'no camera model')), err.message);
+end
+set_stub(@(X, Y) deal(ok, ok));
+expect_error('mttk:evidencefit:callbackFailed', 1, @evidencefit, args{:});
+% Octave is still here, and the plug-in still works.
+clear restore
+assert(isfinite(evidencefit(T.X, T.Y, T.DX, T.DY, T.DS, 2, 0.7, T.spans, T.L, 0)));
+end
+
+function bad_input
+X = [1 2; 3 4]; Y = X; D = [1 0; 2 3]; spans = [1 2; 2 2];
+t = {
+  'mttk:evidencefit:nargin',        1, {X, Y, D, D, D, 1, 1, spans, 6}
+  'mttk:evidencefit:nargout',       9, {X, Y, D, D, D, 1, 1, spans, 6, 0}
+  'mttk:evidencefit:notRealDouble', 1, {X, Y, single(D), D, D, 1, 1, spans, 6, 0}
+  'mttk:evidencefit:notRealDouble', 1, {X, Y, D, D, D, 1, 1, spans, 6, 'no'}
+  'mttk:evidencefit:badShape',      1, {X, Y, D, D(1:3), D, 1, 1, spans, 6, 0}
+  'mttk:evidencefit:badShape',      1, {X, Y, D, D, D(1), 1, 1, spans, 6, 0}
+  'mttk:evidencefit:badShape',      1, {X, Y, D, D, D, [], 1, spans, 6, 0}
+  'mttk:evidencefit:badShape',      1, {X, Y, D, D, D, 1, 1, spans(1, :), 6, 0}
+  'mttk:evidencefit:badSpan',       1, {X, Y, D, D, D, 1, 1, [0 2; 2 2], 6, 0}
+  'mttk:evidencefit:badSpan',       1, {X, Y, D, D, D, 1, 1, [1 3; 2 2], 6, 0}
+  'mttk:evidencefit:badSpan',       1, {X, Y, D(1, :), D, D, 1, 1, spans, 6, 0}
+  'mttk:evidencefit:badSpan',       1, {X, Y, D, D, D, 1, 1, [1 2; NaN 2], 6, 0}
+  'mttk:evidencefit:outOfRange',    1, {X, Y, D, D, D, 1, 1, spans, 5, 0}
+  'mttk:evidencefit:notFinite',     1, {X, Y, D, D, D, 1, 1, spans, 6, NaN}
+};
+expect_errors(@evidencefit, t);
+% A span with last < first needs no frames, wherever it lies.
+[E, G] = evidencefit(X, Y, D, D, D, 1, 1, [1 2; -5 -9], 4, 0);
+assert(isfinite(E) && numel(G) == 4);
+end
+
+function example_callback_derivatives
+% The example model's own and cross derivatives against central
+% differences, and its visibility rules.
+rand('seed', 14); randn('seed', 14); %#ok<RAND>
+F = 3; N = 4;
+X = 2 * rand(F, N) + 0.5; Y = 2 * rand(F, N);
+X(2, 3) = 0; Y(2, 3) = 0;
+[V, occ, dx, dy, dxj, dyj] = computeOcclusions2(X, Y);
+assert(all(V(:) > 0 & V(:) <= 1) && V(2, 3) == 1 && occ(2, 3) == 0);
+h = 1e-6;
+for t = 1:F
+  for j = find(X(t, :) ~= 0)
+    Xp = X; Xp(t, j) = X(t, j) + h; Xm = X; Xm(t, j) = X(t, j) - h;
+    nx = (computeOcclusions2(Xp, Y) - computeOcclusions2(Xm, Y)) / (2 * h);
+    Yp = Y; Yp(t, j) = Y(t, j) + h; Ym = Y; Ym(t, j) = Y(t, j) - h;
+    ny = (computeOcclusions2(X, Yp) - computeOcclusions2(X, Ym)) / (2 * h);
+    for i = 1:N
+      if i == j
+        ax = dx(t, i); ay = dy(t, i);
+      else
+        ax = dxj(t, i, j); ay = dyj(t, i, j);
+      end
+      assert(abs(nx(t, i) - ax) < 1e-7 && abs(ny(t, i) - ay) < 1e-7, ...
+             'frame %d, V of %d by %d', t, i, j);
+    end
+  end
+end
+% One target straight behind another is mostly hidden; the front one not.
+[V, occ] = computeOcclusions2([1 1], [2 5]);
+assert(V(1) < 0.15 && V(2) > 0.99 && occ(1) == 2 && occ(2) == 0);
+end
