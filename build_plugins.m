@@ -24,11 +24,12 @@ includes = {['-I' fullfile(root, 'kernels', 'include')], ...
             ['-I' fullfile(root, 'mex', 'gateway')]};
 
 if isOctave
-  flags = {'-std=c++17'};
+  flags = {'-std=c++17', '-ffp-contract=off'};
 elseif ispc
-  flags = {'COMPFLAGS=$COMPFLAGS /std:c++17'};
+  flags = {'COMPFLAGS=$COMPFLAGS /std:c++17 /fp:precise'};
 else
-  flags = {'CXXFLAGS=$CXXFLAGS -std=c++17'};
+  % No fused multiply-adds, so that every platform rounds alike.
+  flags = {'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off'};
 end
 
 groups = {fullfile('mex'), fullfile('utils', 'mex')};

@@ -4,7 +4,7 @@
 here = fileparts(mfilename('fullpath'));
 root = fileparts(here);
 addpath(fullfile(root, 'mex', 'bin'), fullfile(root, 'utils', 'mex', 'bin'), ...
-        fullfile(here, 'octave'));
+        fullfile(here, 'octave'), fullfile(root, 'tests', 'octave'));
 
 rows = {};
 benches = dir(fullfile(here, 'octave', 'bench_*.m'));

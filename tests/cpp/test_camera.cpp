@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <vector>
+
+#include "mttk/camera.hpp"
+
+namespace {
+
+const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
+
+TEST(UndistortedToDistorted, WorkedExamples) {
+    struct Case {
+        double kappa1, Xu, Yu, Xd, Yd, ulps;
+    };
+    const Case cases[] = {
+        {0.5, 1.5, 0.0, 1.0, 0.0, 1},           // one real root
+        {0.5, 0.9, 1.2, 0.6, 0.8, 1},
+        {-0.1, 0.9, 0.0, 1.0, 0.0, 1},          // three real roots, smaller positive
+        {-1.0 / 3.0, 3.0, 4.0, 0.6, 0.8, 1},    // beyond the peak: clamped to radius 1
+        {-1.0 / 3.0, 2.0 / 3.0, 0.0, 1.0, 0.0, 1e8},  // at the peak: ill-conditioned
+        {2.0, 0.0, 0.0, 0.0, 0.0, 0},           // the centre
+        {0.0, 0.25, -7.0, 0.25, -7.0, 0},       // no distortion
+    };
+    for (const Case& c : cases) {
+        double Xd = kNaN, Yd = kNaN;
+        mttk::undistortedToDistortedSensorCoord(c.Xu, c.Yu, Xd, Yd, c.kappa1);
+        const double tol = c.ulps * std::numeric_limits<double>::epsilon();
+        EXPECT_NEAR(Xd, c.Xd, tol * std::fabs(c.Xd)) << c.kappa1 << " " << c.Xu << "," << c.Yu;
+        EXPECT_NEAR(Yd, c.Yd, tol * std::fabs(c.Yd)) << c.kappa1 << " " << c.Xu << "," << c.Yu;
+    }
+    // Signs of zeros survive the early stop; NaN flows through.
+    double Xd, Yd;
+    mttk::undistortedToDistortedSensorCoord(-0.0, 0.0, Xd, Yd, 0.3);
+    EXPECT_TRUE(std::signbit(Xd) && !std::signbit(Yd));
+    mttk::undistortedToDistortedSensorCoord(-0.0, 5.0, Xd, Yd, 0.0);
+    EXPECT_TRUE(std::signbit(Xd));
+    EXPECT_EQ(Yd, 5.0);
+    mttk::undistortedToDistortedSensorCoord(kNaN, 1.0, Xd, Yd, 0.1);
+    EXPECT_TRUE(std::isnan(Xd) && std::isnan(Yd));
+    mttk::undistortedToDistortedSensorCoord(1.0, 1.0, Xd, Yd, kNaN);
+    EXPECT_TRUE(std::isnan(Xd) && std::isnan(Yd));
+}
+
+// The forward model as an oracle: Xu = Xd (1 + kappa1 Rd^2) must give back
+// the input, except beyond the peak, where the radius is the peak radius.
+TEST(UndistortedToDistorted, InvertsTheForwardModel) {
+    const double kappas[] = {1e-12, 1e-6, 0.01, 0.5, 3.0, 250.0, -1e-12, -1e-6, -0.01, -0.1,
+                             -0.5, -4.0};
+    const double radii[] = {1e-9, 1e-4, 0.01, 0.3, 1.0, 2.5, 10.0, 400.0};
+    const double angles[] = {0.0, 0.7, 2.0, -2.9};
+    for (double k : kappas) {
+        const double peakRadius = k < 0 ? std::sqrt(-1.0 / (3.0 * k)) : kInf;
+        const double peakValue = k < 0 ? 2.0 / 3.0 * peakRadius : kInf;
+        for (double Ru : radii)
+            for (double a : angles) {
+                const double Xu = Ru * std::cos(a), Yu = Ru * std::sin(a);
+                double Xd, Yd;
+                mttk::undistortedToDistortedSensorCoord(Xu, Yu, Xd, Yd, k);
+                const double Rd = std::hypot(Xd, Yd);
+                // The direction is kept.
+                EXPECT_NEAR(Xd * Yu - Yd * Xu, 0.0, 1e-12 * Ru * Rd) << k << " " << Ru;
+                EXPECT_GE(Xd * Xu + Yd * Yu, 0.0);
+                if (Ru >= peakValue) {
+                    EXPECT_NEAR(Rd, peakRadius, 1e-12 * peakRadius) << k << " " << Ru;
+                } else if (Ru < 0.98 * peakValue) {
+                    // Away from the peak, where the cubic has a double root
+                    // and no method can do better than sqrt(eps).
+                    const double back = 1.0 + k * Rd * Rd;
+                    EXPECT_NEAR(Xd * back, Xu, 1e-12 * Ru) << k << " " << Ru << " " << a;
+                    EXPECT_NEAR(Yd * back, Yu, 1e-12 * Ru) << k << " " << Ru << " " << a;
+                }
+            }
+    }
+}
+
+mttk::Camera testCamera(double kappa1) {
+    mttk::Camera cam{};
+    cam.dpx = 0.0055;
+    cam.dpy = 0.0052;
+    cam.sx = 1.02;
+    cam.Cx = 320;
+    cam.Cy = 240;
+    cam.f = 8.0;
+    cam.kappa1 = kappa1;
+    // A camera looking down at the ground plane from 6 m, tilted 30 degrees.
+    const double c = std::cos(0.52), s = std::sin(0.52);
+    const double R[9] = {1, 0, 0, 0, -s, c, 0, -c, -s};  // column-major
+    std::memcpy(cam.R, R, sizeof R);
+    cam.T[0] = -2000;
+    cam.T[1] = 1500;
+    cam.T[2] = 9000;
+    return cam;
+}
+
+TEST(ProjectPoints, AgreesWithTheStraightforwardLoop) {
+    // A ground-plane scene in millimetres with every kind of point: absent,
+    // y = 0, on the axis, behind the camera, in the focal plane, NaN and Inf.
+    std::mt19937 rng(4);
+    std::uniform_real_distribution<double> u(-20000.0, 20000.0);
+    std::vector<double> X(3000), Y(3000), Z(3000, 0.0);
+    for (std::size_t e = 0; e < X.size(); ++e) {
+        X[e] = u(rng);
+        Y[e] = u(rng) + 20000.0;
+    }
+    X[0] = 0.0;
+    Y[1] = 0.0;
+    X[2] = kNaN;
+    Y[3] = kInf;
+    X[4] = 1e300;
+    Z[5] = 1e9;
+    // Cameras with small and large distortion of both signs, and degenerate
+    // ones whose zero pitch or focal length must give the same infinities
+    // and NaNs.
+    std::vector<mttk::Camera> cameras;
+    for (double kappa1 : {0.0, 1e-3, -1e-3, 2e-5, -5e-2, 0.4}) cameras.push_back(testCamera(kappa1));
+    cameras.push_back(testCamera(1e-3));
+    cameras.back().dpx = 0.0;
+    cameras.push_back(testCamera(-1e-3));
+    cameras.back().dpy = -0.0;
+    cameras.push_back(testCamera(1e-3));
+    cameras.back().f = 0.0;
+    for (const mttk::Camera& cam : cameras) {
+        const double kappa1 = cam.kappa1;
+        std::vector<double> fx(X.size(), 0.0), fy(X.size(), 0.0), rx(X.size(), 0.0),
+            ry(X.size(), 0.0);
+        mttk::projectPoints(cam, X.data(), Y.data(), Z.data(), X.size(), fx.data(), fy.data());
+        mttk::projectPointsReference(cam, X.data(), Y.data(), Z.data(), X.size(), rx.data(),
+                                     ry.data());
+        for (std::size_t e = 0; e < X.size(); ++e) {
+            for (auto [a, b] : {std::pair{fx[e], rx[e]}, std::pair{fy[e], ry[e]}}) {
+                if (std::isnan(b) || std::isinf(b)) {
+                    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << e << " kappa1 " << kappa1;
+                } else {
+                    EXPECT_NEAR(a, b, 1e-12 * std::max(1.0, std::fabs(b)))
+                        << e << " kappa1 " << kappa1;
+                }
+            }
+        }
+        EXPECT_EQ(fx[0], 0.0);
+        EXPECT_EQ(fy[0], 0.0);
+    }
+}
+
+TEST(ProjectPoint, WorkedExample) {
+    mttk::Camera cam{};
+    cam.dpx = 0.01;
+    cam.dpy = 0.02;
+    cam.sx = 1;
+    cam.Cx = 100;
+    cam.Cy = 50;
+    cam.f = 1;
+    const double I[9] = {1, 0, 0, 0, 1, 0, 0, 0, 1};
+    std::memcpy(cam.R, I, sizeof I);
+    double xf, yf;
+    mttk::projectPoint(cam, 2, 4, 2, xf, yf);
+    EXPECT_EQ(xf, 200.0);
+    EXPECT_EQ(yf, 150.0);
+}
+
+}  // namespace
