@@ -38,6 +38,7 @@ inline constexpr const char* kNotFinite = "notFinite";  // NaN or Inf where a nu
 inline constexpr const char* kOutOfRange = "outOfRange";  // a count, length or switch outside its range
 inline constexpr const char* kBadIndex = "badIndex";    // a position outside the array it addresses
 inline constexpr const char* kBadSpan = "badSpan";      // a TrackSpans row outside the sequence
+inline constexpr const char* kNoMemory = "noMemory";    // working memory could not be had
 }  // namespace reason
 
 // One call of a plug-in: what every checked accessor needs to read an

@@ -11,6 +11,7 @@ addpath(here);
 addpath(fullfile(root, 'mex', 'bin'));
 addpath(fullfile(root, 'utils', 'mex', 'bin'));
 addpath(fullfile(root, 'examples'));
+addpath(fullfile(root, 'utils'));
 
 names = varargin;
 if isempty(names)

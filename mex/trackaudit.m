@@ -1,0 +1,65 @@
+%TRACKAUDIT Score a tracking result against ground truth (CLEAR MOT).
+%   [MOTA, MOTP, MISSRATE, FPRATE, MMERATE, MMEPERTF, MISSES, FPS, MMES,
+%    CORR, FPIDS, MT, PT, ML, RECALL, PRECISION, FAPF, RESERVED, MOTAL,
+%    MATCHDIST] = TRACKAUDIT(XGT, YGT, XRES, YRES, TD)
+%
+%   XGT, YGT    Ground truth, Ng-by-Fg: row i is ground-truth target i,
+%               column t frame t (the transpose of the TrackMatrices).
+%   XRES, YRES  The tracking result, Nr-by-F, F <= Fg frames.
+%   TD          The distance threshold, a scalar in the coordinates' unit.
+%   YGT and YRES need at least as many elements as their x matrices. A
+%   target is absent from a frame where its x is 0 (NaN counts as present).
+%
+%   Matching, frame by frame, greedy rather than optimal: a pair of the
+%   previous frame is kept while both targets are present and at most TD
+%   apart; then, if TD > 0, the closest remaining pair within TD is made,
+%   again and again (ties go to the lower ground-truth, then result index).
+%   A pair exactly TD apart counts as within TD. From the third frame on, a
+%   matched target that was present in the previous frame counts an
+%   identity switch when its partner differs from its last partner.
+%
+%   With G the ground-truth presences, C the matches, FN the misses, FP the
+%   false positives, IDSW the identity switches and S the sum of match
+%   distances, the results are:
+%
+%    1 MOTA       1 - (FN + FP + IDSW)/G
+%    2 MOTP       1 - (S/C)/TD: a normalised score, 1 for perfect alignment
+%                 and 0 when the mean match distance equals TD
+%    3 MISSRATE   FN/G
+%    4 FPRATE     FP/G
+%    5 MMERATE    IDSW/G
+%    6 MMEPERTF   (IDSW/Ng)/Fg, identity switches per target and frame
+%    7 MISSES     FN
+%    8 FPS        FP
+%    9 MMES       IDSW
+%   10 CORR       Ng-by-F: CORR(i,t) is the result target paired with
+%                 ground-truth target i in frame t, 0 for none
+%   11 FPIDS      Nr-by-F: column t lists frame t's false positives
+%                 (result indices, ascending) from the top; the rest is 0
+%   12 MT         targets matched in more than 80 % of their present frames
+%                 (mostly tracked)
+%   13 PT         targets matched in 20 % to 80 %, both inclusive
+%                 (partially tracked)
+%   14 ML         targets matched in less than 20 % (mostly lost); a target
+%                 never present in frames 1..F is in none of the three
+%   15 RECALL     C/G
+%   16 PRECISION  C/(FP + C)
+%   17 FAPF       FP/Fg, false alarms per frame
+%   18 RESERVED   always 0
+%   19 MOTAL      1 - (FN + FP + log10(IDSW + 1))/G
+%   20 MATCHDIST  Ng-by-F: column t holds the distances of frame t's pairs,
+%                 in increasing ground-truth index, from the top; the rest 0
+%
+%   Zero denominators give IEEE results: with no ground truth G = 0 and the
+%   rates are NaN or Inf; with no match MOTP is NaN.
+%
+%   Errors (mttk:trackaudit:<reason>): nargin, nargout, notRealDouble,
+%   badShape (YGT or YRES smaller than its x matrix, TD not a scalar, fewer
+%   ground-truth frames than result frames), noMemory.
+%
+%   Example:
+%     Xgt = [1 2 3]; Ygt = [1 1 1];
+%     [mota, motp] = trackaudit(Xgt, Ygt, Xgt + 0.1, Ygt, 0.5)
+%     % mota = 1, motp = 0.8
+%
+%   See also EVALUATE_MOT_FILES.

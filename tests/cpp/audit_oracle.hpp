@@ -1,0 +1,14 @@
+// The frame walk written step by step as the evaluation is defined, with the
+// index-list routines: a full search for the closest pair after every pair
+// made, and a backward scan for every identity-switch test. It is slow and
+// plain on purpose: the fast walk must give exactly its results. The metric
+// formulas over the totals (auditMetrics, classifyTarget) are shared.
+#pragma once
+
+#include "mttk/audit.hpp"
+
+namespace mttk::testing {
+
+void auditTracksOracle(const AuditInput& in, AuditResult& out);
+
+}  // namespace mttk::testing
