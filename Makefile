@@ -21,12 +21,17 @@ build: deps $(BUILD_DIR)/CMakeCache.txt
 test: build
 	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
 
+OCTAVE = octave-cli --norc --no-history --no-window-system
+
+# The demo draws its picture with gnuplot, which needs a font.
 demo: build
-	@echo "mttk demo: not yet available; the plug-ins are built in mex/bin and utils/mex/bin."
+	@sh scripts/install-deps.sh gnuplot-nox fonts-freefont-otf
+	@mkdir -p $(BUILD_DIR)/demo
+	$(OCTAVE) --eval "addpath('mex/bin', 'utils/mex/bin', 'examples'); demo_tracker('$(BUILD_DIR)/demo');"
 
 bench: build
-	$(BUILD_DIR)/mttk_bench --benchmark_min_time=0.5
-	octave-cli --norc --no-history --no-window-system bench/bench_plugins.m
+	$(BUILD_DIR)/mttk_bench --benchmark_out=$(BUILD_DIR)/bench.json --benchmark_out_format=json
+	$(OCTAVE) --eval "addpath('bench'); bench_plugins('$(BUILD_DIR)/bench.json', 'bench/RESULTS.md');"
 
 clean:
 	rm -rf $(BUILD_DIR) mex/bin/*.mex mex/bin/*.m utils/mex/bin/*.mex utils/mex/bin/*.m

@@ -5,10 +5,12 @@ X = 8000 * rand(1000) - 4000; Y = 14000 * rand(1000) + 1000; Z = zeros(1000);
 c = cos(0.52); s = sin(0.52);
 R = [1 0 0; 0 -s -c; 0 c -s];
 rows = {};
-for kappa1 = [3e-3 -3e-3]
-  p = {0.0055, 0.0052, 1, 320, 240, 8, kappa1, R, [0 1500 9000]};
-  rows(end + 1, :) = {'sceneproject', sprintf('1e6 points, kappa1 = %g', kappa1), ...
+kappas = [3e-3 -3e-3];            % as BM_ProjectPoints/0 and /1
+for k = 1:2
+  p = {0.0055, 0.0052, 1, 320, 240, 8, kappas(k), R, [0 1500 9000]};
+  rows(end + 1, :) = {'sceneproject', sprintf('1e6 points, kappa1 = %g', kappas(k)), ...
     best_time(@() sceneproject_m(X, Y, Z, p{:}), 3) / ...
-    best_time(@() sceneproject(X, Y, Z, p{:}), 5)}; %#ok<AGROW>
+    best_time(@() sceneproject(X, Y, Z, p{:}), 5), ...
+    {sprintf('BM_ProjectPoints/%d', k - 1), 'BM_ProjectFloor'}}; %#ok<AGROW>
 end
 end
