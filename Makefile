@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test demo bench clean
+.PHONY: all deps build test demo bench sanitize clean
 
 all: build
 
@@ -33,5 +33,12 @@ bench: build
 	$(BUILD_DIR)/mttk_bench --benchmark_out=$(BUILD_DIR)/bench.json --benchmark_out_format=json
 	$(OCTAVE) --eval "addpath('bench'); bench_plugins('$(BUILD_DIR)/bench.json', 'bench/RESULTS.md');"
 
+# The C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize: deps
+	cmake -S . -B $(BUILD_DIR)-sanitize -DCMAKE_BUILD_TYPE=Debug -DMTTK_SANITIZE=ON \
+	    -DMTTK_PLUGINS=OFF -DMTTK_BENCHMARKS=OFF
+	cmake --build $(BUILD_DIR)-sanitize -j $(JOBS)
+	cd $(BUILD_DIR)-sanitize && ctest --output-on-failure -j $(JOBS)
+
 clean:
-	rm -rf $(BUILD_DIR) mex/bin/*.mex mex/bin/*.m utils/mex/bin/*.mex utils/mex/bin/*.m
+	rm -rf $(BUILD_DIR) $(BUILD_DIR)-* mex/bin/*.mex mex/bin/*.m utils/mex/bin/*.mex utils/mex/bin/*.m

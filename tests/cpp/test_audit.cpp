@@ -1,12 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <limits>
 #include <random>
 #include <vector>
 
 #include "audit_oracle.hpp"
+#include "bits.hpp"
 #include "mttk/audit.hpp"
 
 namespace {
@@ -127,7 +127,7 @@ Audit run(const Sequence& s, double td, bool oracle = false) {
     return a;
 }
 
-bool sameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
+using mttk::testing::sameBits;
 
 TEST(AuditTracks, CarryOverAndGreedyRules) {
     // Frame 0: gt 0 and result 0 exactly td = 2 apart are paired; frame 1
@@ -320,9 +320,7 @@ TEST(AuditTracks, FastWalkGivesTheOraclesResultsExactly) {
         }
         ASSERT_EQ(fast.corr, oracle.corr) << "trial " << trial;
         ASSERT_EQ(fast.fpIds, oracle.fpIds) << "trial " << trial;
-        ASSERT_EQ(0, std::memcmp(fast.dist.data(), oracle.dist.data(),
-                                 fast.dist.size() * sizeof(double)))
-            << "trial " << trial;
+        ASSERT_TRUE(sameBits(fast.dist, oracle.dist)) << "trial " << trial;
     }
 }
 

@@ -6,6 +6,7 @@
 #include <random>
 #include <vector>
 
+#include "bits.hpp"
 #include "mttk/camera.hpp"
 
 namespace {
@@ -134,7 +135,7 @@ TEST(ProjectPoints, AgreesWithTheStraightforwardLoop) {
         for (std::size_t e = 0; e < X.size(); ++e) {
             for (auto [a, b] : {std::pair{fx[e], rx[e]}, std::pair{fy[e], ry[e]}}) {
                 if (std::isnan(b) || std::isinf(b)) {
-                    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << e << " kappa1 " << kappa1;
+                    EXPECT_TRUE(mttk::testing::sameBits(a, b)) << e << " kappa1 " << kappa1;
                 } else {
                     EXPECT_NEAR(a, b, 1e-12 * std::max(1.0, std::fabs(b)))
                         << e << " kappa1 " << kappa1;

@@ -1,13 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstring>
 #include <random>
 #include <vector>
 
+#include "bits.hpp"
 #include "mttk/energy.hpp"
 
 namespace {
+
+using mttk::testing::sameBits;
 
 // A scene of targets on random spans: X, Y (F-by-N) and TrackSpans (N-by-2).
 struct Scene {
@@ -71,10 +73,10 @@ TEST(SmoothPath, GradientHasTheBitsOfTheTripleScatter) {
         const double E = mttk::smoothPath(s.X.data(), s.Y.data(), s.F, s.N, s.spans.data(), c,
                                           g.data(), n);
         const std::vector<double> ref = scatterGradient(s, c, n);
-        ASSERT_EQ(0, std::memcmp(g.data(), ref.data(), n * sizeof(double))) << "trial " << trial;
+        ASSERT_TRUE(sameBits(g, ref)) << "trial " << trial;
         const double Evalue =
             mttk::smoothPath(s.X.data(), s.Y.data(), s.F, s.N, s.spans.data(), c, nullptr, 0);
-        EXPECT_EQ(0, std::memcmp(&E, &Evalue, sizeof E)) << "value depends on the gradient";
+        EXPECT_TRUE(sameBits(E, Evalue)) << "value depends on the gradient";
     }
 }
 
@@ -136,8 +138,8 @@ TEST(CrowdPush, SameBitsAsThePairByPairLoop) {
         const double E = mttk::crowdPush(s.X.data(), s.Y.data(), s.F, s.N, 1.5, index.data(),
                                          g.data(), scratch.data());
         const double Eref = crowdPushReference(s, 1.5, index, ref);
-        EXPECT_EQ(0, std::memcmp(&E, &Eref, sizeof E)) << "trial " << trial;
-        EXPECT_EQ(0, std::memcmp(g.data(), ref.data(), next * sizeof(double))) << "trial " << trial;
+        EXPECT_TRUE(sameBits(E, Eref)) << "trial " << trial;
+        EXPECT_TRUE(sameBits(g, ref)) << "trial " << trial;
     }
 }
 

@@ -7,7 +7,7 @@ function expect_error(id, nout, fn, varargin)
 %   caught.
 saved = cell(size(varargin));
 for k = 1:numel(varargin)
-  saved{k} = deep_copy(varargin{k});
+  saved{k} = unshared_copy(varargin{k});
 end
 out = cell(1, max(nout, 1));
 raised = '';
@@ -37,11 +37,3 @@ for k = 1:numel(varargin)
 end
 end
 
-function c = deep_copy(x)
-% An indexed assignment forces the copy to own its data, so that a write
-% through the argument's data pointer cannot reach the copy too.
-c = x;
-if ~isempty(c) && ~isa(c, 'function_handle')
-  c(1) = c(1);
-end
-end
