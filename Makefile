@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test demo bench sanitize clean
+.PHONY: all deps build test demo bench soak sanitize fuzz clean
 
 all: build
 
@@ -33,12 +33,26 @@ bench: build
 	$(BUILD_DIR)/mttk_bench --benchmark_out=$(BUILD_DIR)/bench.json --benchmark_out_format=json
 	$(OCTAVE) --eval "addpath('bench'); bench_plugins('$(BUILD_DIR)/bench.json', 'bench/RESULTS.md');"
 
+# 100,000 calls of each plug-in in one Octave process: memory must not grow.
+soak: build
+	$(OCTAVE) --eval "addpath('bench'); soak(100000);"
+
 # The C++ tests under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize: deps
 	cmake -S . -B $(BUILD_DIR)-sanitize -DCMAKE_BUILD_TYPE=Debug -DMTTK_SANITIZE=ON \
 	    -DMTTK_PLUGINS=OFF -DMTTK_BENCHMARKS=OFF
 	cmake --build $(BUILD_DIR)-sanitize -j $(JOBS)
 	cd $(BUILD_DIR)-sanitize && ctest --output-on-failure -j $(JOBS)
+
+# libFuzzer targets for every gateway (clang), each run for FUZZ_SECONDS.
+FUZZ_SECONDS ?= 60
+fuzz: deps
+	@sh scripts/install-deps.sh clang libclang-rt-14-dev
+	cmake -S . -B $(BUILD_DIR)-fuzz -DCMAKE_CXX_COMPILER=clang++ \
+	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMTTK_FUZZ=ON \
+	    -DMTTK_PLUGINS=OFF -DMTTK_TESTS=OFF -DMTTK_BENCHMARKS=OFF
+	cmake --build $(BUILD_DIR)-fuzz -j $(JOBS)
+	sh scripts/run-fuzzers.sh $(BUILD_DIR)-fuzz $(FUZZ_SECONDS)
 
 clean:
 	rm -rf $(BUILD_DIR) $(BUILD_DIR)-* mex/bin/*.mex mex/bin/*.m utils/mex/bin/*.mex utils/mex/bin/*.m

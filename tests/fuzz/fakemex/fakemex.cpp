@@ -1,0 +1,247 @@
+#include "fakemex.hpp"
+
+#include <cstdarg>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <utility>
+#include <vector>
+
+struct mxArray {
+    mxClassID id = mxDOUBLE_CLASS;
+    bool complex = false;
+    bool sparse = false;
+    std::vector<mwSize> dims;
+    // Heap blocks of exactly the array's size, so that AddressSanitizer
+    // catches an access one past the end.
+    double* real = nullptr;
+    double* imag = nullptr;
+    std::size_t stored = 0;  // doubles held in real (fewer than numel if sparse)
+    std::string text;                          // char arrays
+    std::vector<mxArray*> cells;               // cell arrays (owned)
+    std::vector<std::pair<std::string, mxArray*>> fields;  // 1-by-1 structs (owned)
+};
+
+namespace {
+
+std::set<mxArray*>& live() {
+    static std::set<mxArray*> arrays;
+    return arrays;
+}
+std::set<void*>& blocks() {
+    static std::set<void*> b;
+    return b;
+}
+fakemex::Interpreter& interpreter() {
+    static fakemex::Interpreter fn;
+    return fn;
+}
+
+std::size_t numel(const mxArray* a) {
+    std::size_t n = 1;
+    for (mwSize d : a->dims) n *= d;
+    return n;
+}
+
+double* zeros(std::size_t n) {
+    return static_cast<double*>(std::calloc(n != 0 ? n : 1, sizeof(double)));
+}
+
+mxArray* track(mxArray* a) {
+    live().insert(a);
+    return a;
+}
+
+// Releases an array and what it owns, whether tracked or not.
+void release(mxArray* a) {
+    if (a == nullptr) return;
+    live().erase(a);
+    for (mxArray* c : a->cells) release(c);
+    for (auto& f : a->fields) release(f.second);
+    std::free(a->real);
+    std::free(a->imag);
+    delete a;
+}
+
+// An owned child stops being a free-standing array of the call.
+mxArray* adopt(mxArray* a) {
+    live().erase(a);
+    return a;
+}
+
+}  // namespace
+
+namespace fakemex {
+
+mxArray* doubleArray(std::size_t rows, std::size_t cols, std::size_t pages, bool complex,
+                     bool sparse) {
+    auto* a = new mxArray;
+    a->dims = {rows, cols};
+    if (pages != 1) a->dims.push_back(pages);
+    a->complex = complex;
+    a->sparse = sparse;
+    const std::size_t n = numel(a);
+    a->stored = sparse ? n / 2 : n;  // a sparse array keeps fewer values
+    a->real = zeros(a->stored);
+    if (complex) a->imag = zeros(a->stored);
+    return track(a);
+}
+
+mxArray* otherArray(mxClassID id, std::size_t rows, std::size_t cols) {
+    auto* a = new mxArray;
+    a->id = id;
+    a->dims = {rows, cols};
+    if (id == mxCELL_CLASS) a->cells.assign(rows * cols, nullptr);
+    if (id == mxCHAR_CLASS) a->text.assign(rows * cols, 'x');
+    return track(a);
+}
+
+void setInterpreter(Interpreter fn) { interpreter() = std::move(fn); }
+
+mxArray* structWithField(const char* name, mxArray* value) {
+    auto* a = new mxArray;
+    a->id = mxSTRUCT_CLASS;
+    a->dims = {1, 1};
+    a->fields.emplace_back(name, adopt(value));
+    return track(a);
+}
+
+void reclaimAll() {
+    while (!live().empty()) release(*live().begin());
+    for (void* p : blocks()) std::free(p);
+    blocks().clear();
+}
+
+}  // namespace fakemex
+
+extern "C" {
+
+bool mxIsDouble(const mxArray* a) { return a->id == mxDOUBLE_CLASS; }
+bool mxIsComplex(const mxArray* a) { return a->complex; }
+bool mxIsSparse(const mxArray* a) { return a->sparse; }
+bool mxIsChar(const mxArray* a) { return a->id == mxCHAR_CLASS; }
+bool mxIsCell(const mxArray* a) { return a->id == mxCELL_CLASS; }
+bool mxIsStruct(const mxArray* a) { return a->id == mxSTRUCT_CLASS; }
+
+const char* mxGetClassName(const mxArray* a) {
+    switch (a->id) {
+        case mxDOUBLE_CLASS: return "double";
+        case mxINT32_CLASS: return "int32";
+        case mxCHAR_CLASS: return "char";
+        case mxCELL_CLASS: return "cell";
+        case mxSTRUCT_CLASS: return "struct";
+        case mxLOGICAL_CLASS: return "logical";
+        default: return "unknown";
+    }
+}
+
+std::size_t mxGetM(const mxArray* a) { return a->dims[0]; }
+std::size_t mxGetN(const mxArray* a) {  // the product of the trailing dimensions
+    std::size_t n = 1;
+    for (std::size_t d = 1; d < a->dims.size(); ++d) n *= a->dims[d];
+    return n;
+}
+std::size_t mxGetNumberOfElements(const mxArray* a) { return numel(a); }
+mwSize mxGetNumberOfDimensions(const mxArray* a) { return a->dims.size(); }
+const mwSize* mxGetDimensions(const mxArray* a) { return a->dims.data(); }
+double* mxGetPr(const mxArray* a) { return a->real; }
+
+mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity c) {
+    return fakemex::doubleArray(m, n, 1, c == mxCOMPLEX, false);
+}
+
+mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID, mxComplexity c) {
+    mxArray* a = fakemex::doubleArray(1, 1, 1, false, false);
+    a->dims.assign(dims, dims + ndim);
+    std::free(a->real);
+    a->stored = numel(a);
+    a->real = zeros(a->stored);
+    a->complex = c == mxCOMPLEX;
+    if (a->complex) a->imag = zeros(a->stored);
+    return a;
+}
+
+mxArray* mxCreateString(const char* s) {
+    mxArray* a = fakemex::otherArray(mxCHAR_CLASS, 1, std::strlen(s));
+    a->text = s;
+    return a;
+}
+
+mxArray* mxCreateCellMatrix(mwSize m, mwSize n) { return fakemex::otherArray(mxCELL_CLASS, m, n); }
+
+mxArray* mxCreateLogicalScalar(bool) { return fakemex::otherArray(mxLOGICAL_CLASS, 1, 1); }
+
+mxArray* mxDuplicateArray(const mxArray* a) {
+    auto* b = new mxArray(*a);
+    if (a->real != nullptr) {
+        b->real = zeros(a->stored);
+        std::memcpy(b->real, a->real, a->stored * sizeof(double));
+    }
+    if (a->imag != nullptr) {
+        b->imag = zeros(a->stored);
+        std::memcpy(b->imag, a->imag, a->stored * sizeof(double));
+    }
+    for (mxArray*& c : b->cells)
+        if (c != nullptr) c = adopt(mxDuplicateArray(c));
+    for (auto& f : b->fields) f.second = adopt(mxDuplicateArray(f.second));
+    return track(b);
+}
+
+void mxDestroyArray(mxArray* a) { release(a); }
+
+void mxSetCell(mxArray* cell, mwIndex i, mxArray* v) {
+    if (i >= cell->cells.size()) std::abort();
+    release(cell->cells[i]);
+    cell->cells[i] = v != nullptr ? adopt(v) : nullptr;
+}
+
+mxArray* mxGetCell(const mxArray* cell, mwIndex i) {
+    if (i >= cell->cells.size()) std::abort();
+    return cell->cells[i];
+}
+
+mxArray* mxGetField(const mxArray* s, mwIndex i, const char* name) {
+    if (i != 0) std::abort();
+    for (const auto& f : s->fields)
+        if (f.first == name) return f.second;
+    return nullptr;
+}
+
+mxArray* mxGetProperty(const mxArray*, mwIndex, const char*) { return nullptr; }
+
+char* mxArrayToString(const mxArray* a) {
+    auto* s = static_cast<char*>(mxMalloc(a->text.size() + 1));
+    std::memcpy(s, a->text.c_str(), a->text.size() + 1);
+    return s;
+}
+
+void* mxMalloc(std::size_t n) {
+    void* p = std::malloc(n != 0 ? n : 1);
+    blocks().insert(p);
+    return p;
+}
+
+void mxFree(void* p) {
+    if (p == nullptr) return;
+    blocks().erase(p);
+    std::free(p);
+}
+
+void mexErrMsgIdAndTxt(const char* id, const char* fmt, ...) {
+    char message[1024];
+    va_list args;
+    va_start(args, fmt);
+    std::vsnprintf(message, sizeof message, fmt, args);
+    va_end(args);
+    throw fakemex::Error{id, message};
+}
+
+mxArray* mexCallMATLABWithTrap(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[],
+                               const char* name) {
+    if (interpreter()) return interpreter()(nlhs, plhs, nrhs, prhs, name);
+    for (int k = 0; k < nlhs; ++k) plhs[k] = mxCreateDoubleMatrix(0, 0, mxREAL);
+    return nullptr;
+}
+
+}  // extern "C"

@@ -1,0 +1,130 @@
+// libFuzzer target for one gateway, compiled against the stand-in host of
+// fakemex/: whatever arguments the input describes go through the gateway's
+// validation, and whatever it accepts runs through the kernel. The target
+// fails (aborts) when the call reads or writes outside an array (the
+// sanitizers), raises an error that is not "mttk:...", or changes an
+// argument.
+//
+// Input layout, bytes read front to back (missing bytes read as 0):
+//   nlhs % 22, nrhs % 14, then per argument
+//     kind:  bits 0-2 class (0-4 double, 5 int32, 6 char, 7 cell),
+//            bit 3 complex, bit 4 sparse, bit 5 a third dimension
+//     rows % 9, cols % 9, [pages % 3 when bit 5]
+//     per stored double: a code; codes 0-15 pick from kPalette, others are
+//            followed by 8 raw bytes of a double
+//   then, for evidencefit's callback, what computeOcclusions2 does.
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "fakemex.hpp"
+
+namespace {
+
+const double kPalette[16] = {0.0, 1.0, 2.0, 3.0, -1.0, 0.5, 2.9, -0.5,
+                             __builtin_nan(""), __builtin_inf(), -__builtin_inf(), 1e300,
+                             -0.0, 2147483648.0, 4.0, 10.0};
+
+struct Reader {
+    const std::uint8_t* data;
+    std::size_t size;
+    std::uint8_t byte() {
+        if (size == 0) return 0;
+        --size;
+        return *data++;
+    }
+    double value() {
+        const std::uint8_t code = byte();
+        if (code < 16) return kPalette[code];
+        std::uint8_t raw[8] = {};
+        for (std::uint8_t& b : raw) b = byte();
+        double v;
+        std::memcpy(&v, raw, sizeof v);
+        return v;
+    }
+};
+
+mxArray* readArray(Reader& r) {
+    const std::uint8_t kind = r.byte();
+    const unsigned cls = kind & 7u;
+    const std::size_t rows = r.byte() % 9, cols = r.byte() % 9;
+    const std::size_t pages = (kind & 0x20) != 0 ? r.byte() % 3 : 1;
+    if (cls == 5) return fakemex::otherArray(mxINT32_CLASS, rows, cols);
+    if (cls == 6) return fakemex::otherArray(mxCHAR_CLASS, rows, cols);
+    if (cls == 7) return fakemex::otherArray(mxCELL_CLASS, rows, cols);
+    mxArray* a = fakemex::doubleArray(rows, cols, pages, (kind & 8) != 0, (kind & 16) != 0);
+    double* p = mxGetPr(a);
+    const std::size_t n = (kind & 16) != 0 ? rows * cols * pages / 2 : rows * cols * pages;
+    for (std::size_t k = 0; k < n; ++k) p[k] = r.value();
+    return a;
+}
+
+// computeOcclusions2 as the input chooses: it fails, comes back through the
+// error handler, or returns six arrays (inside 1-by-1 cells, as cellfun
+// hands them over, or not).
+mxArray* interpret(Reader& r, int nlhs, mxArray* plhs[], const char* name) {
+    if (std::strcmp(name, "cellfun") != 0) {
+        for (int k = 0; k < nlhs; ++k) plhs[k] = mxCreateString("handle");
+        return nullptr;
+    }
+    const unsigned mode = r.byte() % 4;
+    if (mode == 0) return mxCreateString("an error");
+    for (int k = 0; k < nlhs; ++k) {
+        mxArray* v;
+        if (mode == 1 && k == 0)
+            v = fakemex::structWithField("mttk_callback_error",
+                                         fakemex::structWithField("message",
+                                                                  mxCreateString("boom")));
+        else
+            v = readArray(r);
+        if (mode == 3) {
+            plhs[k] = v;
+        } else {
+            plhs[k] = mxCreateCellMatrix(1, 1);
+            mxSetCell(plhs[k], 0, v);
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    Reader r{data, size};
+    const int nlhs = r.byte() % 22;
+    const int nrhs = r.byte() % 14;
+    std::vector<const mxArray*> prhs;
+    std::vector<std::vector<double>> before;
+    for (int k = 0; k < nrhs; ++k) {
+        mxArray* a = readArray(r);
+        prhs.push_back(a);
+        const double* p = mxGetPr(a);
+        const std::size_t n = mxIsDouble(a) ? mxGetNumberOfElements(a) / (mxIsSparse(a) ? 2 : 1) : 0;
+        before.emplace_back(p, p + (p != nullptr ? n : 0));
+    }
+    fakemex::setInterpreter([&r](int n, mxArray* out[], int, mxArray*[], const char* name) {
+        return interpret(r, n, out, name);
+    });
+
+    // The host offers max(nlhs, 1) result slots, and not one more.
+    std::vector<mxArray*> plhs(static_cast<std::size_t>(nlhs > 1 ? nlhs : 1), nullptr);
+    try {
+        mexFunction(nlhs, plhs.data(), nrhs, prhs.data());
+    } catch (const fakemex::Error& e) {
+        // MTTK_FUZZ_VERBOSE=1 shows why an input was refused (to check seeds).
+        if (std::getenv("MTTK_FUZZ_VERBOSE") != nullptr)
+            std::fprintf(stderr, "%s: %s\n", e.id.c_str(), e.message.c_str());
+        if (e.id.compare(0, 5, "mttk:") != 0) std::abort();
+    }
+    for (std::size_t k = 0; k < prhs.size(); ++k) {
+        const double* p = mxGetPr(prhs[k]);
+        if (!before[k].empty() && std::memcmp(before[k].data(), p, before[k].size() * sizeof(double)) != 0)
+            std::abort();  // an argument was written
+    }
+    fakemex::setInterpreter(nullptr);
+    fakemex::reclaimAll();
+    return 0;
+}
