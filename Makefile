@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test demo bench soak sanitize fuzz clean
+.PHONY: all deps build test demo bench soak sanitize fuzz portability clean
 
 all: build
 
@@ -53,6 +53,11 @@ fuzz: deps
 	    -DMTTK_PLUGINS=OFF -DMTTK_TESTS=OFF -DMTTK_BENCHMARKS=OFF
 	cmake --build $(BUILD_DIR)-fuzz -j $(JOBS)
 	sh scripts/run-fuzzers.sh $(BUILD_DIR)-fuzz $(FUZZ_SECONDS)
+
+# clang, 32-bit and Windows (MinGW-w64 under wine) builds and their tests.
+portability: deps
+	@sh scripts/install-deps.sh clang g++-multilib g++-mingw-w64-x86-64 wine64
+	sh scripts/portability.sh $(BUILD_DIR)
 
 clean:
 	rm -rf $(BUILD_DIR) $(BUILD_DIR)-* mex/bin/*.mex mex/bin/*.m utils/mex/bin/*.mex utils/mex/bin/*.m

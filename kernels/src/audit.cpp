@@ -1,4 +1,5 @@
 #include "mttk/audit.hpp"
+#include "mttk/platform.hpp"
 
 #include <algorithm>
 #include <cmath>

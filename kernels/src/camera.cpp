@@ -1,4 +1,5 @@
 #include "mttk/camera.hpp"
+#include "mttk/platform.hpp"
 
 #include <cmath>
 

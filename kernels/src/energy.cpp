@@ -1,4 +1,5 @@
 #include "mttk/energy.hpp"
+#include "mttk/platform.hpp"
 
 #include <cmath>
 

@@ -1,4 +1,5 @@
 #include "mttk/evidence.hpp"
+#include "mttk/platform.hpp"
 
 #include "mttk/convert.hpp"
 

@@ -1,4 +1,5 @@
 #include "mttk/state.hpp"
+#include "mttk/platform.hpp"
 
 namespace mttk {
 

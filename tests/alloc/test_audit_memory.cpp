@@ -4,6 +4,7 @@
 // new and delete to count and to fail allocations on demand.
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 #include <new>
 #include <vector>
@@ -48,7 +49,7 @@ TEST(AuditTracksMemory, EveryFailedAllocationIsReportedAndNothingLeaks) {
 
     // Count the allocations of one good call.
     gAllocations = 0;
-    gFailAt = 1L << 40;
+    gFailAt = LONG_MAX;  // counts, but never fails
     const long live = gLive;
     ASSERT_EQ(mttk::auditTracks(in, r), mttk::AuditStatus::kOk);
     const long total = gAllocations;

@@ -5,11 +5,18 @@ function status = run_tests(varargin)
 %   function that returns a cell array of handles to its test cases; a case
 %   passes when it returns without error. With no names, every
 %   tests/octave/test_*.m file runs. Works in MATLAB and Octave.
+%
+%   The plug-ins are taken from mex/bin and utils/mex/bin of this checkout,
+%   or of the folder that the environment variable MTTK_PLUGIN_ROOT names.
 here = fileparts(mfilename('fullpath'));
 root = fileparts(fileparts(here));
+plugins = getenv('MTTK_PLUGIN_ROOT');
+if isempty(plugins)
+  plugins = root;
+end
 addpath(here);
-addpath(fullfile(root, 'mex', 'bin'));
-addpath(fullfile(root, 'utils', 'mex', 'bin'));
+addpath(fullfile(plugins, 'mex', 'bin'));
+addpath(fullfile(plugins, 'utils', 'mex', 'bin'));
 addpath(fullfile(root, 'examples'));
 addpath(fullfile(root, 'utils'));
 

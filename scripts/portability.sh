@@ -1,0 +1,45 @@
+#!/bin/sh
+# Builds and tests mttk the ways a MATLAB user's platforms would, by proxy:
+#   1. clang: the kernels, the C++ tests and the plug-ins, warnings as errors,
+#      then every C++ and Octave test against the clang-built plug-ins;
+#   2. 32-bit (-m32): the kernels and the C++ tests, run;
+#   3. Windows (MinGW-w64): the kernels and the C++ tests, run under wine,
+#      and every gateway compiled against Octave's mex.h.
+#
+# Usage: scripts/portability.sh BUILD_PREFIX
+set -eu
+prefix=$1
+jobs=$(nproc 2>/dev/null || echo 2)
+gtest=/usr/src/googletest
+
+echo "== clang"
+cmake -S . -B "$prefix-clang" -DCMAKE_CXX_COMPILER=clang++ -DMTTK_BENCHMARKS=OFF \
+    -DMTTK_PLUGIN_ROOT="$PWD/$prefix-clang/plugins" >/dev/null
+cmake --build "$prefix-clang" -j "$jobs"
+(cd "$prefix-clang" && ctest --output-on-failure -j "$jobs")
+
+echo "== 32-bit"
+cmake -S . -B "$prefix-m32" -DCMAKE_CXX_FLAGS=-m32 -DMTTK_PLUGINS=OFF -DMTTK_BENCHMARKS=OFF \
+    -DMTTK_GTEST_SOURCE="$gtest" >/dev/null
+cmake --build "$prefix-m32" -j "$jobs"
+"$prefix-m32/mttk_tests" --gtest_brief=1
+"$prefix-m32/mttk_alloc_tests" --gtest_brief=1
+
+echo "== Windows (MinGW-w64, run under wine)"
+cmake -S . -B "$prefix-mingw" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \
+    -DMTTK_PLUGINS=OFF -DMTTK_BENCHMARKS=OFF -DMTTK_GTEST_SOURCE="$gtest" >/dev/null
+cmake --build "$prefix-mingw" -j "$jobs"
+wine=$(command -v wine64 || echo /usr/lib/wine/wine64)
+export WINEPREFIX="$PWD/$prefix-mingw/wineprefix" WINEDEBUG=-all
+"$wine" "$prefix-mingw/mttk_tests.exe" --gtest_brief=1
+"$wine" "$prefix-mingw/mttk_alloc_tests.exe" --gtest_brief=1
+
+echo "== every gateway against Octave's mex.h with MinGW (compile only)"
+octinc=$(mkoctfile -p OCTINCLUDEDIR)
+for gateway in mex/*.cpp utils/mex/*.cpp; do
+    x86_64-w64-mingw32-g++-posix -std=c++17 -c -o /dev/null -Wall -Wextra -Wpedantic \
+        -Wconversion -Wsign-conversion -Werror -isystem "$octinc" -isystem "$octinc/.." \
+        -Imex/gateway -Ikernels/include "$gateway"
+    echo "compiled $gateway"
+done
+echo "portability: all builds passed"
