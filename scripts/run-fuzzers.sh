@@ -9,14 +9,16 @@ build=$1
 seconds=$2
 seeds=$(dirname "$0")/../tests/fuzz/seeds
 status=0
+mkdir -p "$build/fuzz-logs"
 for fuzzer in "$build"/fuzz_*; do
+    [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue
     name=$(basename "$fuzzer" | sed 's/^fuzz_//')
     corpus=$build/corpus/$name
     mkdir -p "$corpus"
     [ -d "$seeds/$name" ] && cp "$seeds/$name"/* "$corpus"/
-    log=$build/fuzz_$name.log
+    log=$build/fuzz-logs/$name.log
     if "$fuzzer" -max_total_time="$seconds" -print_final_stats=1 -rss_limit_mb=2048 \
-            -artifact_prefix="$build/crash_${name}_" "$corpus" >"$log" 2>&1; then
+            -artifact_prefix="$build/fuzz-logs/crash_${name}_" "$corpus" >"$log" 2>&1; then
         runs=$(grep -o 'number_of_executed_units: [0-9]*' "$log" | grep -o '[0-9]*$')
         echo "fuzz $name: $runs inputs in ${seconds}s, no finding"
     else

@@ -100,11 +100,21 @@ inline Array realDouble(const Call& call, int pos) {
         fail(call, reason::kNotRealDouble, "%s must be a real full double array; got %s%s",
              argName(call, pos), kind, mxGetClassName(a));
     }
+    // The column count of a non-empty array is derived, not asked for:
+    // Octave 7 leaks memory on every call that asks for mxGetN or
+    // mxGetDimensions of an argument whose data it also hands out, when the
+    // argument is a range, diagonal or other lazy value or when the call goes
+    // on to call back into the interpreter.
     Array v;
-    v.rows = static_cast<std::size_t>(mxGetM(a));
-    v.cols = static_cast<std::size_t>(mxGetN(a));
     v.numel = static_cast<std::size_t>(mxGetNumberOfElements(a));
-    v.data = v.numel != 0 ? mxGetPr(a) : nullptr;
+    v.rows = static_cast<std::size_t>(mxGetM(a));
+    if (v.numel == 0) {
+        v.data = nullptr;
+        v.cols = static_cast<std::size_t>(mxGetN(a));
+    } else {
+        v.data = mxGetPr(a);
+        v.cols = v.numel / v.rows;
+    }
     return v;
 }
 
