@@ -19,8 +19,8 @@ enum { OUT_VALUE, OUT_GRADIENT, OUT_OCCLUSION, NUM_OUT = OUT_OCCLUSION + 6 };
 const char* const kArgNames[NUM_IN] = {"X", "Y", "DX", "DY", "DS", "s", "lambda",
                                        "TrackSpans", "n", "useCallback"};
 const char* const kCallback = "computeOcclusions2";
-constexpr const char* kCallbackFailed = "callbackFailed";
-constexpr const char* kBadOcclusion = "badOcclusion";
+using gw::reason::kBadOcclusion;
+using gw::reason::kCallbackFailed;
 
 // "2x3x4 int32" into buf: the size and class of a host array.
 void describe(const mxArray* a, char* buf, std::size_t size) {

@@ -39,6 +39,8 @@ inline constexpr const char* kOutOfRange = "outOfRange";  // a count, length or 
 inline constexpr const char* kBadIndex = "badIndex";    // a position outside the array it addresses
 inline constexpr const char* kBadSpan = "badSpan";      // a TrackSpans row outside the sequence
 inline constexpr const char* kNoMemory = "noMemory";    // working memory could not be had
+inline constexpr const char* kCallbackFailed = "callbackFailed";  // a call back into the host failed
+inline constexpr const char* kBadOcclusion = "badOcclusion";      // unreadable occlusion arrays
 }  // namespace reason
 
 // One call of a plug-in: what every checked accessor needs to read an
