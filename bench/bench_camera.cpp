@@ -10,28 +10,17 @@
 #include <random>
 #include <vector>
 
+#include "ground_camera.hpp"
 #include "mttk/camera.hpp"
 
 namespace {
 
 struct Scene {
-    mttk::Camera cam{};
+    mttk::Camera cam;
     std::vector<double> X, Y, Z, xf, yf;
     explicit Scene(double kappa1) : X(1000000), Y(1000000), Z(1000000, 0.0), xf(1000000),
                                     yf(1000000) {
-        cam.dpx = 0.0055;
-        cam.dpy = 0.0052;
-        cam.sx = 1.0;
-        cam.Cx = 320;
-        cam.Cy = 240;
-        cam.f = 8.0;
-        cam.kappa1 = kappa1;
-        const double c = std::cos(0.52), s = std::sin(0.52);
-        const double R[9] = {1, 0, 0, 0, -s, c, 0, -c, -s};
-        std::memcpy(cam.R, R, sizeof R);
-        cam.T[0] = 0;
-        cam.T[1] = 1500;
-        cam.T[2] = 9000;
+        cam = mttk::testing::groundCamera(kappa1);
         std::mt19937 rng(3);
         std::uniform_real_distribution<double> u(-4000.0, 4000.0), v(1000.0, 15000.0);
         for (std::size_t e = 0; e < X.size(); ++e) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "bits.hpp"
+#include "ground_camera.hpp"
 #include "mttk/camera.hpp"
 
 namespace {
@@ -79,24 +80,6 @@ TEST(UndistortedToDistorted, InvertsTheForwardModel) {
     }
 }
 
-mttk::Camera testCamera(double kappa1) {
-    mttk::Camera cam{};
-    cam.dpx = 0.0055;
-    cam.dpy = 0.0052;
-    cam.sx = 1.02;
-    cam.Cx = 320;
-    cam.Cy = 240;
-    cam.f = 8.0;
-    cam.kappa1 = kappa1;
-    // A camera looking down at the ground plane from 6 m, tilted 30 degrees.
-    const double c = std::cos(0.52), s = std::sin(0.52);
-    const double R[9] = {1, 0, 0, 0, -s, c, 0, -c, -s};  // column-major
-    std::memcpy(cam.R, R, sizeof R);
-    cam.T[0] = -2000;
-    cam.T[1] = 1500;
-    cam.T[2] = 9000;
-    return cam;
-}
 
 TEST(ProjectPoints, AgreesWithTheStraightforwardLoop) {
     // A ground-plane scene in millimetres with every kind of point: absent,
@@ -117,13 +100,15 @@ TEST(ProjectPoints, AgreesWithTheStraightforwardLoop) {
     // Cameras with small and large distortion of both signs, and degenerate
     // ones whose zero pitch or focal length must give the same infinities
     // and NaNs.
+    using mttk::testing::groundCamera;
     std::vector<mttk::Camera> cameras;
-    for (double kappa1 : {0.0, 1e-3, -1e-3, 2e-5, -5e-2, 0.4}) cameras.push_back(testCamera(kappa1));
-    cameras.push_back(testCamera(1e-3));
+    for (double kappa1 : {0.0, 1e-3, -1e-3, 2e-5, -5e-2, 0.4})
+        cameras.push_back(groundCamera(kappa1));
+    cameras.push_back(groundCamera(1e-3));
     cameras.back().dpx = 0.0;
-    cameras.push_back(testCamera(-1e-3));
+    cameras.push_back(groundCamera(-1e-3));
     cameras.back().dpy = -0.0;
-    cameras.push_back(testCamera(1e-3));
+    cameras.push_back(groundCamera(1e-3));
     cameras.back().f = 0.0;
     for (const mttk::Camera& cam : cameras) {
         const double kappa1 = cam.kappa1;
