@@ -9,8 +9,15 @@ CMAKE_FLAGS ?=
 
 all: build
 
+# What a target needs beyond the build tools; make passes a target's value
+# on to its prerequisites, so deps installs everything in one go.
+EXTRA_PACKAGES =
+demo: EXTRA_PACKAGES = gnuplot-nox fonts-freefont-otf
+fuzz: EXTRA_PACKAGES = clang libclang-rt-14-dev
+portability: EXTRA_PACKAGES = clang g++-multilib g++-mingw-w64-x86-64 wine64
+
 deps:
-	@sh scripts/install-deps.sh
+	@sh scripts/install-deps.sh $(EXTRA_PACKAGES)
 
 $(BUILD_DIR)/CMakeCache.txt: | deps
 	cmake -S . -B $(BUILD_DIR) -DCMAKE_BUILD_TYPE=Release $(CMAKE_FLAGS)
@@ -25,7 +32,6 @@ OCTAVE = octave-cli --norc --no-history --no-window-system
 
 # The demo draws its picture with gnuplot, which needs a font.
 demo: build
-	@sh scripts/install-deps.sh gnuplot-nox fonts-freefont-otf
 	@mkdir -p $(BUILD_DIR)/demo
 	$(OCTAVE) --eval "addpath('mex/bin', 'utils/mex/bin', 'examples'); demo_tracker('$(BUILD_DIR)/demo');"
 
@@ -47,7 +53,6 @@ sanitize: deps
 # libFuzzer targets for every gateway (clang), each run for FUZZ_SECONDS.
 FUZZ_SECONDS ?= 60
 fuzz: deps
-	@sh scripts/install-deps.sh clang libclang-rt-14-dev
 	cmake -S . -B $(BUILD_DIR)-fuzz -DCMAKE_CXX_COMPILER=clang++ \
 	    -DCMAKE_BUILD_TYPE=RelWithDebInfo -DMTTK_FUZZ=ON \
 	    -DMTTK_PLUGINS=OFF -DMTTK_TESTS=OFF -DMTTK_BENCHMARKS=OFF
@@ -56,7 +61,6 @@ fuzz: deps
 
 # clang, 32-bit and Windows (MinGW-w64 under wine) builds and their tests.
 portability: deps
-	@sh scripts/install-deps.sh clang g++-multilib g++-mingw-w64-x86-64 wine64
 	sh scripts/portability.sh $(BUILD_DIR)
 
 clean:
