@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <new>
+#include <stdexcept>
 #include <vector>
 
 namespace mttk {
@@ -247,6 +248,8 @@ AuditStatus auditTracks(const AuditInput& in, AuditResult& out) {
     try {
         walk(in, out);
     } catch (const std::bad_alloc&) {
+        return AuditStatus::kNoMemory;
+    } catch (const std::length_error&) {  // a list longer than a vector can hold
         return AuditStatus::kNoMemory;
     }
     return AuditStatus::kOk;
