@@ -117,11 +117,13 @@ void callOcclusions(const gw::Call& call, std::size_t FN, mxArray* cells[6], con
         gw::fail(call, kCallbackFailed, "%s failed: %s%s%s%s", kCallback, message,
                  id[0] ? " (" : "", id, id[0] ? ")" : "");
     }
+    // All six are handed back, so all six must exist; 1, 3 and 4 are read.
+    for (int k = 0; k < 6; ++k)
+        if (res[k] == nullptr)
+            gw::fail(call, kBadOcclusion, "%s returned no result %d", kCallback, k + 1);
     const int read[3] = {0, 2, 3};
     for (int r : read) {
         const mxArray* a = res[r];
-        if (a == nullptr)
-            gw::fail(call, kBadOcclusion, "%s returned no result %d", kCallback, r + 1);
         if (!mxIsDouble(a) || mxIsComplex(a) || mxIsSparse(a) ||
             static_cast<std::size_t>(mxGetNumberOfElements(a)) < FN) {
             char what[160];

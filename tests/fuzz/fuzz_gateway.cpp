@@ -64,7 +64,7 @@ mxArray* readArray(Reader& r) {
 
 // computeOcclusions2 as the input chooses: it fails, comes back through the
 // error handler, or returns six arrays (inside 1-by-1 cells, as cellfun
-// hands them over, or not).
+// hands them over, one of them possibly empty, or not in cells at all).
 mxArray* interpret(Reader& r, int nlhs, mxArray* plhs[], const char* name) {
     if (std::strcmp(name, "cellfun") != 0) {
         for (int k = 0; k < nlhs; ++k) plhs[k] = mxCreateString("handle");
@@ -82,6 +82,9 @@ mxArray* interpret(Reader& r, int nlhs, mxArray* plhs[], const char* name) {
             v = readArray(r);
         if (mode == 3) {
             plhs[k] = v;
+        } else if (mode == 2 && k == 4 && r.byte() % 2 == 1) {
+            plhs[k] = mxCreateCellMatrix(1, 1);  // a cell holding nothing
+            mxDestroyArray(v);
         } else {
             plhs[k] = mxCreateCellMatrix(1, 1);
             mxSetCell(plhs[k], 0, v);

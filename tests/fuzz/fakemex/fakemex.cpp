@@ -152,13 +152,13 @@ mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity c) {
 }
 
 mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID, mxComplexity c) {
-    mxArray* a = fakemex::doubleArray(1, 1, 1, false, false);
+    mxArray* a = mxCreateDoubleMatrix(0, 0, c);
     a->dims.assign(dims, dims + ndim);
-    std::free(a->real);
     a->stored = numel(a);
+    std::free(a->real);
+    std::free(a->imag);
     a->real = zeros(a->stored);
-    a->complex = c == mxCOMPLEX;
-    if (a->complex) a->imag = zeros(a->stored);
+    a->imag = c == mxCOMPLEX ? zeros(a->stored) : nullptr;
     return a;
 }
 
