@@ -2,8 +2,8 @@
 // fakemex/: whatever arguments the input describes go through the gateway's
 // validation, and whatever it accepts runs through the kernel. The target
 // fails (aborts) when the call reads or writes outside an array (the
-// sanitizers), raises an error that is not "mttk:...", or changes an
-// argument.
+// sanitizers), raises an error that is neither "mttk:..." nor the host's
+// out-of-memory error for a huge valid request, or changes an argument.
 //
 // Input layout, bytes read front to back (missing bytes read as 0):
 //   nlhs % 22, nrhs % 14, then per argument
@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         // MTTK_FUZZ_VERBOSE=1 shows why an input was refused (to check seeds).
         if (std::getenv("MTTK_FUZZ_VERBOSE") != nullptr)
             std::fprintf(stderr, "%s: %s\n", e.id.c_str(), e.message.c_str());
-        if (e.id.compare(0, 5, "mttk:") != 0) std::abort();
+        if (e.id.compare(0, 5, "mttk:") != 0 && e.id != fakemex::kOutOfMemory) std::abort();
     }
     for (std::size_t k = 0; k < prhs.size(); ++k) {
         const double* p = mxGetPr(prhs[k]);

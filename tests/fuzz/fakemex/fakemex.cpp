@@ -44,8 +44,19 @@ std::size_t numel(const mxArray* a) {
     return n;
 }
 
+// Like a host, refuse what it cannot give with an out-of-memory error
+// instead of taking it: a valid call may ask for a gradient of a billion
+// entries, and the fuzzer runs within a memory limit.
+constexpr std::size_t kMaxBytes = std::size_t(1) << 28;
+
+void* hostAlloc(std::size_t bytes) {
+    if (bytes > kMaxBytes) throw fakemex::Error{fakemex::kOutOfMemory, "out of memory"};
+    return std::calloc(bytes != 0 ? bytes : 1, 1);
+}
+
 double* zeros(std::size_t n) {
-    return static_cast<double*>(std::calloc(n != 0 ? n : 1, sizeof(double)));
+    if (n > kMaxBytes / sizeof(double)) throw fakemex::Error{fakemex::kOutOfMemory, "out of memory"};
+    return static_cast<double*>(hostAlloc(n * sizeof(double)));
 }
 
 mxArray* track(mxArray* a) {
@@ -76,7 +87,9 @@ namespace fakemex {
 
 mxArray* doubleArray(std::size_t rows, std::size_t cols, std::size_t pages, bool complex,
                      bool sparse) {
-    auto* a = new mxArray;
+    // Tracked before its data is allocated, so an out-of-memory error
+    // still leaves it to be reclaimed.
+    mxArray* a = track(new mxArray);
     a->dims = {rows, cols};
     if (pages != 1) a->dims.push_back(pages);
     a->complex = complex;
@@ -85,7 +98,7 @@ mxArray* doubleArray(std::size_t rows, std::size_t cols, std::size_t pages, bool
     a->stored = sparse ? n / 2 : n;  // a sparse array keeps fewer values
     a->real = zeros(a->stored);
     if (complex) a->imag = zeros(a->stored);
-    return track(a);
+    return a;
 }
 
 mxArray* otherArray(mxClassID id, std::size_t rows, std::size_t cols) {
@@ -157,8 +170,9 @@ mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID, mxComp
     a->stored = numel(a);
     std::free(a->real);
     std::free(a->imag);
+    a->real = a->imag = nullptr;  // nothing dangles if the next line throws
     a->real = zeros(a->stored);
-    a->imag = c == mxCOMPLEX ? zeros(a->stored) : nullptr;
+    if (c == mxCOMPLEX) a->imag = zeros(a->stored);
     return a;
 }
 
@@ -173,7 +187,11 @@ mxArray* mxCreateCellMatrix(mwSize m, mwSize n) { return fakemex::otherArray(mxC
 mxArray* mxCreateLogicalScalar(bool) { return fakemex::otherArray(mxLOGICAL_CLASS, 1, 1); }
 
 mxArray* mxDuplicateArray(const mxArray* a) {
-    auto* b = new mxArray(*a);
+    // Tracked, and owning nothing yet, before anything is allocated for it.
+    mxArray* b = track(new mxArray(*a));
+    b->real = b->imag = nullptr;
+    b->cells.assign(a->cells.size(), nullptr);
+    b->fields.clear();
     if (a->real != nullptr) {
         b->real = zeros(a->stored);
         std::memcpy(b->real, a->real, a->stored * sizeof(double));
@@ -182,10 +200,10 @@ mxArray* mxDuplicateArray(const mxArray* a) {
         b->imag = zeros(a->stored);
         std::memcpy(b->imag, a->imag, a->stored * sizeof(double));
     }
-    for (mxArray*& c : b->cells)
-        if (c != nullptr) c = adopt(mxDuplicateArray(c));
-    for (auto& f : b->fields) f.second = adopt(mxDuplicateArray(f.second));
-    return track(b);
+    for (std::size_t k = 0; k < a->cells.size(); ++k)
+        if (a->cells[k] != nullptr) b->cells[k] = adopt(mxDuplicateArray(a->cells[k]));
+    for (const auto& f : a->fields) b->fields.emplace_back(f.first, adopt(mxDuplicateArray(f.second)));
+    return b;
 }
 
 void mxDestroyArray(mxArray* a) { release(a); }
@@ -217,7 +235,7 @@ char* mxArrayToString(const mxArray* a) {
 }
 
 void* mxMalloc(std::size_t n) {
-    void* p = std::malloc(n != 0 ? n : 1);
+    void* p = hostAlloc(n);
     blocks().insert(p);
     return p;
 }

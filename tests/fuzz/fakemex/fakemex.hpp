@@ -8,10 +8,12 @@
 
 namespace fakemex {
 
-// The error mexErrMsgIdAndTxt throws.
+// The error mexErrMsgIdAndTxt throws, and the one the host raises when an
+// array or block is larger than it will give.
 struct Error {
     std::string id, message;
 };
+inline const char* const kOutOfMemory = "host:outOfMemory";
 
 // Builds arrays for a fuzz input.
 mxArray* doubleArray(std::size_t rows, std::size_t cols, std::size_t pages, bool complex,
