@@ -161,10 +161,14 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const std::size_t n = gw::gradientLength(call, IN_LENGTH, true, walk);
     const bool useCallback = gw::integer(call, IN_SWITCH, INT32_MIN, INT32_MAX) != 0;
 
-    std::size_t FNN = 0;
-    if (!useCallback && nlhs > OUT_OCCLUSION + 4 && !mttk::checkedProduct(t.F * t.N, t.N, FNN))
-        gw::fail(call, gw::reason::kOutOfRange, "the F-by-N-by-N occlusion arrays for F = %zu and "
-                 "N = %zu are too large", t.F, t.N);
+    if (!useCallback) {
+        // The default occlusion arrays the caller asked for: F-by-N, then F-by-N-by-N.
+        std::size_t size = 0;
+        for (int k = 0; k < 6; ++k)
+            if (gw::wants(call, OUT_OCCLUSION + k))
+                size = gw::addDoubles(size, t.F, t.N, k < 4 ? 1 : t.N);
+        gw::requireMemory(call, size, "the default occlusion arrays");
+    }
 
     const gw::EnergyResults out = gw::createEnergyResults(call, plhs, n);
     mttk::Occlusions occ{nullptr, nullptr, nullptr};

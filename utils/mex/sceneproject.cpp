@@ -38,6 +38,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
     // Yf is computed alongside Xf even when only Xf is asked for; then it
     // lives in a slot of its own and is dropped afterwards.
+    gw::requireMemory(call, gw::addDoubles(0, 2, X.numel), "Xf and Yf");
     mxArray* slots[NUM_OUT] = {nullptr, nullptr};
     double* xf = gw::createMatrix(slots, OUT_XF, X.rows, X.cols);
     double* yf = gw::createMatrix(slots, OUT_YF, X.rows, X.cols);

@@ -246,6 +246,8 @@ void mxFree(void* p) {
     std::free(p);
 }
 
+bool fakemexCanAllocate(std::size_t bytes) { return bytes <= kMaxBytes; }
+
 void mexErrMsgIdAndTxt(const char* id, const char* fmt, ...) {
     char message[1024];
     va_list args;
