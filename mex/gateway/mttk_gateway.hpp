@@ -69,7 +69,7 @@ static_assert(std::is_trivially_destructible<Array>::value, "raised over");
 // the message starts with the argument. Does not return.
 [[noreturn]] inline void fail(const Call& call, const char* why, const char* format, ...) {
     char id[96];
-    char message[512];
+    char message[4096];
     std::snprintf(id, sizeof id, "mttk:%s:%s", call.plugin, why);
     std::va_list args;
     va_start(args, format);
