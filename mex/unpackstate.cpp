@@ -9,7 +9,8 @@ namespace gw = mttk::gateway;
 namespace {
 enum { IN_STATE, IN_INDEX, IN_FRAMES, IN_TARGETS, NUM_IN };
 enum { OUT_X, OUT_Y, NUM_OUT };
-const char* const kArgNames[NUM_IN] = {"state", "index", "frames", "targets"};
+const char* const kArgNames[] = {"state", "index", "frames", "targets"};
+static_assert(sizeof kArgNames / sizeof *kArgNames == NUM_IN, "one name per argument");
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
