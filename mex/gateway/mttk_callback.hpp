@@ -122,8 +122,8 @@ inline bool isText(const mxArray* a, const char* text) {
 }
 
 // Calls `function` with the nargs arguments args (at most kMaxCallbackArgs)
-// asking for nout results (at most kMaxCallbackResults), and fills out with
-// them, all non-null. Raises callbackFailed when the function raises an error
+// asking for nout results (2 to kMaxCallbackResults: the error handler
+// answers with two), and fills out with them, all non-null. Raises callbackFailed when the function raises an error
 // or returns fewer results.
 inline void callBack(const Call& call, const char* function, int nargs, const mxArray* const* args,
                      int nout, mxArray* out[]) {

@@ -164,6 +164,12 @@ t = {
       'computeOcclusions2 failed: no camera model (user:occ)'
   @(X, Y) deal(ok, ok), 'callbackFailed', 'computeOcclusions2 failed: deal: '
   @(X, Y) error('no identifier'), 'callbackFailed', 'computeOcclusions2 failed: no identifier'
+  @(X, Y) error('user:long', ['start ' repmat('x', 1, 5000) ' end']), 'callbackFailed', ...
+      'computeOcclusions2 failed: start xxx'
+  @(X, Y) error('user:long', ['start ' repmat('x', 1, 5000) ' end']), 'callbackFailed', ...
+      'xxx ... xxx'
+  @(X, Y) error('user:long', ['start ' repmat('x', 1, 5000) ' end']), 'callbackFailed', ...
+      'xxx end (user:long)'
 };
 for r = 1:size(t, 1)
   set_stub(t{r, 1});
