@@ -6,6 +6,10 @@ end
 
 function huge_results_raise_noMemory
 % {plug-in, results, arguments}: each asks for a result of 7 GB or more.
+if ~exist('OCTAVE_VERSION', 'builtin') || ~isunix
+  fprintf('        skipped: needs Octave and a shell with ulimit\n');
+  return
+end
 t = {
   'smoothpath',  2, '1, 1, 1, [1 1], 2^31-1'
   'crowdpush',   2, '1, 1, 1, 1, 2^31-1'
