@@ -93,12 +93,6 @@ void projectPoint(const Camera& cam, double xw, double yw, double zw, double& xf
     yf = Yd / cam.dpy + cam.Cy;
 }
 
-void projectPointsReference(const Camera& cam, const double* X, const double* Y, const double* Z,
-                            std::size_t count, double* xf, double* yf) {
-    for (std::size_t e = 0; e < count; ++e)
-        if (X[e] != 0.0) projectPoint(cam, X[e], Y[e], Z[e], xf[e], yf[e]);
-}
-
 void projectPoints(const Camera& camera, const double* X, const double* Y, const double* Z,
                    std::size_t count, double* xf, double* yf) {
     // A local copy, which the result stores cannot alias, so its fields stay

@@ -9,6 +9,7 @@
 #include "bits.hpp"
 #include "ground_camera.hpp"
 #include "mttk/camera.hpp"
+#include "project_one_by_one.hpp"
 
 namespace {
 
@@ -115,8 +116,8 @@ TEST(ProjectPoints, AgreesWithTheStraightforwardLoop) {
         std::vector<double> fx(X.size(), 0.0), fy(X.size(), 0.0), rx(X.size(), 0.0),
             ry(X.size(), 0.0);
         mttk::projectPoints(cam, X.data(), Y.data(), Z.data(), X.size(), fx.data(), fy.data());
-        mttk::projectPointsReference(cam, X.data(), Y.data(), Z.data(), X.size(), rx.data(),
-                                     ry.data());
+        mttk::testing::projectPointsOneByOne(cam, X.data(), Y.data(), Z.data(), X.size(),
+                                             rx.data(), ry.data());
         for (std::size_t e = 0; e < X.size(); ++e) {
             for (auto [a, b] : {std::pair{fx[e], rx[e]}, std::pair{fy[e], ry[e]}}) {
                 if (std::isnan(b) || std::isinf(b)) {

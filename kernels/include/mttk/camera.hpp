@@ -38,11 +38,6 @@ void projectPoint(const Camera& cam, double xw, double yw, double zw, double& xf
 void projectPoints(const Camera& cam, const double* X, const double* Y, const double* Z,
                    std::size_t count, double* xf, double* yf);
 
-// The straightforward loop: projectPoint for every present point; absent
-// points leave xf and yf as they are.
-void projectPointsReference(const Camera& cam, const double* X, const double* Y, const double* Z,
-                            std::size_t count, double* xf, double* yf);
-
 inline constexpr double kFastDistortion = 0.1;
 
 }  // namespace mttk
