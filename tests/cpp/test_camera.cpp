@@ -122,7 +122,8 @@ TEST(ProjectPoints, AgreesWithTheStraightforwardLoop) {
                                              rx.data(), ry.data());
         // Without distortion the radius takes no part: the same operations
         // in the same order give the same bits. With it, only the radius
-        // may differ, by a few units in the last place.
+        // may differ (its bound in units in the last place is tested below;
+        // here, after the shift by Cx and Cy, a relative 1e-12).
         std::size_t differ = 0, first = 0;
         for (std::size_t e = 0; e < X.size(); ++e) {
             for (auto [a, b] : {std::pair{fx[e], rx[e]}, std::pair{fy[e], ry[e]}}) {
