@@ -14,7 +14,7 @@ all: build
 EXTRA_PACKAGES =
 demo: EXTRA_PACKAGES = gnuplot-nox fonts-freefont-otf
 fuzz: EXTRA_PACKAGES = clang libclang-rt-14-dev
-portability: EXTRA_PACKAGES = clang g++-multilib g++-mingw-w64-x86-64 wine64
+portability: EXTRA_PACKAGES = clang g++-multilib g++-mingw-w64-x86-64 wine64 qemu-user
 
 deps:
 	@sh scripts/install-deps.sh $(EXTRA_PACKAGES)

@@ -12,6 +12,7 @@
 
 #include "ground_camera.hpp"
 #include "mttk/camera.hpp"
+#include "project_one_by_one.hpp"
 
 namespace {
 
@@ -43,11 +44,11 @@ void BM_ProjectPoints(benchmark::State& s) {
     s.SetItemsProcessed(s.iterations() * static_cast<benchmark::IterationCount>(sc.X.size()));
 }
 
-void BM_ProjectPointsReference(benchmark::State& s) {
+void BM_ProjectPointsOneByOne(benchmark::State& s) {
     Scene sc(kKappa[s.range(0)]);
     for (auto _ : s) {
-        mttk::projectPointsReference(sc.cam, sc.X.data(), sc.Y.data(), sc.Z.data(), sc.X.size(),
-                                     sc.xf.data(), sc.yf.data());
+        mttk::testing::projectPointsOneByOne(sc.cam, sc.X.data(), sc.Y.data(), sc.Z.data(),
+                                             sc.X.size(), sc.xf.data(), sc.yf.data());
         benchmark::ClobberMemory();
     }
     s.SetItemsProcessed(s.iterations() * static_cast<benchmark::IterationCount>(sc.X.size()));
@@ -66,7 +67,7 @@ void BM_ProjectFloor(benchmark::State& s) {
 }
 
 BENCHMARK(BM_ProjectPoints)->Arg(0)->Arg(1);
-BENCHMARK(BM_ProjectPointsReference)->Arg(0)->Arg(1);
+BENCHMARK(BM_ProjectPointsOneByOne)->Arg(0)->Arg(1);
 BENCHMARK(BM_ProjectFloor);
 
 }  // namespace

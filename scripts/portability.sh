@@ -2,7 +2,9 @@
 # Builds and tests mttk the ways a MATLAB user's platforms would, by proxy:
 #   1. clang: the kernels, the C++ tests and the plug-ins, warnings as errors,
 #      then every C++ and Octave test against the clang-built plug-ins;
-#   2. 32-bit (-m32): the kernels and the C++ tests, run;
+#   2. 32-bit (-m32): the kernels and the C++ tests, run natively, or under
+#      qemu-i386 where the kernel cannot run 32-bit x86 programs (or when
+#      MTTK_M32_QEMU=1 asks for it);
 #   3. Windows (MinGW-w64): the kernels and the C++ tests, run under wine,
 #      and every gateway compiled against Octave's mex.h.
 #
@@ -22,8 +24,27 @@ echo "== 32-bit"
 cmake -S . -B "$prefix-m32" -DCMAKE_CXX_FLAGS=-m32 -DMTTK_PLUGINS=OFF -DMTTK_BENCHMARKS=OFF \
     -DMTTK_GTEST_SOURCE="$gtest" >/dev/null
 cmake --build "$prefix-m32" -j "$jobs"
-"$prefix-m32/mttk_tests" --gtest_brief=1
-"$prefix-m32/mttk_alloc_tests" --gtest_brief=1
+# A kernel built without 32-bit support refuses to execute the programs, and
+# the shell then reads them as scripts ('Syntax error: "(" unexpected'). An
+# empty program tells which case this is before any test runs.
+probe=$prefix-m32/probe32
+echo 'int main() { return 0; }' | c++ -m32 -x c++ - -o "$probe"
+run32=""
+if [ "${MTTK_M32_QEMU:-0}" = 1 ]; then
+    echo "32-bit tests run under qemu-i386 (MTTK_M32_QEMU=1)"
+    run32=qemu-i386
+elif ! "$probe" >/dev/null 2>&1; then
+    echo "this kernel cannot run 32-bit x86 programs: the 32-bit tests run under qemu-i386"
+    run32=qemu-i386
+else
+    echo "32-bit tests run natively"
+fi
+if [ -n "$run32" ] && ! "$run32" "$probe"; then
+    echo "portability: qemu-i386 cannot run the 32-bit probe either (Debian package qemu-user)" >&2
+    exit 1
+fi
+$run32 "$prefix-m32/mttk_tests" --gtest_brief=1
+$run32 "$prefix-m32/mttk_alloc_tests" --gtest_brief=1
 
 echo "== Windows (MinGW-w64, run under wine)"
 cmake -S . -B "$prefix-mingw" -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-mingw64.cmake \

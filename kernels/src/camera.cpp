@@ -93,12 +93,6 @@ void projectPoint(const Camera& cam, double xw, double yw, double zw, double& xf
     yf = Yd / cam.dpy + cam.Cy;
 }
 
-void projectPointsReference(const Camera& cam, const double* X, const double* Y, const double* Z,
-                            std::size_t count, double* xf, double* yf) {
-    for (std::size_t e = 0; e < count; ++e)
-        if (X[e] != 0.0) projectPoint(cam, X[e], Y[e], Z[e], xf[e], yf[e]);
-}
-
 void projectPoints(const Camera& camera, const double* X, const double* Y, const double* Z,
                    std::size_t count, double* xf, double* yf) {
     // A local copy, which the result stores cannot alias, so its fields stay
@@ -110,7 +104,6 @@ void projectPoints(const Camera& camera, const double* X, const double* Y, const
     // the ones with a large or non-finite u through the exact routine.
     constexpr std::size_t kBlock = 256;
     const double k = cam.kappa1;
-    const double sxOverDpx = cam.sx / cam.dpx, invDpy = 1.0 / cam.dpy;
     double uBlock[kBlock];
     for (std::size_t start = 0; start < count; start += kBlock) {
         const std::size_t n = count - start < kBlock ? count - start : kBlock;
@@ -124,23 +117,28 @@ void projectPoints(const Camera& camera, const double* X, const double* Y, const
             const double xc = R[0] * x[e] + R[3] * y[e] + R[6] * z[e] + cam.T[0];
             const double yc = R[1] * x[e] + R[4] * y[e] + R[7] * z[e] + cam.T[1];
             const double zc = R[2] * x[e] + R[5] * y[e] + R[8] * z[e] + cam.T[2];
-            // Reciprocals instead of divisions cost an ulp here and there,
-            // well inside the agreement this path promises.
-            const double fz = cam.f / zc;
-            const double Xu = xc * fz, Yu = yc * fz;
+            // The perspective division and the image coordinates are
+            // projectPoint's operations in its order, so that only the
+            // radius can differ: reciprocals taken once would move last
+            // bits, and their products overflow or underflow where the
+            // quotients do not (1/dpy is infinite for a subnormal dpy).
+            const double Xu = cam.f * xc / zc;
+            const double Yu = cam.f * yc / zc;
             // h = Rd/Ru solves h + u h^3 = 1 with u = kappa1 Ru^2. From the
-            // start 1 - u + 3u^2 (its series to second order, off by at most
-            // 12|u|^3), three Newton steps reach full precision for
-            // |u| <= 0.1. u = 0 gives h = 1 exactly, which keeps (0, 0) and
-            // kappa1 = 0 unchanged.
+            // start 1 - u + 3u^2 (its series to second order), three Newton
+            // steps leave h within one unit in the last place of the root
+            // for |u| <= kFastDistortion = 0.08 (at u = -0.1 it would still
+            // be seven units off). u = 0 gives h = 1 exactly, which keeps
+            // (0, 0) and kappa1 = 0 unchanged.
             const double u = k * (Xu * Xu + Yu * Yu);
             double h = 1.0 - u + 3.0 * u * u;
             h = newtonStep(h, u);
             h = newtonStep(h, u);
             h = newtonStep(h, u);
             uBlock[e] = u;
-            outx[e] = (Xu * h) * sxOverDpx + cam.Cx;
-            outy[e] = (Yu * h) * invDpy + cam.Cy;
+            const double Xd = Xu * h, Yd = Yu * h;
+            outx[e] = cam.sx * Xd / cam.dpx + cam.Cx;
+            outy[e] = Yd / cam.dpy + cam.Cy;
         }
         for (std::size_t e = 0; e < n; ++e) {
             if (x[e] == 0.0) {

@@ -2,7 +2,9 @@
 """Writes the fuzzers' seed corpus: one well-formed call of each plug-in
 (and of evidencefit with each kind of callback answer), in the input layout
 that fuzz_gateway.cpp reads. Run it from this folder after changing the
-layout; the seeds are kept in the repository."""
+layout; the seeds are kept in the repository. Beside them lie regression
+inputs, named for what they exercise, that once made a fuzzer fail; this
+script leaves them alone (after a layout change, rewrite or drop them)."""
 import math
 import os
 import struct

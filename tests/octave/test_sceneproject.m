@@ -30,6 +30,17 @@ assert(isequal([xa ya], [100 - 200, 50 + 50]) && isequal([xb yb], [100 + 200, 50
 % The focal plane gives Inf or NaN.
 [xf, yf] = sceneproject(2, 4, 0, p{:});
 assert(isinf(xf) && isinf(yf));
+% The formulas' own rounding and range: f xc / zc rounds once more than
+% xc (f / zc) would, f xc overflows, and a subnormal dpy divides where its
+% reciprocal would be infinite, with distortion too.
+q = {1, 1, 1, 0, 0, 1, 0, eye(3), [0 0 0]};
+[xf, yf] = sceneproject(5, 1, 3, q{:});
+assert(xf == 5 / 3 && yf == 1 / 3, '%.17g %.17g', xf, yf);
+assert(isequal(sceneproject(1e10, 1, 1e300, q{1:5}, 1e300, q{7:9}), Inf));
+for kappa1 = [0 -2e-3]
+  [~, yf] = sceneproject(1, 0, 1, 1, 4e-320, 1, 0, 7, 1, kappa1, eye(3), [0 0 0]);
+  assert(yf == 7, 'kappa1 %g: y %g', kappa1, yf);
+end
 end
 
 function presence_and_shapes

@@ -33,16 +33,16 @@ void projectPoint(const Camera& cam, double xw, double yw, double zw, double& xf
 // gets 0 in xf and yf.
 // Points with a small distortion, |kappa1| Ru^2 <= kFastDistortion, take the
 // distorted radius from Newton's method on the same cubic, which the
-// compiler can vectorise and which agrees with Cardano's formula to a few
-// units in the last place; every other point goes through projectPoint.
+// compiler can vectorise, and otherwise the same operations in the same
+// order as projectPoint: their distorted sensor coordinates lie within three
+// units in the last place of undistortedToDistortedSensorCoord's, and without
+// distortion their results are projectPoint's to the last bit. (Where
+// Xu^2 + Yu^2 underflows to 0 that routine divides 0 by 0; here the point
+// stays where it is, as on the axis.) Every other point goes through
+// projectPoint.
 void projectPoints(const Camera& cam, const double* X, const double* Y, const double* Z,
                    std::size_t count, double* xf, double* yf);
 
-// The straightforward loop: projectPoint for every present point; absent
-// points leave xf and yf as they are.
-void projectPointsReference(const Camera& cam, const double* X, const double* Y, const double* Z,
-                            std::size_t count, double* xf, double* yf);
-
-inline constexpr double kFastDistortion = 0.1;
+inline constexpr double kFastDistortion = 0.08;
 
 }  // namespace mttk
