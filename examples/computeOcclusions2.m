@@ -89,30 +89,29 @@ who(rows, :) = 1;
 e = (who(1:rows, :) - 1) * F + (1:F);          % each entry's element of X
 who = reshape(who(1:rows, :), [], 1);
 e = e(:);
-% Coordinates scaled so that o_ij = STRENGTH * exp(-(u_i - u_j)^2) * g,
-% g = 1 / (1 + exp(z_i - z_j)).
-u = reshape(x(1:rows, :), [], 1) / (sqrt(2) * p.sigma);
-z = reshape(Y(e), [], 1) / p.tau;
-n = numel(u);
-cut = sqrt(max(0, log(abs(p.strength) * 2 ^ 54))) * sign(p.sigma) ^ 2;
+x = reshape(x(1:rows, :), [], 1);
+y = reshape(Y(e), [], 1);
+n = numel(x);
+cut = abs(p.sigma) * sqrt(2 * max(0, log(abs(p.strength) * 2 ^ 54)));
+s2 = 2 * p.sigma ^ 2;
 % Pass 1, one offset k at a time: the pairs (a, b = a + k) of one frame
-% with u_b - u_a < cut. Such a pair exists only if (a, a + k - 1) did, so
+% with x_b - x_a < cut. Such a pair exists only if (a, a + k - 1) did, so
 % the candidates a only shrink, and never cross a frame's closing NaN.
 % Within one offset an entry is an a at most once and a b at most once, so
 % the products v(a) .* ... never collide.
 v = ones(n, 1);                                % each entry's visibility
 A = cell(1, 0); D = A; G = A; OA = A; OB = A;
-a = find(~isnan(u));
+a = find(~isnan(x));
 k = 1;
 while true
-  a = a(u(a + k) - u(a) < cut);
+  a = a(x(a + k) - x(a) < cut);
   if isempty(a)
     break;
   end
   b = a + k;
-  d = u(a) - u(b);
-  w = p.strength * exp(-(d .* d));
-  gab = 1 ./ (1 + exp(z(a) - z(b)));          % b in front of a: near 1
+  d = x(a) - x(b);
+  w = p.strength * exp(-(d .* d) / s2);
+  gab = 1 ./ (1 + exp((y(a) - y(b)) / p.tau)); % b in front of a: near 1
   oab = w .* gab;                               % the share of a that b hides
   oba = w - oab;
   v(a) = v(a) .* (1 - oab);
@@ -125,7 +124,7 @@ a = vertcat(zeros(0, 1), A{:}); b = vertcat(zeros(0, 1), b{:});
 d = vertcat(zeros(0, 1), D{:}); gab = vertcat(zeros(0, 1), G{:});
 oab = vertcat(zeros(0, 1), OA{:}); oba = vertcat(zeros(0, 1), OB{:});
 % Pass 2, every pair at once. With ta = V_a o_ab / (1 - o_ab),
-%   dV_a/du_b = -2 (u_a - u_b) ta,  dV_a/dz_b = -(1 - g_ab) ta,
+%   dV_a/dx_b = -(x_a - x_b) / SIGMA^2 * ta,  dV_a/dy_b = -(1 - g_ab) / TAU * ta,
 % and dV_a/du_a, dV_a/dz_a are minus their sums over a's partners; the
 % derivatives of the pair's total visibility in a and in b are opposite.
 ta = v(a) .* oab ./ (1 - oab);
@@ -134,9 +133,9 @@ px = d .* ta; qx = d .* tb;
 py = (1 - gab) .* ta; qy = gab .* tb;
 into = [a; b];
 sum2 = @(va, vb) accumarray(into, [va; vb], [n, 1]);
-cx = sum2(px + qx, -px - qx) * (sqrt(2) / p.sigma);   % du/dx = 1/(sqrt(2) SIGMA)
-cy = sum2(py - qy, qy - py) / p.tau;                   % dz/dy = 1/TAU
-sx = sum2(px, -qx) * (sqrt(2) / p.sigma);
+cx = sum2(px + qx, -px - qx) / p.sigma ^ 2;
+cy = sum2(py - qy, qy - py) / p.tau;
+sx = sum2(px, -qx) / p.sigma ^ 2;
 sy = sum2(py, qy) / p.tau;
 % The occluder: the partner of the largest share above 1 %, of equal shares
 % the one of the lowest target.
@@ -148,7 +147,7 @@ top = o == strongest(hidden);
 last = accumarray(hidden(top), N + 1 - by(top), [n, 1], @max);   % the lowest
 by = zeros(n, 1);
 by(last > 0) = N + 1 - last(last > 0);          % none hides: 0 (NaN in Octave)
-on = ~isnan(u);
+on = ~isnan(x);
 e = e(on);
 V = ones(F, N); V(e) = v(on);
 occluder = zeros(F, N); occluder(e) = by(on);
