@@ -1,19 +1,14 @@
-function [V, occluder, dEdx, dEdy, dVdx, dVdy] = occlusion_reference(X, Y, opts)
+function [V, occluder, dEdx, dEdy, dVdx, dVdy] = occlusion_reference(X, Y, sigma, tau, strength)
 %OCCLUSION_REFERENCE The occlusion model of COMPUTEOCCLUSIONS2, frame by frame.
-%   [V, OCCLUDER, DEDX, DEDY, DVDX, DVDY] = OCCLUSION_REFERENCE(X, Y, OPTS)
-%   computes the same six F-by-N results as COMPUTEOCCLUSIONS2 (see its help
-%   for the model, the parameters and the results), written plainly: one
-%   frame at a time, with every pair of present targets in an N-by-N matrix.
-%   It is the readable definition that the fast model is tested against;
-%   use COMPUTEOCCLUSIONS2 in a tracker.
+%   [V, OCCLUDER, DEDX, DEDY, DVDX, DVDY] = OCCLUSION_REFERENCE(X, Y, SIGMA, TAU, STRENGTH)
+%   computes what the OCCLUSIONMODEL plug-in computes (see COMPUTEOCCLUSIONS2
+%   for the model and the six F-by-N results), written plainly: one frame
+%   at a time, every pair of present targets in an N-by-N matrix, no pair
+%   skipped. It is the readable definition that the plug-in is tested
+%   against; trackers use COMPUTEOCCLUSIONS2.
 %
-%   See also COMPUTEOCCLUSIONS2, EVIDENCEFIT.
-p = struct('sigma', 0.4, 'tau', 0.3, 'strength', 0.9);
-if nargin >= 3
-  for name = fieldnames(opts)'
-    p.(name{1}) = opts.(name{1});
-  end
-end
+%   See also COMPUTEOCCLUSIONS2, OCCLUSIONMODEL, EVIDENCEFIT.
+p = struct('sigma', sigma, 'tau', tau, 'strength', strength);
 [F, N] = size(X);
 V = ones(F, N); occluder = zeros(F, N);
 dEdx = zeros(F, N); dEdy = zeros(F, N); dVdx = zeros(F, N); dVdy = zeros(F, N);

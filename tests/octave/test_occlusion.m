@@ -1,9 +1,10 @@
 function cases = test_occlusion
-% Tests of the shipped occlusion model, computeOcclusions2: the gradient
-% that evidencefit builds from it, its derivatives, and its agreement with
-% the plain frame-by-frame model occlusion_reference.
+% Tests of the shipped occlusion model, computeOcclusions2, and the
+% occlusionmodel plug-in that does its work: the gradient that evidencefit
+% builds from it, its derivatives, its agreement with the plain
+% frame-by-frame model occlusion_reference, and bad input.
 cases = {@evidencefit_gradient_is_exact, @derivatives_match_differences, ...
-         @matches_reference, @visibility_rules};
+         @matches_reference, @visibility_rules, @bad_input};
 end
 
 function T = crowd(seed, F, N, side)
@@ -66,37 +67,37 @@ assert(all(dEdx(X == 0) == 0 & dVdy(X == 0) == 0));
 end
 
 function matches_reference
-% The shipped model and the plain one agree on all six results.
-% {seed, frames, people, side, opts}
-wide = struct('sigma', 1.5, 'tau', 0.05, 'strength', 0.99);
+% The plug-in (through computeOcclusions2) and the plain model agree on all
+% six results. {seed, frames, people, side in metres, sigma, tau, strength}
 t = {
-  6,  10, 12, 2,   struct()
-  7,  6,  30, 4,   struct()
-  8,  5,  9,  0.3, struct()           % everybody within a footprint
-  9,  6,  8,  40,  struct()           % mostly beyond the cut-off
-  10, 4,  10, 3,   wide
-  11, 4,  6,  2,   struct('strength', 0)
-  12, 3,  1,  2,   struct()
+  6,  10, 12, 2,   0.4, 0.3,  0.9
+  7,  6,  30, 4,   0.4, 0.3,  0.9
+  8,  5,  9,  0.3, 0.4, 0.3,  0.9    % everybody within a footprint
+  9,  6,  8,  40,  0.4, 0.3,  0.9    % mostly beyond the cut-off
+  10, 4,  10, 3,   1.5, 0.05, 0.99
+  11, 4,  6,  2,   0.4, 0.3,  0
+  12, 3,  1,  2,   0.4, 0.3,  0.9
 };
 for c = 1:size(t, 1)
-  [seed, F, N, side, opts] = t{c, :};
+  [seed, F, N, side, sigma, tau, strength] = t{c, :};
   T = crowd(seed, F, N, side);
-  compare(T.X, T.Y, opts, sprintf('case %d', c));
+  compare(T.X, T.Y, [sigma, tau, strength], sprintf('case %d', c));
 end
 % People on one spot hide each other equally: the lowest target index is
 % the occluder. A frame with nobody and one with one person; no targets,
 % no frames.
 X = [1 0.5 1.5 1 1; 0 0 0 0 0; 0 2 0 0 0]; Y = [0 1 1 0 0; 0 0 0 0 0; 0 1 0 0 0];
-[~, occ] = compare(X, Y, struct(), 'ties');
+[~, occ] = compare(X, Y, [0.4 0.3 0.9], 'ties');
 assert(isequal(occ(1, [1 4 5]), [4 1 1]) && isequal(occ(2:3, :), zeros(2, 5)));
-compare(zeros(3, 0), zeros(3, 0), struct(), 'no targets');
-compare(zeros(0, 4), zeros(0, 4), struct(), 'no frames');
+compare(zeros(3, 0), zeros(3, 0), [0.4 0.3 0.9], 'no targets');
+compare(zeros(0, 4), zeros(0, 4), [0.4 0.3 0.9], 'no frames');
 end
 
-function [V, occ] = compare(X, Y, opts, label)
+function [V, occ] = compare(X, Y, params, label)
 r = cell(1, 6); q = cell(1, 6);
+opts = struct('sigma', params(1), 'tau', params(2), 'strength', params(3));
 [r{:}] = computeOcclusions2(X, Y, opts);
-[q{:}] = occlusion_reference(X, Y, opts);
+[q{:}] = occlusion_reference(X, Y, params(1), params(2), params(3));
 assert(all(cellfun(@(a) isequal(size(a), size(X)) && isa(a, 'double'), r)), label);
 for k = [1 3:6]
   err = abs(r{k} - q{k});
@@ -125,4 +126,29 @@ for k = [1 3:6]
   assert(isequal(isnan(r{k}), [0 0 0; 1 1 0; 1 1 1] == 1), 'result %d', k);
 end
 assert(isequal(r{2}(2:3, :), zeros(2, 3)) && r{2}(1, 1) == 2);
+end
+
+function bad_input
+X = [1 2; 0 3]; Y = X;
+t = {
+  'mttk:occlusionmodel:nargin',        1, {X, Y, 0.4, 0.3}
+  'mttk:occlusionmodel:nargout',       7, {X, Y, 0.4, 0.3, 0.9}
+  'mttk:occlusionmodel:notRealDouble', 1, {single(X), Y, 0.4, 0.3, 0.9}
+  'mttk:occlusionmodel:notRealDouble', 1, {X, complex(Y), 0.4, 0.3, 0.9}
+  'mttk:occlusionmodel:notRealDouble', 1, {X, Y, 0.4, '1', 0.9}
+  'mttk:occlusionmodel:badShape',      1, {X, Y(:, 1), 0.4, 0.3, 0.9}
+  'mttk:occlusionmodel:badShape',      1, {X, Y, [], 0.3, 0.9}
+  'mttk:occlusionmodel:notFinite',     1, {X, Y, NaN, 0.3, 0.9}
+  'mttk:occlusionmodel:notFinite',     1, {X, Y, 0.4, 0.3, Inf}
+  'mttk:occlusionmodel:outOfRange',    1, {X, Y, 0, 0.3, 0.9}
+  'mttk:occlusionmodel:outOfRange',    1, {X, Y, 0.4, -0.3, 0.9}
+  'mttk:occlusionmodel:outOfRange',    1, {X, Y, 1e-200, 0.3, 0.9}
+  'mttk:occlusionmodel:outOfRange',    1, {X, Y, 0.4, 1e200, 0.9}
+};
+expect_errors(@occlusionmodel, t);
+% The model passes its options on; a bad one is the plug-in's error.
+expect_error('mttk:occlusionmodel:outOfRange', 1, @computeOcclusions2, X, Y, ...
+             struct('sigma', 0));
+V = computeOcclusions2(X, Y, struct('strength', 0));
+assert(isequal(V, ones(2)));
 end
