@@ -19,7 +19,7 @@ struct Results {
 Results model(const std::vector<double>& X, const std::vector<double>& Y, std::size_t F,
           std::size_t N, const mttk::OcclusionParams& p = kPeople) {
     Results r;
-    for (auto* v : {&r.V, &r.occluder, &r.dEdx, &r.dEdy, &r.dVdx, &r.dVdy}) v->assign(F * N, -7.0);
+    for (auto* v : {&r.V, &r.occluder, &r.dEdx, &r.dEdy, &r.dVdx, &r.dVdy}) v->assign(F * N, 0.0);
     const mttk::OcclusionResults out{r.V.data(),    r.occluder.data(), r.dEdx.data(),
                                      r.dEdy.data(), r.dVdx.data(),     r.dVdy.data()};
     EXPECT_TRUE(mttk::occlusionModel(X.data(), Y.data(), F, N, p, out));

@@ -13,7 +13,8 @@ struct OcclusionParams {
     double sigma, tau, strength;
 };
 
-// The six F-by-N column-major results, each written in full.
+// The six F-by-N column-major results. They must arrive zero-filled; V is
+// set to 1 and the present targets' elements are written.
 struct OcclusionResults {
     double* V;         // visibility
     double* occluder;  // 1-based target that hides most, 0 for none above 1 %
