@@ -29,7 +29,7 @@ assert(all(cellfun(@(a, b) max(abs(a(:) - b(:))) <= 1e-12, q, v)));
 model = @() occlusionmodel(S.X, S.Y, 0.4, 0.3, 0.9);
 vectorised = @() occlusion_vectorised(S.X, S.Y, 0.4, 0.3, 0.9);
 t = inf(1, 5);   % default, idle model, shipped model, plug-in alone, vectorised
-for round = 1:7
+for round = 1:15
   t(1) = min(t(1), value_and_gradient(args, 0));
   t(3) = min(t(3), value_and_gradient(args, 1));
   addpath(idle);
