@@ -2,14 +2,17 @@
 // N = 100 targets with spans of 300 frames (every target in every frame for
 // the exclusion term), value and gradient. The dynamic term is set against
 // the memory-traffic floor: a plain copy of the bytes it reads (the span
-// coordinates) and writes (the gradient).
+// coordinates) and writes (the gradient). The occlusion model works on the
+// same tracks, taken as people in metres.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
 #include <vector>
 
 #include "mttk/energy.hpp"
+#include "mttk/occlusion.hpp"
 
 namespace {
 
@@ -92,5 +95,21 @@ BENCHMARK(BM_SmoothPath);
 BENCHMARK(BM_SmoothPathCopyFloor);
 BENCHMARK(BM_CrowdPush);
 BENCHMARK(BM_EdgeLife);
+
+void BM_OcclusionModel(benchmark::State& s) {
+    Workload w(1000, 100, 300);
+    const std::size_t n = w.F * w.N;
+    std::vector<double> out(6 * n);
+    const mttk::OcclusionResults r{out.data(),         out.data() + n,     out.data() + 2 * n,
+                                   out.data() + 3 * n, out.data() + 4 * n, out.data() + 5 * n};
+    for (auto _ : s) {
+        std::fill(out.begin(), out.end(), 0.0);  // as the host hands them over
+        benchmark::DoNotOptimize(
+            mttk::occlusionModel(w.X.data(), w.Y.data(), w.F, w.N, {0.4, 0.3, 0.9}, r));
+        benchmark::ClobberMemory();
+    }
+}
+
+BENCHMARK(BM_OcclusionModel);
 
 }  // namespace

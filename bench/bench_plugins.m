@@ -32,6 +32,7 @@ ratio = @(a, b) gb.(matlab.lang.makeValidName(a)) / gb.(matlab.lang.makeValidNam
 % each Octave benchmark names the kernel benchmark and its floor, if any.
 rows = {};
 m = [bench_unpackstate(); bench_energy(); bench_evidencefit(); bench_sceneproject()];
+o = bench_occlusion(); m = [m; o(:, 1), strcat(o(:, 2), {' vs '}, o(:, 3)), num2cell(cellfun(@rdivide, o(:, 4), o(:, 5))), cell(size(o, 1), 1)];
 for r = 1:size(m, 1)
   floor = NaN;
   if ~isempty(m{r, 4})

@@ -23,6 +23,7 @@ work = {
   'edgelife',     @() edgelife(S.X, S.Y, [0 30 0 30], 2, S.spans, S.L), @() edgelife(S.X, S.Y, [0 30], 2, S.spans, S.L)
   'evidencefit',  @() evidencefit(S.X, S.Y, DX, DY, DS, 1, 0.3, S.spans, S.L, 1), @() evidencefit(S.X, S.Y, DX, DY, DS, 1, 0.3, S.spans, -1, 1)
   'sceneproject', @() sceneproject(S.X, S.Y, S.X, 0.01, 0.01, 1, 0, 0, 1, -1e-3, eye(3), [0 0 50]), @() sceneproject(S.X, S.Y, S.X, 0.01, 0.01, 1, 0, 0, 1, -1e-3, eye(2), [0 0 50])
+  'occlusionmodel', @() occlusionmodel(S.X, S.Y, 0.4, 0.3, 0.9), @() occlusionmodel(S.X, S.Y, 0, 0.3, 0.9)
   'trackaudit',   @() trackaudit(Xg, Yg, Xg, Yg, 1), @() trackaudit(Xg, Yg, Xg, Yg, [1 2])
 };
 fprintf('%-13s %8s %14s %14s %10s\n', 'plug-in', 'calls', 'RSS at 1000', 'RSS at end', 'growth');

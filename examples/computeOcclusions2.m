@@ -1,6 +1,6 @@
-function [V, occluder, dVdx, dVdy, dVdxj, dVdyj] = computeOcclusions2(X, Y, opts)
+function [V, occluder, dEdx, dEdy, dVdx, dVdy] = computeOcclusions2(X, Y, opts)
 %COMPUTEOCCLUSIONS2 Visibility of every target from the targets in front of it.
-%   [V, OCCLUDER, DVDX, DVDY, DVDXJ, DVDYJ] = COMPUTEOCCLUSIONS2(X, Y)
+%   [V, OCCLUDER, DEDX, DEDY, DVDX, DVDY] = COMPUTEOCCLUSIONS2(X, Y)
 %   is the occlusion model that EVIDENCEFIT calls in callback mode, and a
 %   starting point for your own. X and Y are the F-by-N TrackMatrices (rows
 %   frames, columns targets; X == 0 marks an absent target).
@@ -19,61 +19,57 @@ function [V, occluder, dVdx, dVdy, dVdxj, dVdyj] = computeOcclusions2(X, Y, opts
 %
 %     V(t,i) = prod over present j ~= i of (1 - o_ij)
 %
-%   Every formula is smooth, so the derivatives below are exact. Absent
-%   targets hide nothing, and their own V is 1 with zero derivatives.
+%   Absent targets hide nothing; their own V is 1 with zero derivatives. A
+%   frame in which a present target has a non-finite x or y gets NaN in the
+%   results of all its present targets (and no occluders).
 %
-%   Results, all double:
-%     V         F-by-N visibility in (0, 1]; EVIDENCEFIT adds lambda*V to the
-%               energy, so a hidden target pays less for missing detections.
-%     OCCLUDER  F-by-N index of the target that hides most of target i
-%               (largest o_ij), 0 when none hides more than 1 %.
-%     DVDX      F-by-N dV(t,i)/dX(t,i), and DVDY: dV(t,i)/dY(t,i).
-%     DVDXJ     F-by-N-by-N: DVDXJ(t,i,j) = dV(t,i)/dX(t,j) for j ~= i, and
-%     DVDYJ     likewise for Y (zero on the diagonal j = i).
+%   Results, all F-by-N double:
+%     V         visibility in (0, 1]; EVIDENCEFIT adds lambda*V(t,i) to the
+%               energy for every frame t of target i's span, so a hidden
+%               target pays less for missing detections.
+%     OCCLUDER  the target that hides most of target i (largest o_ij, the
+%               lowest index among equals), 0 when none hides more than 1 %.
+%     DEDX      DEDX(t,j) = sum over present i (j included) of
+%               dV(t,i)/dX(t,j): how the frame's total visibility changes
+%               as target j moves along x. EVIDENCEFIT adds lambda*DEDX to
+%               the gradient, which makes its gradient exact.
+%     DEDY      likewise for Y.
+%     DVDX      dV(t,i)/dX(t,i): a target's own visibility against its own
+%     DVDY      position, and likewise for Y.
+%
+%   Writing your own model. EVIDENCEFIT calls COMPUTEOCCLUSIONS2(X, Y) by
+%   name, adds lambda*R1(t,i) to the energy and lambda*R3(t,i) and
+%   lambda*R4(t,i) to the x and y entries of target i in frame t, for every
+%   frame of the target's span, and never reads R2, R5 or R6. Its gradient
+%   is the exact derivative of its energy when
+%     - R3(t,j) and R4(t,j) are the derivatives of sum_i R1(t,i) in X(t,j)
+%       and Y(t,j), the sum taken over every target i whose span holds
+%       frame t (j included), and
+%     - R1(t,:) depends on row t of X and Y only.
+%   This model counts a target when x ~= 0. That is the same set when X
+%   comes from UNPACKSTATE and no position inside a span is exactly 0.
 %
 %   COMPUTEOCCLUSIONS2(X, Y, OPTS) takes the parameters from the struct OPTS
 %   (fields sigma, tau, strength; defaults 0.4, 0.3 and 0.9, in the units of
-%   X and Y, for people in metres). STRENGTH < 1 keeps every V > 0.
+%   X and Y, for people in metres; sigma, tau > 0). 0 <= STRENGTH < 1 keeps
+%   every V > 0.
+%
+%   The work is done by the OCCLUSIONMODEL plug-in, which skips pairs
+%   further apart along x than about 8.6 SIGMA (they hide less than 2^-54,
+%   so 1 - o_ij rounds to 1). OCCLUSION_REFERENCE is the same model written
+%   plainly in Octave, frame by frame: read it to see the arithmetic.
 %
 %   Example:
 %     V = computeOcclusions2([1 1.1], [2 5])   % target 1 behind target 2
 %
-%   See also EVIDENCEFIT.
+%   See also EVIDENCEFIT, OCCLUSIONMODEL, OCCLUSION_REFERENCE, UNPACKSTATE.
+if nargin < 3
+  [V, occluder, dEdx, dEdy, dVdx, dVdy] = occlusionmodel(X, Y, 0.4, 0.3, 0.9);
+  return;
+end
 p = struct('sigma', 0.4, 'tau', 0.3, 'strength', 0.9);
-if nargin >= 3
-  for name = fieldnames(opts)'
-    p.(name{1}) = opts.(name{1});
-  end
+for name = fieldnames(opts)'
+  p.(name{1}) = opts.(name{1});
 end
-[F, N] = size(X);
-V = ones(F, N); occluder = zeros(F, N);
-dVdx = zeros(F, N); dVdy = zeros(F, N);
-dVdxj = zeros(F, N, N); dVdyj = zeros(F, N, N);
-for t = 1:F
-  present = find(X(t, :) ~= 0);
-  if numel(present) < 2
-    continue;
-  end
-  x = X(t, present)'; y = Y(t, present)';     % column: i, row: j after '
-  dx = x - x';                                 % dx(i,j) = x_i - x_j
-  dy = y' - y;                                 % dy(i,j) = y_j - y_i
-  e = exp(-dx .^ 2 / (2 * p.sigma ^ 2));
-  g = 1 ./ (1 + exp(-dy / p.tau));
-  o = p.strength * e .* g;
-  o(1:numel(present) + 1:end) = 0;             % nobody hides himself
-  v = prod(1 - o, 2);
-  % d(o_ij)/d(x_i) = -dx/sigma^2 * o_ij, d(o_ij)/d(y_i) = -(1 - g)/tau * o_ij;
-  % the derivatives in x_j and y_j are their negatives.
-  ox = -dx / p.sigma ^ 2 .* o;
-  oy = -(1 - g) / p.tau .* o;
-  share = v ./ (1 - o);                        % prod over m ~= j of (1 - o_im)
-  V(t, present) = v;
-  dVdx(t, present) = -sum(share .* ox, 2);
-  dVdy(t, present) = -sum(share .* oy, 2);
-  dVdxj(t, present, present) = reshape(share .* ox, [1 size(o)]);
-  dVdyj(t, present, present) = reshape(share .* oy, [1 size(o)]);
-  [strongest, j] = max(o, [], 2);
-  hidden = strongest > 0.01;
-  occluder(t, present(hidden)) = present(j(hidden));
-end
+[V, occluder, dEdx, dEdy, dVdx, dVdy] = occlusionmodel(X, Y, p.sigma, p.tau, p.strength);
 end

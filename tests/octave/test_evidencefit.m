@@ -1,12 +1,11 @@
 function cases = test_evidencefit
-% Tests of the evidencefit plug-in (detection term) and of the example
-% occlusion callback.
+% Tests of the evidencefit plug-in (detection term); the shipped occlusion
+% model has test_occlusion.
 cases = {@default_mode_matches_closed_form, @default_mode_arrays_and_edge_cases, ...
          @value_independent_of_nargout, @gradient_matches_finite_differences, ...
          @callback_results_are_handed_back, @callback_with_default_arrays, ...
          @callback_errors_and_malformed_results, @nested_failures_keep_the_innermost_reason, ...
-         @callback_arguments_and_results_are_values, @bad_input, ...
-         @example_callback_derivatives};
+         @callback_arguments_and_results_are_values, @bad_input};
 end
 
 function T = scene(seed)
@@ -277,36 +276,4 @@ assert(evidencefit(X, Y, D, D, D, 1, 1, spans, 0, 0) == evidencefit(X, Y, D, D, 
 % A span with last < first needs no frames, wherever it lies.
 [E, G] = evidencefit(X, Y, D, D, D, 1, 1, [1 2; -5 -9], 4, 0);
 assert(isfinite(E) && numel(G) == 4);
-end
-
-function example_callback_derivatives
-% The example model's own and cross derivatives against central
-% differences, and its visibility rules.
-rand('seed', 14); randn('seed', 14); %#ok<RAND>
-F = 3; N = 4;
-X = 2 * rand(F, N) + 0.5; Y = 2 * rand(F, N);
-X(2, 3) = 0; Y(2, 3) = 0;
-[V, occ, dx, dy, dxj, dyj] = computeOcclusions2(X, Y);
-assert(all(V(:) > 0 & V(:) <= 1) && V(2, 3) == 1 && occ(2, 3) == 0);
-h = 1e-6;
-for t = 1:F
-  for j = find(X(t, :) ~= 0)
-    Xp = X; Xp(t, j) = X(t, j) + h; Xm = X; Xm(t, j) = X(t, j) - h;
-    nx = (computeOcclusions2(Xp, Y) - computeOcclusions2(Xm, Y)) / (2 * h);
-    Yp = Y; Yp(t, j) = Y(t, j) + h; Ym = Y; Ym(t, j) = Y(t, j) - h;
-    ny = (computeOcclusions2(X, Yp) - computeOcclusions2(X, Ym)) / (2 * h);
-    for i = 1:N
-      if i == j
-        ax = dx(t, i); ay = dy(t, i);
-      else
-        ax = dxj(t, i, j); ay = dyj(t, i, j);
-      end
-      assert(abs(nx(t, i) - ax) < 1e-7 && abs(ny(t, i) - ay) < 1e-7, ...
-             'frame %d, V of %d by %d', t, i, j);
-    end
-  end
-end
-% One target straight behind another is mostly hidden; the front one not.
-[V, occ] = computeOcclusions2([1 1], [2 5]);
-assert(V(1) < 0.15 && V(2) > 0.99 && occ(1) == 2 && occ(2) == 0);
 end

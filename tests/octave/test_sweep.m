@@ -6,7 +6,8 @@ function cases = test_sweep
 % whose identifier starts with "mttk:"; Octave must survive, and no argument
 % may change.
 cases = {@sweep_unpackstate, @sweep_energy_terms, @sweep_evidencefit, ...
-         @sweep_evidencefit_callbacks, @sweep_sceneproject, @sweep_trackaudit};
+         @sweep_evidencefit_callbacks, @sweep_sceneproject, @sweep_occlusionmodel, ...
+         @sweep_trackaudit};
 end
 
 function sweep_unpackstate
@@ -51,6 +52,11 @@ for m = manglers(good)
 end
 fprintf('        evidencefit with failing callbacks: %d calls\n', calls);
 clear restore
+end
+
+function sweep_occlusionmodel
+X = [1 1.2 0; 2 2.1 2.3]; Y = [1 2 5; 0 3 1];
+sweep(@occlusionmodel, 6, {X, Y, 0.4, 0.3, 0.9});
 end
 
 function sweep_sceneproject

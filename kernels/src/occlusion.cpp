@@ -1,0 +1,146 @@
+#include "mttk/occlusion.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <vector>
+
+namespace mttk {
+
+namespace {
+
+// A present target of the frame: its position, its element of the F-by-N
+// arrays and its index, and its results while the frame is worked on.
+struct Target {
+    double x, y;
+    std::size_t e, i;
+    double V, best, occluder, dEdx, dEdy, dVdx, dVdy;
+};
+
+// A present target's sort key: its x, then its index.
+struct Key {
+    double x;
+    std::size_t i;
+};
+
+// One pair of present targets of a frame, a left of b along x.
+struct Pair {
+    std::size_t a, b;  // positions in the frame's sorted targets
+    double d;          // x_a - x_b
+    double gab;        // how far b stands in front of a, in (0, 1)
+    double oab, oba;   // the share of a that b hides, and of b that a hides
+};
+
+// The distance along x beyond which no target hides more than 2^-54.
+double cutOff(const OcclusionParams& p) {
+    const double l = std::log(std::fabs(p.strength) * 0x1p54);
+    return p.sigma * std::sqrt(2.0 * std::max(0.0, l));
+}
+
+// Keeps the share o cast by target j (1-based) on target a when it beats
+// the largest so far: larger, or as large and cast by a lower target.
+void strongest(double o, double j, Target& a) {
+    if (o > a.best || (o == a.best && a.occluder != 0.0 && j < a.occluder)) {
+        a.best = o;
+        a.occluder = j;
+    }
+}
+
+}  // namespace
+
+bool occlusionModel(const double* X, const double* Y, std::size_t F, std::size_t N,
+                    const OcclusionParams& p, const OcclusionResults& r) {
+    std::fill(r.V, r.V + F * N, 1.0);
+    const double cut = cutOff(p), sig2 = p.sigma * p.sigma;
+    const double toGauss = -0.5 / sig2, toLogistic = 1.0 / p.tau;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    try {
+        std::vector<Target> present;  // the frame's present targets, along x
+        std::vector<Key> keys;        // what they are sorted by
+        std::vector<Pair> pairs;
+        present.reserve(N);
+        keys.reserve(N);
+        for (std::size_t t = 0; t < F; ++t) {
+            keys.clear();
+            bool finite = true;
+            for (std::size_t i = 0; i < N; ++i) {
+                const std::size_t e = t + i * F;
+                if (X[e] == 0.0) continue;
+                keys.push_back(Key{X[e], i});
+                finite = finite && std::isfinite(X[e]) && std::isfinite(Y[e]);
+            }
+            if (!finite) {
+                for (const Key& k : keys) {
+                    const std::size_t e = t + k.i * F;
+                    r.V[e] = r.dEdx[e] = r.dEdy[e] = r.dVdx[e] = r.dVdy[e] = nan;
+                }
+                continue;
+            }
+            // Sorted along x, a pair is in reach only while the gap is below
+            // the cut-off. Shares above 1 % name an occluder.
+            std::sort(keys.begin(), keys.end(), [](const Key& u, const Key& v) {
+                return u.x < v.x || (u.x == v.x && u.i < v.i);
+            });
+            present.clear();
+            for (const Key& k : keys) {
+                const std::size_t e = t + k.i * F;
+                present.push_back(Target{k.x, Y[e], e, k.i, 1.0, 0.01, 0.0, 0.0, 0.0, 0.0, 0.0});
+            }
+            pairs.clear();
+            for (std::size_t m = 0; m < present.size(); ++m) {
+                Target& a = present[m];
+                for (std::size_t k = m + 1; k < present.size(); ++k) {
+                    Target& b = present[k];
+                    if (!(b.x - a.x < cut)) break;
+                    Pair q;
+                    q.a = m;
+                    q.b = k;
+                    q.d = a.x - b.x;
+                    const double w = p.strength * std::exp(q.d * q.d * toGauss);
+                    q.gab = 1.0 / (1.0 + std::exp((a.y - b.y) * toLogistic));
+                    q.oab = w * q.gab;
+                    q.oba = w - q.oab;
+                    a.V *= 1.0 - q.oab;
+                    b.V *= 1.0 - q.oba;
+                    pairs.push_back(q);
+                }
+            }
+            // With ta = V_a o_ab / (1 - o_ab): dV_a/dx_b = -(x_a - x_b) / sigma^2 ta,
+            // dV_a/dy_b = -(1 - g_ab) / tau ta, and a's own derivatives are
+            // minus their sums over its partners. The derivatives of the
+            // frame's total visibility in a and in b are opposite.
+            for (const Pair& q : pairs) {
+                Target& a = present[q.a];
+                Target& b = present[q.b];
+                strongest(q.oab, static_cast<double>(b.i + 1), a);
+                strongest(q.oba, static_cast<double>(a.i + 1), b);
+                const double ta = a.V * q.oab / (1.0 - q.oab);
+                const double tb = b.V * q.oba / (1.0 - q.oba);
+                const double px = q.d * ta, qx = q.d * tb;
+                const double py = (1.0 - q.gab) * ta, qy = q.gab * tb;
+                a.dVdx += px;
+                b.dVdx -= qx;
+                a.dVdy += py;
+                b.dVdy += qy;
+                a.dEdx += px + qx;
+                b.dEdx -= px + qx;
+                a.dEdy += py - qy;
+                b.dEdy -= py - qy;
+            }
+            for (const Target& a : present) {
+                r.V[a.e] = a.V;
+                r.occluder[a.e] = a.occluder;
+                r.dVdx[a.e] = a.dVdx / sig2;
+                r.dEdx[a.e] = a.dEdx / sig2;
+                r.dVdy[a.e] = a.dVdy * toLogistic;
+                r.dEdy[a.e] = a.dEdy * toLogistic;
+            }
+        }
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    return true;
+}
+
+}  // namespace mttk
