@@ -128,33 +128,42 @@ inline Array realDouble(const Call& call, int pos) {
 static_assert(std::is_same<std::make_unsigned<mwIndex>::type, std::size_t>::value,
               "sparse indices are read as size_t");
 inline std::size_t* sparseIndices(mwIndex* p) { return reinterpret_cast<std::size_t*>(p); }
+inline const std::size_t* sparseIndices(const mwIndex* p) {
+    return reinterpret_cast<const std::size_t*>(p);
+}
 
-// Argument `pos` as a real double matrix, full or sparse (then its columns
-// are compressed). numel is rows*cols.
-inline mttk::TrackMatrix realDoubleOrSparse(const Call& call, int pos, std::size_t& numel) {
+// A read-only view of a real double matrix, full or sparse. A sparse one
+// holds column j's stored entries at data[jc[j]] .. data[jc[j+1]-1], in rows
+// ir[...], ascending; for a full one ir and jc are null.
+struct MaybeSparse {
+    const double* data;
+    const mwIndex* ir;
+    const mwIndex* jc;
+    std::size_t rows, cols;
+};
+static_assert(std::is_trivially_destructible<MaybeSparse>::value, "raised over");
+
+// Argument `pos` as a real double matrix, full (of any shape, as
+// realDouble) or sparse.
+inline MaybeSparse realDoubleOrSparse(const Call& call, int pos) {
     const mxArray* a = call.prhs[pos];
+    MaybeSparse v{nullptr, nullptr, nullptr, 0, 0};
+    if (mxIsSparse(a) && (!mxIsDouble(a) || mxIsComplex(a)))
+        fail(call, reason::kNotRealDouble, "%s must be a real double matrix, full or sparse; got sparse %s%s",
+             argName(call, pos), mxIsComplex(a) ? "complex " : "", mxGetClassName(a));
     if (!mxIsSparse(a)) {
-        const Array v = realDouble(call, pos);
-        numel = v.numel;
-        mttk::TrackMatrix m;
-        m.rows = v.rows;
-        m.cols = v.cols;
-        m.values = v.data;
-        return m;
+        const Array full = realDouble(call, pos);
+        v.data = full.data;
+        v.rows = full.rows;
+        v.cols = full.cols;
+        return v;
     }
-    if (!mxIsDouble(a) || mxIsComplex(a))
-        fail(call, reason::kNotRealDouble, "%s must be a real double array; got %s%s",
-             argName(call, pos), mxIsComplex(a) ? "complex " : "sparse ", mxGetClassName(a));
-    mttk::TrackMatrix m;
-    m.rows = static_cast<std::size_t>(mxGetM(a));
-    m.cols = static_cast<std::size_t>(mxGetN(a));
-    if (!checkedProduct(m.rows, m.cols, numel))
-        fail(call, reason::kBadShape, "%s is %zu-by-%zu, more elements than can be addressed",
-             argName(call, pos), m.rows, m.cols);
-    m.values = mxGetPr(a);
-    m.rowIndex = sparseIndices(mxGetIr(a));
-    m.colStart = sparseIndices(mxGetJc(a));
-    return m;
+    v.rows = static_cast<std::size_t>(mxGetM(a));
+    v.cols = static_cast<std::size_t>(mxGetN(a));
+    v.data = mxGetPr(a);
+    v.ir = mxGetIr(a);
+    v.jc = mxGetJc(a);
+    return v;
 }
 
 // Argument `pos` as a real full double array of at least minNumel elements.
@@ -220,14 +229,30 @@ inline double threshold(const Call& call, int pos) {
     return td;
 }
 
+// Argument `pos` (see realDoubleOrSparse) as the kernels' view of a track
+// matrix; numel receives rows*cols.
+inline mttk::TrackMatrix trackMatrix(const Call& call, int pos, std::size_t& numel) {
+    const MaybeSparse a = realDoubleOrSparse(call, pos);
+    if (!checkedProduct(a.rows, a.cols, numel))
+        fail(call, reason::kBadShape, "%s is %zu-by-%zu, more elements than can be addressed",
+             argName(call, pos), a.rows, a.cols);
+    mttk::TrackMatrix m;
+    m.rows = a.rows;
+    m.cols = a.cols;
+    m.values = a.data;
+    m.rowIndex = sparseIndices(a.ir);
+    m.colStart = sparseIndices(a.jc);
+    return m;
+}
+
 // Target-major tracks (rows targets, columns frames): x from argument posX,
 // full or sparse, and y from posY, full or sparse, with at least as many
 // elements as x (any shape: y is read at x's linear positions).
 inline mttk::TrackView trackView(const Call& call, int posX, int posY) {
     mttk::TrackView v;
     std::size_t nx = 0, ny = 0;
-    v.x = realDoubleOrSparse(call, posX, nx);
-    v.y = realDoubleOrSparse(call, posY, ny);
+    v.x = trackMatrix(call, posX, nx);
+    v.y = trackMatrix(call, posY, ny);
     if (ny < nx)
         fail(call, reason::kBadShape, "%s has %zu elements; need at least %zu (as %s)",
              argName(call, posY), ny, nx, argName(call, posX));
@@ -324,17 +349,21 @@ inline EnergyResults createEnergyResults(const Call& call, mxArray* plhs[], std:
     return r;
 }
 
-// Working memory of `count` doubles from the host's allocator, or null for
-// none. The host raises its own out-of-memory error when it has none to give
-// and reclaims the memory itself if the call ends in an error; the gateway
-// frees it with mxFree once the kernel is done.
-inline double* workspace(const Call& call, std::size_t count) {
+// Working memory of `count` values of type T from the host's allocator, or
+// null for none. The host raises its own out-of-memory error when it has
+// none to give and reclaims the memory itself if the call ends in an error;
+// the gateway frees it with mxFree once the kernel is done.
+template <class T>
+T* workspaceOf(const Call& call, std::size_t count) {
     if (count == 0) return nullptr;
     std::size_t bytes = 0;
-    if (!checkedProduct(count, sizeof(double), bytes))
-        fail(call, reason::kOutOfRange, "needs %zu doubles of working memory, more than can be addressed",
+    if (!checkedProduct(count, sizeof(T), bytes))
+        fail(call, reason::kOutOfRange, "needs %zu values of working memory, more than can be addressed",
              count);
-    return static_cast<double*>(mxMalloc(bytes));
+    return static_cast<T*>(mxMalloc(bytes));
 }
+
+// Working memory of `count` doubles (see workspaceOf).
+inline double* workspace(const Call& call, std::size_t count) { return workspaceOf<double>(call, count); }
 
 }  // namespace mttk::gateway
