@@ -178,6 +178,23 @@ mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity c) {
     return fakemex::doubleArray(m, n, 1, c == mxCOMPLEX, false);
 }
 
+mxArray* mxCreateSparse(mwSize m, mwSize n, mwSize nzmax, mxComplexity c) {
+    // Tracked and empty before anything is allocated for it.
+    mxArray* a = fakemex::doubleArray(0, 0, 1, false, false);
+    a->dims = {m, n};
+    a->sparse = true;
+    a->complex = c == mxCOMPLEX;
+    if (nzmax > kMaxBytes / sizeof(double)) throw fakemex::Error{fakemex::kOutOfMemory, "out of memory"};
+    a->stored = nzmax;
+    std::free(a->real);
+    a->real = nullptr;
+    a->real = zeros(nzmax);
+    if (a->complex) a->imag = zeros(nzmax);
+    a->ir.assign(nzmax, 0);
+    a->jc.assign(n + 1, 0);
+    return a;
+}
+
 mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID, mxComplexity c) {
     mxArray* a = mxCreateDoubleMatrix(0, 0, c);
     a->dims.assign(dims, dims + ndim);
