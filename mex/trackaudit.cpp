@@ -54,16 +54,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const gw::Call call{"trackaudit", nlhs, nrhs, prhs, kArgNames};
     gw::checkArity(call, NUM_IN, NUM_OUT);
 
-    mttk::AuditInput in;
-    in.gt = gw::trackView(call, IN_XGT, IN_YGT);
-    in.res = gw::trackView(call, IN_XRES, IN_YRES);
-    in.td = gw::threshold(call, IN_TD);
+    const gw::Evaluation e = gw::evaluationArguments(call, IN_XGT);
+    const mttk::AuditInput in{e.gt, e.res, e.td};
     const std::size_t Ng = in.gt.targets(), Nr = in.res.targets(), F = in.res.frames();
-    if (in.gt.frames() < F)
-        gw::fail(call, gw::reason::kBadShape,
-                 "Xgt has %zu frames (columns) and Xres %zu; the ground truth must cover every "
-                 "frame of the result",
-                 in.gt.frames(), F);
 
     // The per-frame matrices are made only when asked for: full from full
     // tracks, sparse when any of the tracks is sparse, with room for every

@@ -1,5 +1,7 @@
 #include "mttk/audit.hpp"
 
+#include "cell_grid.hpp"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -103,7 +105,10 @@ private:
     // the closest free pair of all, which the sorted list would take next.
     void nearestFirst(const Present& gt, const Present& res,
                       std::vector<std::size_t>& gtPartner, std::vector<unsigned char>& taken) {
-        buildGrid(gt, res);
+        const double extent = detail::finiteExtent(
+            &res[0], free_.data(), free_.size(),
+            detail::finiteExtent(&gt[0], unmatched_.data(), unmatched_.size()));
+        grid_.build(&res[0], free_.data(), free_.size(), td_, extent);
         heap_ = {};
         std::vector<Candidate>& entries = candidates_;
         entries.clear();
@@ -127,101 +132,30 @@ private:
         candidates_ = std::vector<Candidate>();
     }
 
-    // Grid cells of width h >= td (a little more, so that rounding in the
-    // squared distance cannot hide a pair), keyed by floor(x/h), floor(y/h).
-    // Results with a coordinate that is not finite cannot be within td of
-    // anything and stay out. When td is infinite, or so small against the
-    // coordinates that cell numbers would lose precision, every result
-    // shares one cell.
-    struct Cell {
-        std::int64_t cx, cy;
-        std::size_t begin, end;  // live members in members_[begin, end)
-    };
-    struct Member {
-        std::int64_t cx, cy;
-        std::size_t res;
-    };
-
-    void buildGrid(const Present& gt, const Present& res) {
-        // 2^-500 covers a td whose square underflows.
-        h_ = std::max(td_ * (1.0 + 0x1p-30), 0x1p-500);
-        single_ = !(td2_ < HUGE_VAL);
-        double extent = 0.0;  // of the finite points
-        const auto reach = [&extent](const PresentTarget& p) {
-            if (std::isfinite(p.x) && std::isfinite(p.y))
-                extent = std::max({extent, std::fabs(p.x), std::fabs(p.y)});
-        };
-        for (std::size_t b : free_) reach(res[b]);
-        for (std::size_t a : unmatched_) reach(gt[a]);
-        if (!(extent / h_ < 0x1p50)) single_ = true;
-        members_.clear();
-        for (std::size_t b : free_) {
-            const PresentTarget& r = res[b];
-            if (!std::isfinite(r.x) || !std::isfinite(r.y)) continue;
-            members_.push_back({single_ ? 0 : cell(r.x), single_ ? 0 : cell(r.y), b});
-        }
-        std::sort(members_.begin(), members_.end(), [](const Member& p, const Member& q) {
-            return p.cx != q.cx ? p.cx < q.cx : p.cy < q.cy;
-        });
-        cells_.clear();
-        for (std::size_t k = 0; k < members_.size(); ++k) {
-            if (cells_.empty() || cells_.back().cx != members_[k].cx ||
-                cells_.back().cy != members_[k].cy)
-                cells_.push_back({members_[k].cx, members_[k].cy, k, k});
-            cells_.back().end = k + 1;
-        }
-    }
-
-    std::int64_t cell(double v) const { return static_cast<std::int64_t>(std::floor(v / h_)); }
-
     // The free result nearest to g (squared distance, then index) within
     // td, into best; false when there is none. Taken results met on the
-    // way leave their cell.
+    // way leave the grid.
     bool nearestFree(const PresentTarget& g, std::size_t a, const Present& res,
                      const std::vector<unsigned char>& taken, Candidate& best) {
-        if (!std::isfinite(g.x) || !std::isfinite(g.y)) return false;
-        // Every result within h of g lies in a cell between those of g - h
-        // and g + h: rounding is monotone.
-        std::int64_t x0 = 0, x1 = 0, y0 = 0, y1 = 0;
-        if (!single_) {
-            x0 = cell(g.x - h_);
-            x1 = cell(g.x + h_);
-            y0 = cell(g.y - h_);
-            y1 = cell(g.y + h_);
-        }
+        if (!detail::finitePoint(g)) return false;
         bool found = false;
-        for (std::int64_t cx = x0; cx <= x1; ++cx) {
-            auto c = std::lower_bound(cells_.begin(), cells_.end(), std::make_pair(cx, y0),
-                                      [](const Cell& p, const std::pair<std::int64_t, std::int64_t>& k) {
-                                          return p.cx != k.first ? p.cx < k.first : p.cy < k.second;
-                                      });
-            for (; c != cells_.end() && c->cx == cx && c->cy <= y1; ++c) {
-                for (std::size_t k = c->begin; k < c->end;) {
-                    const std::size_t b = members_[k].res;
-                    if (taken[b]) {
-                        members_[k] = members_[--c->end];
-                        continue;
-                    }
-                    ++k;
-                    const double d2 = squaredDistance(g, res[b]);
-                    if (!within(d2)) continue;
-                    if (!found || d2 < best.d2 || (d2 == best.d2 && b < best.res)) {
-                        best = {d2, a, b};
-                        found = true;
-                    }
-                }
+        grid_.near(g.x, g.y, [&](std::size_t b) {
+            if (taken[b]) return false;
+            const double d2 = squaredDistance(g, res[b]);
+            if (within(d2) && (!found || d2 < best.d2 || (d2 == best.d2 && b < best.res))) {
+                best = {d2, a, b};
+                found = true;
             }
-        }
+            return true;
+        });
         return found;
     }
 
-    double td_ = 0.0, td2_ = 0.0, limit_ = 0.0, h_ = 0.0;
-    bool single_ = false;
+    double td_ = 0.0, td2_ = 0.0, limit_ = 0.0;
     std::vector<std::size_t> unmatched_, free_;
     std::vector<Candidate> candidates_;
     std::priority_queue<Candidate, std::vector<Candidate>, LaterFirst> heap_;
-    std::vector<Member> members_;
-    std::vector<Cell> cells_;
+    detail::CellGrid grid_;
 };
 
 // Appends value v at (row, t) of an optional per-frame matrix with `rows`

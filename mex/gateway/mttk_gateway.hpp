@@ -259,6 +259,29 @@ inline mttk::TrackView trackView(const Call& call, int posX, int posY) {
     return v;
 }
 
+// The arguments of an evaluation: ground truth x and y (Ng-by-Fg) at
+// positions first and first+1, result x and y (Nr-by-F) at first+2 and
+// first+3, and a distance threshold at first+4; the ground truth must cover
+// every frame of the result (Fg >= F).
+struct Evaluation {
+    mttk::TrackView gt, res;
+    double td;
+};
+static_assert(std::is_trivially_destructible<Evaluation>::value, "raised over");
+
+inline Evaluation evaluationArguments(const Call& call, int first) {
+    Evaluation e;
+    e.gt = trackView(call, first, first + 1);
+    e.res = trackView(call, first + 2, first + 3);
+    e.td = threshold(call, first + 4);
+    if (e.gt.frames() < e.res.frames())
+        fail(call, reason::kBadShape,
+             "%s has %zu frames (columns) and %s %zu; the ground truth must cover every frame "
+             "of the result",
+             argName(call, first), e.gt.frames(), argName(call, first + 2), e.res.frames());
+    return e;
+}
+
 // TrackMatrices: X as a real double F-by-N matrix (F its rows, N its columns)
 // and Y of the same size.
 struct Tracks {

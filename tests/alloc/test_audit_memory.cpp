@@ -17,6 +17,7 @@
 
 #include "mttk/assign.hpp"
 #include "mttk/audit.hpp"
+#include "mttk/identity.hpp"
 
 namespace {
 long gFailAt = -1;    // fail the allocation with this number (0-based); -1 never
@@ -109,6 +110,25 @@ TEST(AuditTracksMemory, EveryFailedAllocationIsReportedAndNothingLeaks) {
     mttk::AuditResult rc{};
     failEachAllocationInTurn([&] { return mttk::auditTracks(crowd, rc); }, mttk::AuditStatus::kOk,
                              mttk::AuditStatus::kNoMemory);
+}
+
+TEST(IdentityAuditMemory, EveryFailedAllocationIsReportedAndNothingLeaks) {
+    // A few frames of a small crowd, and one frame crowded enough for the
+    // grid, both with pairs enough to grow the table of pair counts.
+    for (const std::size_t N : {std::size_t(6), std::size_t(60)}) {
+        const std::size_t F = N < 10 ? 5 : 1;
+        std::vector<double> X(N * F), Y(N * F), match(N);
+        for (std::size_t e = 0; e < N * F; ++e) {
+            X[e] = 1.0 + static_cast<double>(e % 7);
+            Y[e] = 1.0 + static_cast<double>(e % 5);
+        }
+        const mttk::TrackMatrix x{N, F, X.data()}, y{N, F, Y.data()};
+        const mttk::IdentityInput in{{x, y}, {x, y}, 3.0};
+        mttk::IdentityResult r{};
+        r.match = match.data();
+        failEachAllocationInTurn([&] { return mttk::identityAudit(in, r); },
+                                 mttk::IdentityStatus::kOk, mttk::IdentityStatus::kNoMemory);
+    }
 }
 
 TEST(AssignSparseMemory, EveryFailedAllocationIsReportedAndNothingLeaks) {
