@@ -134,15 +134,17 @@ hasConf = gtColumns >= 7;
 hasClasses = gtColumns == 8 || gtColumns == 9;
 opts = struct('point', 'bottom', 'zeroConf', hasConf, 'pedestriansOnly', hasClasses, ...
               'distractors', hasClasses);
+first = 4;  % the argument position of args{1}
 if mod(numel(args), 2) == 1  % the point, by position
   args = [{'point'}, args];
+  first = 3;
 end
 for k = 1:2:numel(args)
   name = args{k};
   value = args{k + 1};
   if ~ischar(name)
     error('mttk:evaluate_mot_files:badOption', 'option names are strings; argument %d is a %s', ...
-          k + 3, class(name));
+          first + k - 1, class(name));
   end
   switch lower(name)
     case 'point'
@@ -156,10 +158,11 @@ for k = 1:2:numel(args)
         error('mttk:evaluate_mot_files:badOption', '''%s'' must be true or false; got %s', ...
               name, describe(value));
       end
-      field = struct('zeroconf', 'zeroConf', 'pedestriansonly', 'pedestriansOnly', ...
-                     'distractors', 'distractors').(lower(name));
-      needed = struct('zeroConf', hasConf, 'pedestriansOnly', hasClasses, ...
-                      'distractors', hasClasses).(field);
+      fields = {'zeroConf', 'pedestriansOnly', 'distractors'};
+      field = fields{strcmpi(name, fields)};
+      applies = struct('zeroConf', hasConf, 'pedestriansOnly', hasClasses, ...
+                       'distractors', hasClasses);
+      needed = applies.(field);
       if value && ~needed
         error('mttk:evaluate_mot_files:noClasses', ...
               '''%s'' needs ground truth with %s; this file has %d columns', name, ...
@@ -216,6 +219,11 @@ if isempty(lineEnd)
   lineEnd = numel(text) - first + 2;
 end
 columns = nnz(text(first:first + lineEnd - 2) == ',') + 1;
+if columns < 6
+  error('mttk:evaluate_mot_files:badFile', ...
+        '''%s'' has %d columns; a MOT file needs frame, id, left, top, width, height', ...
+        file, columns);
+end
 format = [repmat('%f,', 1, columns - 1) '%f'];
 [values, count, ~, next] = sscanf(text, format);
 rest = text(next:end);
@@ -224,11 +232,6 @@ if any(~isspace(rest)) || mod(count, columns) ~= 0
                                     columns));
 end
 boxes = reshape(values, columns, [])';
-if columns < 6
-  error('mttk:evaluate_mot_files:badFile', ...
-        '''%s'' has %d columns; a MOT file needs frame, id, left, top, width, height', ...
-        file, columns);
-end
 wrong = find(boxes(:, 1) < 1 | boxes(:, 1) ~= fix(boxes(:, 1)), 1);
 if ~isempty(wrong)
   bad_row(file, text, row_start(text, wrong), sprintf('frame %g; need a whole number >= 1', ...
