@@ -25,6 +25,8 @@ work = {
   'sceneproject', @() sceneproject(S.X, S.Y, S.X, 0.01, 0.01, 1, 0, 0, 1, -1e-3, eye(3), [0 0 50]), @() sceneproject(S.X, S.Y, S.X, 0.01, 0.01, 1, 0, 0, 1, -1e-3, eye(2), [0 0 50])
   'occlusionmodel', @() occlusionmodel(S.X, S.Y, 0.4, 0.3, 0.9), @() occlusionmodel(S.X, S.Y, 0, 0.3, 0.9)
   'trackaudit',   @() trackaudit(Xg, Yg, Xg, Yg, 1), @() trackaudit(Xg, Yg, Xg, Yg, [1 2])
+  'idaudit',      @() idaudit(sparse(Xg), Yg, Xg, Yg, 1), @() idaudit(Xg, Yg, Xg, Yg, NaN)
+  'assignpairs',  @() assignpairs(sparse(S.X), 1, 'max'), @() assignpairs(S.X, 1, 'avg')
 };
 fprintf('%-13s %8s %14s %14s %10s\n', 'plug-in', 'calls', 'RSS at 1000', 'RSS at end', 'growth');
 for w = 1:size(work, 1)
