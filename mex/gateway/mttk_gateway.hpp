@@ -120,6 +120,40 @@ inline Array realDouble(const Call& call, int pos) {
     return v;
 }
 
+// A read-only view of a real double matrix, full or sparse. A sparse one
+// holds column j's stored entries at data[jc[j]] .. data[jc[j+1]-1], in rows
+// ir[...], ascending; for a full one ir and jc are null.
+struct MaybeSparse {
+    const double* data;
+    const mwIndex* ir;
+    const mwIndex* jc;
+    std::size_t rows, cols;
+};
+static_assert(std::is_trivially_destructible<MaybeSparse>::value, "raised over");
+
+// Argument `pos` as a real double matrix, full (of any shape, as
+// realDouble) or sparse.
+inline MaybeSparse realDoubleOrSparse(const Call& call, int pos) {
+    const mxArray* a = call.prhs[pos];
+    MaybeSparse v{nullptr, nullptr, nullptr, 0, 0};
+    if (mxIsSparse(a) && (!mxIsDouble(a) || mxIsComplex(a)))
+        fail(call, reason::kNotRealDouble, "%s must be a real double matrix, full or sparse; got sparse %s%s",
+             argName(call, pos), mxIsComplex(a) ? "complex " : "", mxGetClassName(a));
+    if (!mxIsSparse(a)) {
+        const Array full = realDouble(call, pos);
+        v.data = full.data;
+        v.rows = full.rows;
+        v.cols = full.cols;
+        return v;
+    }
+    v.rows = static_cast<std::size_t>(mxGetM(a));
+    v.cols = static_cast<std::size_t>(mxGetN(a));
+    v.data = mxGetPr(a);
+    v.ir = mxGetIr(a);
+    v.jc = mxGetJc(a);
+    return v;
+}
+
 // Argument `pos` as a real full double array of at least minNumel elements.
 inline Array atLeast(const Call& call, int pos, std::size_t minNumel) {
     const Array v = realDouble(call, pos);
@@ -246,17 +280,21 @@ inline EnergyResults createEnergyResults(const Call& call, mxArray* plhs[], std:
     return r;
 }
 
-// Working memory of `count` doubles from the host's allocator, or null for
-// none. The host raises its own out-of-memory error when it has none to give
-// and reclaims the memory itself if the call ends in an error; the gateway
-// frees it with mxFree once the kernel is done.
-inline double* workspace(const Call& call, std::size_t count) {
+// Working memory of `count` values of type T from the host's allocator, or
+// null for none. The host raises its own out-of-memory error when it has
+// none to give and reclaims the memory itself if the call ends in an error;
+// the gateway frees it with mxFree once the kernel is done.
+template <class T>
+T* workspaceOf(const Call& call, std::size_t count) {
     if (count == 0) return nullptr;
     std::size_t bytes = 0;
-    if (!checkedProduct(count, sizeof(double), bytes))
-        fail(call, reason::kOutOfRange, "needs %zu doubles of working memory, more than can be addressed",
+    if (!checkedProduct(count, sizeof(T), bytes))
+        fail(call, reason::kOutOfRange, "needs %zu values of working memory, more than can be addressed",
              count);
-    return static_cast<double*>(mxMalloc(bytes));
+    return static_cast<T*>(mxMalloc(bytes));
 }
+
+// Working memory of `count` doubles (see workspaceOf).
+inline double* workspace(const Call& call, std::size_t count) { return workspaceOf<double>(call, count); }
 
 }  // namespace mttk::gateway

@@ -1,7 +1,8 @@
-// trackaudit's kernel when memory runs out: every allocation it makes is
-// made to fail in turn. The call must report kNoMemory, never crash, and
-// give back everything it took. This binary replaces the global operator
-// new and delete to count and to fail allocations on demand.
+// The kernels when memory runs out (trackaudit's and the assignment solver):
+// every allocation a call makes is made to fail in turn. The call must
+// report kNoMemory, never crash, and give back everything it took. This
+// binary replaces the global operator new and delete to count and to fail
+// allocations on demand.
 #include <gtest/gtest.h>
 
 #include <climits>
@@ -9,6 +10,7 @@
 #include <new>
 #include <vector>
 
+#include "mttk/assign.hpp"
 #include "mttk/audit.hpp"
 
 namespace {
@@ -32,6 +34,29 @@ void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
 
 namespace {
 
+// Runs `call` once, counting its allocations (more than three), then once
+// with each of them failing in turn: every run must give back all it took,
+// and the failing ones must return noMemory.
+template <class Call, class Status>
+void failEachAllocationInTurn(Call call, Status ok, Status noMemory) {
+    gAllocations = 0;
+    gFailAt = LONG_MAX;  // counts, but never fails
+    const long live = gLive;
+    ASSERT_EQ(call(), ok);
+    const long total = gAllocations;
+    gFailAt = -1;
+    ASSERT_GT(total, 3);
+    EXPECT_EQ(gLive, live);
+    for (long k = 0; k < total; ++k) {
+        gAllocations = 0;
+        gFailAt = k;
+        const Status status = call();
+        gFailAt = -1;
+        EXPECT_EQ(status, noMemory) << "allocation " << k;
+        EXPECT_EQ(gLive, live) << "allocation " << k << " leaked";
+    }
+}
+
 TEST(AuditTracksMemory, EveryFailedAllocationIsReportedAndNothingLeaks) {
     // A small crowd over a few frames, so that the walk allocates its
     // candidate lists too.
@@ -47,23 +72,27 @@ TEST(AuditTracksMemory, EveryFailedAllocationIsReportedAndNothingLeaks) {
     r.falsePositiveIds = fp.data();
     r.matchDistances = dist.data();
 
-    // Count the allocations of one good call.
-    gAllocations = 0;
-    gFailAt = LONG_MAX;  // counts, but never fails
-    const long live = gLive;
-    ASSERT_EQ(mttk::auditTracks(in, r), mttk::AuditStatus::kOk);
-    const long total = gAllocations;
-    gFailAt = -1;
-    ASSERT_GT(total, 3);
-    EXPECT_EQ(gLive, live);
+    failEachAllocationInTurn([&] { return mttk::auditTracks(in, r); }, mttk::AuditStatus::kOk,
+                             mttk::AuditStatus::kNoMemory);
+}
 
-    for (long k = 0; k < total; ++k) {
-        gAllocations = 0;
-        gFailAt = k;
-        const mttk::AuditStatus status = mttk::auditTracks(in, r);
-        gFailAt = -1;
-        EXPECT_EQ(status, mttk::AuditStatus::kNoMemory) << "allocation " << k;
-        EXPECT_EQ(gLive, live) << "allocation " << k << " leaked";
+TEST(AssignSparseMemory, EveryFailedAllocationIsReportedAndNothingLeaks) {
+    // Three rows and four columns, and the transpose: the solver works from
+    // the rows in one and from the columns in the other.
+    const std::size_t colStart[] = {0, 2, 3, 5, 6};
+    const std::size_t rowIndex[] = {0, 2, 1, 0, 1, 2};
+    const double cost[] = {1, 2, 3, 0, 1, 2};
+    for (const bool transpose : {false, true}) {
+        // The transpose's columns are the rows above: 4 rows, 3 columns.
+        const std::size_t tStart[] = {0, 2, 4, 6};
+        const std::size_t tIndex[] = {0, 2, 1, 2, 0, 3};
+        const double tCost[] = {1, 0, 3, 1, 2, 2};
+        const mttk::SparseCost c = transpose ? mttk::SparseCost{4, 3, tStart, tIndex, tCost}
+                                             : mttk::SparseCost{3, 4, colStart, rowIndex, cost};
+        std::size_t rowToCol[4], colToRow[4];
+        double total = 0.0;
+        failEachAllocationInTurn([&] { return mttk::assignSparse(c, 5.0, rowToCol, colToRow, total); },
+                                 mttk::AssignStatus::kOk, mttk::AssignStatus::kNoMemory);
     }
 }
 

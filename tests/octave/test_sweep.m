@@ -6,7 +6,8 @@ function cases = test_sweep
 % whose identifier starts with "mttk:"; Octave must survive, and no argument
 % may change.
 cases = {@sweep_unpackstate, @sweep_energy_terms, @sweep_evidencefit, ...
-         @sweep_evidencefit_callbacks, @sweep_sceneproject, @sweep_trackaudit};
+         @sweep_evidencefit_callbacks, @sweep_sceneproject, @sweep_trackaudit, ...
+         @sweep_assignpairs};
 end
 
 function sweep_unpackstate
@@ -63,6 +64,11 @@ X = [1 2 3; 0 5 6]; Y = [1 1 1; 0 2 2];
 sweep(@trackaudit, 20, {X, Y, X + 0.1, Y, 0.5});
 end
 
+function sweep_assignpairs
+sweep(@assignpairs, 3, {[1 2 Inf; 3 4 5], 2.5, 'min'});
+sweep(@assignpairs, 3, {sparse([1 0 2; 3 4 0]), 2.5, 'max'});
+end
+
 % ---------------------------------------------------------------------------
 
 function S = scene()
@@ -72,8 +78,10 @@ S.DX = 30 * rand(6, 4); S.DY = 30 * rand(6, 4); S.DS = rand(6, 4);
 end
 
 function list = manglers(a)
-% The ways an argument can be wrong.
-list = {int32(a), single(a), a ~= 0, 'abc', {a}, struct('a', a), complex(a, 1), ...
+% The ways an argument can be wrong (those of a sparse one from its full
+% form).
+a = full(a);
+list = {int32(a), single(a), a ~= 0, 'abc', {a}, struct('a', a), complex(double(a), 1), ...
         sparse(double(a)), [], zeros(0, 3), NaN(size(a)), Inf(size(a)), -Inf(size(a)), ...
         1e300 * ones(size(a)), -5 * ones(size(a)), a(1), a', [a a], ...
         @sin, true, uint8(200)};

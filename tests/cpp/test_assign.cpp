@@ -1,0 +1,213 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "assign_oracle.hpp"
+#include "mttk/assign.hpp"
+
+namespace {
+
+using mttk::kUnassigned;
+
+// A cost matrix in compressed-column form, owned.
+struct Problem {
+    std::size_t rows = 0, cols = 0;
+    std::vector<std::size_t> colStart{0}, rowIndex;
+    std::vector<double> cost;
+
+    Problem(std::size_t r, std::size_t c) : rows(r), cols(c) {}
+    // Columns are added in order, each with rows ascending.
+    void add(std::size_t i, double v) {
+        rowIndex.push_back(i);
+        cost.push_back(v);
+    }
+    void endColumn() { colStart.push_back(rowIndex.size()); }
+    mttk::SparseCost view() const {
+        return {rows, cols, colStart.data(), rowIndex.data(), cost.data()};
+    }
+};
+
+// A dense matrix (rows listed one after another); NaN marks a pair that is
+// not stored.
+Problem fromDense(std::size_t rows, std::size_t cols, const std::vector<double>& byRow) {
+    Problem p(rows, cols);
+    for (std::size_t j = 0; j < cols; ++j) {
+        for (std::size_t i = 0; i < rows; ++i)
+            if (!std::isnan(byRow[i * cols + j])) p.add(i, byRow[i * cols + j]);
+        p.endColumn();
+    }
+    return p;
+}
+
+struct Solution {
+    std::vector<std::size_t> rowToCol, colToRow;
+    double total = 0.0;
+};
+
+// Solves p and checks that the answer is a one-to-one set of stored pairs
+// whose cost, summed as the oracle sums it, is the reported total.
+Solution solve(const Problem& p, double unmatched) {
+    Solution s;
+    s.rowToCol.assign(p.rows, 7);
+    s.colToRow.assign(p.cols, 7);
+    s.total = -1.0;
+    const mttk::AssignStatus status =
+        mttk::assignSparse(p.view(), unmatched, s.rowToCol.data(), s.colToRow.data(), s.total);
+    EXPECT_EQ(status, mttk::AssignStatus::kOk);
+    double sum = 0.0;
+    std::size_t pairs = 0;
+    for (std::size_t j = 0; j < p.cols; ++j) {
+        const std::size_t i = s.colToRow[j];
+        if (i == kUnassigned) continue;
+        EXPECT_LT(i, p.rows) << "column " << j;
+        if (i >= p.rows) return s;
+        EXPECT_EQ(s.rowToCol[i], j) << "column " << j;
+        bool stored = false;
+        for (std::size_t k = p.colStart[j]; k < p.colStart[j + 1]; ++k)
+            if (p.rowIndex[k] == i) {
+                stored = true;
+                sum += p.cost[k];
+            }
+        EXPECT_TRUE(stored) << "pair " << i << ", " << j << " is not stored";
+        ++pairs;
+    }
+    for (std::size_t i = 0; i < p.rows; ++i) {
+        const std::size_t j = s.rowToCol[i];
+        EXPECT_TRUE(j == kUnassigned || (j < p.cols && s.colToRow[j] == i)) << "row " << i;
+    }
+    EXPECT_EQ(s.total, sum + unmatched * static_cast<double>(p.rows + p.cols - 2 * pairs));
+    return s;
+}
+
+// ---------------------------------------------------------------------------
+// Against exhaustive search.
+
+struct RandomCases {
+    const char* name;
+    std::size_t maxRows, maxCols;
+    double density;       // chance that a pair is stored
+    long costLo, costHi;  // integer costs, offset added
+    long unmatchedLo, unmatchedHi;  // integer unmatched, offset/2 added
+    double offset;
+};
+
+TEST(AssignSparse, MatchesExhaustiveSearch) {
+    const RandomCases table[] = {
+        // Few distinct values: ties and several optimal assignments.
+        {"ties", 5, 5, 0.7, 0, 3, 0, 3, 0.0},
+        {"dense", 6, 6, 1.0, 0, 20, 0, 12, 0.0},
+        {"sparse", 6, 6, 0.3, 0, 20, 0, 12, 0.0},
+        {"tall", 7, 3, 0.6, 0, 20, 0, 12, 0.0},
+        {"wide", 3, 7, 0.6, 0, 20, 0, 12, 0.0},
+        // Negative costs, and a negative cost of leaving a side out.
+        {"negative", 5, 5, 0.7, -20, 5, -6, 6, 0.0},
+        // Large magnitudes: 2^40 plus small differences, still exact.
+        {"large", 5, 5, 0.7, -50, 50, -30, 30, 1099511627776.0},
+        // Sometimes no rows or no columns.
+        {"empty", 2, 2, 0.5, 0, 9, 0, 9, 0.0},
+    };
+    std::mt19937_64 rng(12);
+    for (const RandomCases& t : table) {
+        std::uniform_int_distribution<std::size_t> rowsDist(t.name == std::string("empty") ? 0 : 1,
+                                                            t.maxRows),
+            colsDist(t.name == std::string("empty") ? 0 : 1, t.maxCols);
+        std::uniform_int_distribution<long> costDist(t.costLo, t.costHi),
+            unmatchedDist(t.unmatchedLo, t.unmatchedHi);
+        std::bernoulli_distribution stored(t.density);
+        for (int trial = 0; trial < 300; ++trial) {
+            Problem p(rowsDist(rng), colsDist(rng));
+            for (std::size_t j = 0; j < p.cols; ++j) {
+                for (std::size_t i = 0; i < p.rows; ++i)
+                    if (stored(rng)) p.add(i, t.offset + static_cast<double>(costDist(rng)));
+                p.endColumn();
+            }
+            const double unmatched = t.offset / 2 + static_cast<double>(unmatchedDist(rng));
+            const Solution s = solve(p, unmatched);
+            ASSERT_EQ(s.total, mttk::testing::assignOracle(p.view(), unmatched))
+                << t.name << " trial " << trial << ": " << p.rows << "-by-" << p.cols
+                << ", unmatched " << unmatched;
+        }
+    }
+}
+
+// ---------------------------------------------------------------------------
+// Small cases with a known answer.
+
+TEST(AssignSparse, KnownAnswers) {
+    const double x = std::nan("");
+    struct Case {
+        const char* what;
+        std::size_t rows, cols;
+        std::vector<double> byRow;
+        double unmatched, total;
+        std::vector<std::size_t> colToRow;
+    };
+    const std::size_t no = kUnassigned;
+    const Case table[] = {
+        {"nothing at all", 0, 0, {}, 5, 0, {}},
+        {"no rows", 0, 3, {}, 5, 15, {no, no, no}},
+        {"no columns", 2, 0, {}, 5, 10, {}},
+        {"no stored pairs", 2, 2, {x, x, x, x}, 1.5, 6, {no, no}},
+        // Greedy takes the cheapest pair (0, 0) and leaves 2 + 2 for the
+        // rest; the optimum pairs across.
+        {"not greedy", 2, 2, {1, 2, 2, 10}, 5, 4, {1, 0}},
+        // A pair costing 2*unmatched or more is never better than leaving
+        // both sides out.
+        {"pair at twice unmatched", 1, 1, {6}, 3, 6, {no}},
+        {"pair above twice unmatched", 1, 2, {7, 9}, 3, 9, {no, no}},
+        {"pair just below", 1, 1, {5.5}, 3, 5.5, {0}},
+        // Negative unmatched: every stored pair costs more than leaving out.
+        {"negative unmatched", 2, 2, {-1, -3, -3, -1}, -2, -8, {no, no}},
+        // Rows 0-2 first take their free zero-cost columns; row 3 can only
+        // have column 0, and everyone before it shifts along by one.
+        {"chain", 4, 4, {0, 1, x, x, x, 0, 1, x, x, x, 0, 1, 0, x, x, x}, 9, 3, {3, 0, 1, 2}},
+        // Magnitudes near the top of the double range are scaled, exactly.
+        {"huge", 2, 2, {1e307, -1e307, -1e307, 1.5e307}, 1e307, -2e307, {1, 0}},
+        {"huge unmatched", 2, 1, {-1.7e308, 1e308}, 8e307, -1.7e308 + 8e307, {0}},
+        {"huge shift", 2, 2, {-8e307, -7e307, -8e307, x}, 8e307, -1.5e308, {1, 0}},
+    };
+    for (const Case& c : table) {
+        const Problem p = fromDense(c.rows, c.cols, c.byRow);
+        const Solution s = solve(p, c.unmatched);
+        EXPECT_EQ(s.total, c.total) << c.what;
+        EXPECT_EQ(s.colToRow, c.colToRow) << c.what;
+    }
+}
+
+TEST(AssignSparse, IntegerTotalsAreExact) {
+    // Costs around 2^50 whose differences are single units: a solver that
+    // rounds or compares with a tolerance loses the unit that decides.
+    const double big = 1125899906842624.0;  // 2^50
+    const Problem p = fromDense(3, 3, {big + 1, big + 2, big + 3,  //
+                                       big + 2, big + 4, big + 6,  //
+                                       big + 3, big + 6, big + 8});
+    const Solution s = solve(p, big);
+    // Every pair costs less than two unmatched sides, so all three rows are
+    // matched; of the six ways, rows 0-2, 1-1, 2-0 (3 + 4 + 3) alone is least.
+    EXPECT_EQ(s.total, 3 * big + 10);
+    EXPECT_EQ(s.colToRow, (std::vector<std::size_t>{2, 1, 0}));
+}
+
+TEST(AssignSparse, ScalesToLargeSparseProblems) {
+    // 200,000 rows and columns, two pairs per column: a dense square method
+    // would need 10^11 entries. Column j may take row j (cost 2) or row j+1
+    // (cost 1); the optimum shifts everyone by one and leaves row 0 and the
+    // last column out: n - 1 pairs of cost 1 plus 2 * 2.
+    const std::size_t n = 200000;
+    Problem p(n, n);
+    for (std::size_t j = 0; j < n; ++j) {
+        p.add(j, 2.0);
+        if (j + 1 < n) p.add(j + 1, 1.0);
+        p.endColumn();
+    }
+    const Solution s = solve(p, 2.0);
+    EXPECT_EQ(s.total, static_cast<double>(n - 1) + 4.0);
+    EXPECT_EQ(s.rowToCol[0], kUnassigned);
+    EXPECT_EQ(s.colToRow[n - 1], kUnassigned);
+    EXPECT_EQ(s.colToRow[0], 1u);
+}
+
+}  // namespace
