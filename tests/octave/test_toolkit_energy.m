@@ -136,14 +136,14 @@ value = @(x) sum((x - [1; 2; 3]) .^ 2 .* [1; 50; 0.02]);
 quad = @(x) deal(value(x), 2 * (x - [1; 2; 3]) .* [1; 50; 0.02]);
 % A handle sees every iteration, in order, with the current point.
 show = @(p) fprintf('%d %.17g %.17g\n', p.iteration, p.f, value(p.x));
-log = evalc('[~, f, info] = lbfgsdescent(quad, zeros(3, 1), struct(''Display'', show, ''MaxIterations'', 4));');
-rows = reshape(sscanf(log, '%g'), 3, [])';
+printed = evalc('[~, f, info] = lbfgsdescent(quad, zeros(3, 1), struct(''Display'', show, ''MaxIterations'', 4));');
+rows = reshape(sscanf(printed, '%g'), 3, [])';
 assert(isequal(rows(:, 1), (1:4)') && info.iterations == 4 && strcmp(info.stop, 'iterations'), ...
        'handle called for iterations %s', mat2str(rows(:, 1)'));
 assert(isequal(rows(:, 2), rows(:, 3)) && all(diff(rows(:, 2)) < 0) && rows(end, 2) == f, ...
        'handle values %s', mat2str(rows(:, 2)'));
-log = evalc('[x, f, info] = lbfgsdescent(quad, zeros(3, 1), struct(''Display'', ''iter''));');
-lines = strsplit(strtrim(log), "\n");
+printed = evalc('[x, f, info] = lbfgsdescent(quad, zeros(3, 1), struct(''Display'', ''iter''));');
+lines = regexp(strtrim(printed), '\n', 'split');
 assert(numel(lines) == info.iterations + 1, 'progress: %d lines for %d iterations', ...
        numel(lines), info.iterations);
 values = cellfun(@(l) sscanf(l, '%*d %g', 1), lines(2:end));
