@@ -77,20 +77,20 @@ if next <= numel(joined) || numel(nums) ~= sum(fields)
   k = find(linestart <= min(next, numel(joined)), 1, 'last');   % where reading stopped
   badline(file, used(k), lines{k}, 'a field is not a number');
 end
-start = cumsum([1, fields(1:end - 1)])';
+start = reshape(cumsum(fields) - fields + 1, [], 1);
 frame = nums(start);
-box = [nums(start + 2), nums(start + 3), nums(start + 4), nums(start + 5)];
+boxes = [nums(start + 2), nums(start + 3), nums(start + 4), nums(start + 5)];
 score = nums(start + 6);
 check(file, used, lines, ~(frame >= 1 & frame == fix(frame) & frame < 2^31), ...
       'the frame number must be a whole number >= 1');
-check(file, used, lines, ~all(isfinite([box, score]), 2), 'the box and score must be finite');
-check(file, used, lines, box(:, 3) < 0 | box(:, 4) < 0, 'width and height must be >= 0');
+check(file, used, lines, ~all(isfinite([boxes, score]), 2), 'the box and score must be finite');
+check(file, used, lines, boxes(:, 3) < 0 | boxes(:, 4) < 0, 'width and height must be >= 0');
 
-x = box(:, 1) + box(:, 3) / 2;
+x = boxes(:, 1) + boxes(:, 3) / 2;
 if strcmp(o.Point, 'bottom')
-  y = box(:, 2) + box(:, 4);
+  y = boxes(:, 2) + boxes(:, 4);
 else
-  y = box(:, 2) + box(:, 4) / 2;
+  y = boxes(:, 2) + boxes(:, 4) / 2;
 end
 x(x == 0) = realmin;
 w = weights(score, o.Scores);

@@ -19,6 +19,16 @@ assert(isequal(DS, [0.95 0.5; 0 0; 0 2.5; 0.7 0]), 'DS %s', mat2str(DS));
 assert(isequal(DY, [230 255; 0 0; 35 70; 70 0]), 'centre DY %s', mat2str(DY));
 [~, DY2] = readmotdetections(fixture(), struct('Point', 'center'));
 assert(isequal(DY2, DY));
+% A file without detections gives empty tables, F-by-0 with Frames.
+file = [tempname() '.txt'];
+cleanup = onCleanup(@() delete(file));
+for content = {'', sprintf('\n \r\n')}
+  fid = fopen(file, 'w'); fprintf(fid, '%s', content{1}); fclose(fid);
+  [DX, DY, DS] = readmotdetections(file);
+  assert(isempty(DX) && isempty(DY) && isempty(DS));
+  DX = readmotdetections(file, struct('Frames', 3));
+  assert(isequal(size(DX), [3 0]));
+end
 end
 
 function score_mappings_and_options
