@@ -32,9 +32,18 @@ function h = plottracks(X, Y, opts)
 if nargin < 3
   opts = struct();
 end
+N = size(X, 2);
+pair = @(v) iscell(v) && (isempty(v) || numel(v) == 2);
+rules = {@(v) isempty(v) || (isnumeric(v) && numel(v) == 4), 'a TrackingArea [xmin xmax ymin ymax]'
+         pair, 'a cell {DX, DY}'
+         pair, 'a cell {Xgt, Ygt}'
+         @(v) iscell(v) && (isempty(v) || numel(v) == 9), 'a cell of the 9 camera arguments of sceneproject'
+         @(v) isempty(v) || (isscalar(v) && ishghandle(v)), 'an axes handle'
+         @(v) isempty(v) || (isnumeric(v) && size(v, 1) >= N && size(v, 2) == 3), ...
+         sprintf('a %d-by-3 matrix of RGB colours', N)};
 opts = takeoptions('plottracks', 'OPTS', 'badOption', ...
                    struct('Area', [], 'Detections', {{}}, 'Truth', {{}}, 'Camera', {{}}, ...
-                          'Axes', [], 'Colours', []), opts, repmat({@(v) true, ''}, 6, 1));
+                          'Axes', [], 'Colours', []), opts, rules);
 ax = opts.Axes;
 if isempty(ax)
   ax = gca;

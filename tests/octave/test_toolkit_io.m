@@ -119,5 +119,9 @@ u2 = get(h.tracks(2), 'xdata'); v2 = get(h.tracks(2), 'ydata');
 assert(max(abs([u2(1:2) - u(1:2, 2)', v2(1:2) - v(1:2, 2)'])) < 1e-9, 'not projected');
 assert(all(isfinite(get(h.area, 'xdata'))), 'border at x = 0 lost');
 assert(strcmp(get(gca, 'ydir'), 'reverse'));
-expect_error('mttk:plottracks:badOption', 1, @plottracks, X, Y, struct('area', area));
+o = {struct('area', area), struct('Area', [0 1]), struct('Detections', {{DX}}), ...
+     struct('Camera', {cam(1:8)}), struct('Colours', [1 0 0])};
+for r = 1:numel(o)
+  expect_error('mttk:plottracks:badOption', 1, @plottracks, X, Y, o{r});
+end
 end
