@@ -24,7 +24,8 @@ function [X, Y, spans] = linkdetections(DX, DY, DS, opts)
 %                      suits people walking, at 4 frames a second or more)
 %     MaxGap     3     frames in a row a track may miss and go on
 %     MinLength  3     detections a track needs to be kept
-%     MinScore   0     detections with DS below it are not used
+%     MinScore   0     detections with DS below it are not used (nor
+%                      are those with a NaN or infinite coordinate)
 %     Smoothing  0.5   weight of the newest step in the velocity estimate
 %                      (1: the last step only; 0: no velocity at all)
 %   Every target is present on every frame of its span; X and Y are 0
@@ -50,7 +51,7 @@ if ~isequal(size(DY), size(DX)) || ~isequal(size(DS), size(DX))
         mat2str(size(DX)), mat2str(size(DY)), mat2str(size(DS)));
 end
 F = size(DX, 1);
-usable = DX ~= 0 & DS >= o.MinScore;
+usable = DX ~= 0 & isfinite(DX) & isfinite(DY) & DS >= o.MinScore;
 
 % Tracks as they grow: the frame, x and y of each linked detection.
 frames = {}; xs = {}; ys = {};

@@ -74,6 +74,7 @@ t = {
   [1; 1; 1], [2; 2; 2], [1; 1; 1], 1
   [1; 0; 1], [2; 0; 2], [1; 0; 1], 0                 % two detections: too short
   [1 5; 1 5; 1 5; 1 5], ones(4, 2), ones(4, 2), 2
+  [1 NaN; 1 5; 1 5; 1 Inf], [1 1; 1 NaN; 1 1; 1 1], ones(4, 2), 1   % unusable coordinates
 };
 for r = 1:size(t, 1)
   [X, Y, spans] = linkdetections(t{r, 1:3});
