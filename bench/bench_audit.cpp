@@ -49,16 +49,19 @@ struct Crowd {
             }
     }
     mttk::AuditInput input() const {
-        return {Xgt.data(), Ygt.data(), N, F, Xres.data(), Yres.data(), N, F, 10.0};
+        const auto full = [this](const std::vector<double>& v) {
+            return mttk::TrackMatrix{N, F, v.data()};
+        };
+        return {{full(Xgt), full(Ygt)}, {full(Xres), full(Yres)}, 10.0};
     }
     mttk::AuditResult result() {
         std::fill(corr.begin(), corr.end(), 0.0);
         std::fill(fp.begin(), fp.end(), 0.0);
         std::fill(dist.begin(), dist.end(), 0.0);
         mttk::AuditResult r{};
-        r.correspondences = corr.data();
-        r.falsePositiveIds = fp.data();
-        r.matchDistances = dist.data();
+        r.correspondences.full = corr.data();
+        r.falsePositiveIds.full = fp.data();
+        r.matchDistances.full = dist.data();
         return r;
     }
 };
@@ -84,6 +87,28 @@ void BM_AuditTracksOracle(benchmark::State& s) {
                                                 benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// One frame of n ground-truth and n result targets, every pair within td:
+// the greedy stage with its heap, and no matrices asked for.
+void BM_AuditCrowdedFrame(benchmark::State& s) {
+    const auto n = static_cast<std::size_t>(s.range(0));
+    std::vector<double> Xg(n), Yg(n), Xr(n), Yr(n);
+    std::mt19937 rng(3);
+    std::uniform_real_distribution<double> place(1.0, 2.0);
+    for (std::size_t i = 0; i < n; ++i) {
+        Xg[i] = place(rng);
+        Yg[i] = place(rng);
+        Xr[i] = place(rng);
+        Yr[i] = place(rng);
+    }
+    const mttk::AuditInput in{{{n, 1, Xg.data()}, {n, 1, Yg.data()}},
+                              {{n, 1, Xr.data()}, {n, 1, Yr.data()}}, 10.0};
+    for (auto _ : s) {
+        mttk::AuditResult r{};
+        benchmark::DoNotOptimize(mttk::auditTracks(in, r));
+    }
+}
+
+BENCHMARK(BM_AuditCrowdedFrame)->Arg(16000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AuditTracks)->Args({50, 1000})->Args({200, 1000})->Args({400, 1000})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AuditTracksOracle)->Args({50, 1000})->Args({200, 1000})->Args({400, 1000})

@@ -24,6 +24,7 @@ work = {
   'evidencefit',  @() evidencefit(S.X, S.Y, DX, DY, DS, 1, 0.3, S.spans, S.L, 1), @() evidencefit(S.X, S.Y, DX, DY, DS, 1, 0.3, S.spans, 1, 1)
   'sceneproject', @() sceneproject(S.X, S.Y, S.X, 0.01, 0.01, 1, 0, 0, 1, -1e-3, eye(3), [0 0 50]), @() sceneproject(S.X, S.Y, S.X, 0.01, 0.01, 1, 0, 0, 1, -1e-3, eye(2), [0 0 50])
   'trackaudit',   @() trackaudit(Xg, Yg, Xg, Yg, 1), @() trackaudit(Xg, Yg, Xg, Yg, [1 2])
+  'idaudit',      @() idaudit(sparse(Xg), Yg, Xg, Yg, 1), @() idaudit(Xg, Yg, Xg, Yg, NaN)
   'assignpairs',  @() assignpairs(sparse(S.X), 1, 'max'), @() assignpairs(S.X, 1, 'avg')
 };
 fprintf('%-13s %8s %14s %14s %10s\n', 'plug-in', 'calls', 'RSS at 1000', 'RSS at end', 'growth');

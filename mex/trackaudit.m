@@ -6,9 +6,17 @@
 %   XGT, YGT    Ground truth, Ng-by-Fg: row i is ground-truth target i,
 %               column t frame t (the transpose of the TrackMatrices).
 %   XRES, YRES  The tracking result, Nr-by-F, F <= Fg frames.
-%   TD          The distance threshold, a scalar in the coordinates' unit.
-%   YGT and YRES need at least as many elements as their x matrices. A
-%   target is absent from a frame where its x is 0 (NaN counts as present).
+%   TD          The distance threshold, a scalar >= 0 in the coordinates'
+%               unit; 0 pairs nothing, Inf pairs anything finitely apart.
+%   YGT and YRES need at least as many elements as their x matrices and are
+%   read at the same positions. A target is absent from a frame where its x
+%   is 0 (NaN counts as present).
+%
+%   The four may be full or sparse, in any mix: an entry that is not stored
+%   is 0, so a sparse x lists the presences, and the work grows with them,
+%   not with targets times frames. When any of them is sparse, CORR, FPIDS
+%   and MATCHDIST come back sparse (their full() is what full tracks give).
+%   Those three are made only when asked for.
 %
 %   Matching, frame by frame, greedy rather than optimal: a pair of the
 %   previous frame is kept while both targets are present and at most TD
@@ -53,13 +61,17 @@
 %   Zero denominators give IEEE results: with no ground truth G = 0 and the
 %   rates are NaN or Inf; with no match MOTP is NaN.
 %
-%   Errors (mttk:trackaudit:<reason>): nargin, nargout, notRealDouble,
-%   badShape (YGT or YRES smaller than its x matrix, TD not a scalar, fewer
-%   ground-truth frames than result frames), noMemory.
+%   Errors (mttk:trackaudit:<reason>): nargin, nargout, notRealDouble
+%   (also complex or logical sparse), badShape (YGT or YRES smaller than its
+%   x matrix, TD not a scalar, fewer ground-truth frames than result
+%   frames), notFinite (TD NaN), outOfRange (TD negative), noMemory.
 %
 %   Example:
 %     Xgt = [1 2 3]; Ygt = [1 1 1];
 %     [mota, motp] = trackaudit(Xgt, Ygt, Xgt + 0.1, Ygt, 0.5)
 %     % mota = 1, motp = 0.8
+%     [mota, ~, ~, ~, ~, ~, ~, ~, ~, corr] = trackaudit(sparse(Xgt), Ygt, ...
+%                                               sparse(Xgt + 0.1), Ygt, 0.5)
+%     % the same, with corr = sparse([1 1 1])
 %
-%   See also EVALUATE_MOT_FILES.
+%   See also IDAUDIT, EVALUATE_MOT_FILES.

@@ -1,97 +1,42 @@
 #include "mttk/audit.hpp"
-#include "mttk/platform.hpp"
+
+#include "cell_grid.hpp"
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <new>
+#include <queue>
 #include <stdexcept>
 #include <vector>
 
 namespace mttk {
 
-// ---------------------------------------------------------------------------
-// Index lists.
-
-double norm2dSqr(double a, double b) { return a * a + b * b; }
-
-double norm2d(double a, double b) { return std::sqrt(a * a + b * b); }
-
-Index countNonZero(Index n, const double* values) {
-    Index count = 0;
-    for (Index k = 0; k < n; ++k)
-        if (values[k] != 0.0) ++count;
-    return count;
-}
-
-void find(Index n, const Index* values, Index& count, Index* out, Index key) {
-    // In place (out == values) the write position never passes the read one.
-    count = 0;
-    for (Index k = 0; k < n; ++k)
-        if (values[k] != key) out[count++] = k;
-}
-
-void findD(Index n, const double* values, Index& count, Index* out) {
-    count = 0;
-    for (Index k = 0; k < n; ++k)
-        if (values[k] != 0.0) out[count++] = k;
-}
-
-void findNotMbutXgt(const double* x, const Index* m, Index n, Index* out, Index& count) {
-    count = 0;
-    for (Index k = 0; k < n; ++k)
-        if (m[k] == kInvalidIndex && x[k] != 0.0) out[count++] = k;
-}
-
-double sum(const Index* values, Index n) {
-    double total = 0.0;
-    for (Index k = 0; k < n; ++k) total += values[k];
-    return total;
-}
-
-double sumD(const double* values, Index n) {
-    double total = 0.0;
-    for (Index k = 0; k < n; ++k) total += values[k];
-    return total;
-}
-
-void setDiff(const Index* a, Index na, const Index* b, Index nb, Index* out, Index& count) {
-    count = 0;
-    for (Index k = 0; k < na; ++k) {
-        Index l = 0;
-        while (l < nb && b[l] != a[k]) ++l;
-        if (l == nb) out[count++] = a[k];
-    }
-}
-
-void intersect(const Index* a, Index na, const Index* b, Index nb, Index* out, Index& count) {
-    count = 0;
-    for (Index k = 0; k < na; ++k)
-        for (Index l = 0; l < nb; ++l)
-            if (b[l] == a[k]) {
-                out[count++] = a[k];
-                break;
-            }
-}
-
-void setDiffFind(const double* x, Index n, const Index* list, Index len, Index* out, Index& count,
-                 unsigned char* flags) {
-    std::fill(flags, flags + n, static_cast<unsigned char>(0));
-    for (Index k = 0; k < len; ++k)
-        if (list[k] != kInvalidIndex) flags[list[k]] = 1;
-    count = 0;
-    for (Index k = 0; k < n; ++k)
-        if (x[k] != 0.0 && flags[k] == 0) out[count++] = k;
-}
-
-// ---------------------------------------------------------------------------
-// The evaluation.
-
 namespace {
 
-// A candidate pair of the greedy stage.
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+
+inline double squaredDistance(const PresentTarget& a, const PresentTarget& b) {
+    const double dx = a.x - b.x, dy = a.y - b.y;
+    return dx * dx + dy * dy;
+}
+
+// One frame's present targets, in a buffer sized once for the largest frame.
+struct Present {
+    std::vector<PresentTarget> buffer;
+    std::size_t n = 0;
+    void read(const TrackView& v, std::size_t t) { n = v.present(t, buffer.data()); }
+    std::size_t size() const { return n; }
+    const PresentTarget& operator[](std::size_t k) const { return buffer[k]; }
+};
+
+// A pair the greedy stage can take: positions in the frame's lists of
+// present ground truth and present results (both ascending by target
+// index, so positions order like indices).
 struct Candidate {
     double d2;
-    Index gt, res;
+    std::size_t gt, res;
 };
 
 inline bool closerFirst(const Candidate& a, const Candidate& b) {
@@ -100,114 +45,228 @@ inline bool closerFirst(const Candidate& a, const Candidate& b) {
     return a.res < b.res;
 }
 
+struct LaterFirst {  // priority_queue keeps the greatest on top
+    bool operator()(const Candidate& a, const Candidate& b) const { return closerFirst(b, a); }
+};
+
+// Frames whose unmatched-by-free pairs are at most this many are paired
+// from one sorted list of all of them; larger ones through the heap.
+constexpr std::size_t kAllPairsLimit = 4096;
+
+// The greedy pairing of one frame: takes pairs within td (squared distance
+// at most td2 and finite) in the order (squared distance, ground-truth
+// index, result index) while both targets are free. gtPartner and taken
+// (one per present ground-truth target and result) mark the pairs already
+// made by the carry-over and receive the new ones.
+class GreedyPairing {
+public:
+    void run(const Present& gt, const Present& res,
+             double td, std::vector<std::size_t>& gtPartner, std::vector<unsigned char>& taken) {
+        td_ = td;
+        td2_ = td * td;
+        limit_ = std::min(td2_, std::numeric_limits<double>::max());
+        unmatched_.clear();
+        free_.clear();
+        for (std::size_t a = 0; a < gt.size(); ++a)
+            if (gtPartner[a] == kNone) unmatched_.push_back(a);
+        for (std::size_t b = 0; b < res.size(); ++b)
+            if (!taken[b]) free_.push_back(b);
+        if (unmatched_.empty() || free_.empty()) return;
+        if (unmatched_.size() <= kAllPairsLimit / free_.size())
+            allPairs(gt, res, gtPartner, taken);
+        else
+            nearestFirst(gt, res, gtPartner, taken);
+    }
+
+private:
+    // d2 <= td2 and finite, in one comparison.
+    bool within(double d2) const { return d2 <= limit_; }
+
+    void allPairs(const Present& gt, const Present& res,
+                  std::vector<std::size_t>& gtPartner, std::vector<unsigned char>& taken) {
+        candidates_.clear();
+        for (std::size_t a : unmatched_)
+            for (std::size_t b : free_) {
+                const double d2 = squaredDistance(gt[a], res[b]);
+                if (within(d2)) candidates_.push_back({d2, a, b});
+            }
+        std::sort(candidates_.begin(), candidates_.end(), closerFirst);
+        for (const Candidate& p : candidates_) {
+            if (gtPartner[p.gt] != kNone || taken[p.res]) continue;
+            gtPartner[p.gt] = p.res;
+            taken[p.res] = 1;
+        }
+    }
+
+    // Every unmatched target keeps one heap entry: its nearest free result
+    // when the entry was made. The free results only dwindle, so an entry
+    // whose result has been taken since is a lower bound; it is renewed
+    // when it comes to the top. An entry on top whose result is free is
+    // the closest free pair of all, which the sorted list would take next.
+    void nearestFirst(const Present& gt, const Present& res,
+                      std::vector<std::size_t>& gtPartner, std::vector<unsigned char>& taken) {
+        const double extent = detail::finiteExtent(
+            &res[0], free_.data(), free_.size(),
+            detail::finiteExtent(&gt[0], unmatched_.data(), unmatched_.size()));
+        grid_.build(&res[0], free_.data(), free_.size(), td_, extent);
+        heap_ = {};
+        std::vector<Candidate>& entries = candidates_;
+        entries.clear();
+        for (std::size_t a : unmatched_) {
+            Candidate c{};
+            if (nearestFree(gt[a], a, res, taken, c)) entries.push_back(c);
+        }
+        heap_ = std::priority_queue<Candidate, std::vector<Candidate>, LaterFirst>(
+            LaterFirst{}, std::move(entries));
+        while (!heap_.empty()) {
+            const Candidate top = heap_.top();
+            heap_.pop();
+            if (taken[top.res]) {
+                Candidate c{};
+                if (nearestFree(gt[top.gt], top.gt, res, taken, c)) heap_.push(c);
+                continue;
+            }
+            gtPartner[top.gt] = top.res;
+            taken[top.res] = 1;
+        }
+        candidates_ = std::vector<Candidate>();
+    }
+
+    // The free result nearest to g (squared distance, then index) within
+    // td, into best; false when there is none. Taken results met on the
+    // way leave the grid.
+    bool nearestFree(const PresentTarget& g, std::size_t a, const Present& res,
+                     const std::vector<unsigned char>& taken, Candidate& best) {
+        if (!detail::finitePoint(g)) return false;
+        bool found = false;
+        grid_.near(g.x, g.y, [&](std::size_t b) {
+            if (taken[b]) return false;
+            const double d2 = squaredDistance(g, res[b]);
+            if (within(d2) && (!found || d2 < best.d2 || (d2 == best.d2 && b < best.res))) {
+                best = {d2, a, b};
+                found = true;
+            }
+            return true;
+        });
+        return found;
+    }
+
+    double td_ = 0.0, td2_ = 0.0, limit_ = 0.0;
+    std::vector<std::size_t> unmatched_, free_;
+    std::vector<Candidate> candidates_;
+    std::priority_queue<Candidate, std::vector<Candidate>, LaterFirst> heap_;
+    detail::CellGrid grid_;
+};
+
+// Appends value v at (row, t) of an optional per-frame matrix with `rows`
+// rows; compressed columns are closed by closeColumn.
+inline void put(FrameMatrix& m, std::size_t rows, std::size_t row, std::size_t t, double v) {
+    if (m.full != nullptr) {
+        m.full[row + t * rows] = v;
+    } else if (m.colStart != nullptr && v != 0.0) {
+        const std::size_t k = m.colStart[t + 1]++;
+        if (k < m.capacity) {
+            m.rowIndex[k] = row;
+            m.values[k] = v;
+        }
+    }
+}
+
+inline void openColumn(FrameMatrix& m, std::size_t t) {
+    if (m.colStart != nullptr) m.colStart[t + 1] = m.colStart[t];
+}
+
 // The frame walk and the totals. Every vector is released when this
-// returns, normally or by std::bad_alloc.
+// returns, normally or by an exception.
 void walk(const AuditInput& in, AuditResult& out) {
-    const std::size_t Ng = in.Ng, Nr = in.Nr, F = in.F;
+    const std::size_t Ng = in.gt.targets(), Nr = in.res.targets(), F = in.res.frames();
     const double td = in.td, td2 = td * td;
 
-    std::vector<Index> previous(Ng, kInvalidIndex);  // partners in frame t-1
-    std::vector<Index> current(Ng, kInvalidIndex);   // partners in frame t
-    std::vector<Index> last(Ng, kInvalidIndex);      // latest partner before frame t
+    // Per ground-truth target: the frame (+1) in which it was last present
+    // and last matched, its partner then, and its counts of present and
+    // matched frames. Per result: the frame (+1) in which it was last
+    // present and its position in that frame's list.
+    std::vector<std::size_t> gtSeen(Ng, 0), gtPaired(Ng, 0), lastPartner(Ng, kNone);
     std::vector<std::size_t> presentFrames(Ng, 0), trackedFrames(Ng, 0);
-    std::vector<unsigned char> taken(Nr, 0);         // result is a partner in frame t
-    std::vector<Index> unmatched, freeResults;
-    std::vector<Candidate> candidates;
-    unmatched.reserve(Ng);
-    freeResults.reserve(Nr);
+    std::vector<std::size_t> resSeen(Nr, 0), resSlot(Nr, 0);
+    Present gt, res;
+    gt.buffer.resize(in.gt.mostPresent());
+    res.buffer.resize(in.res.mostPresent());
+    std::vector<std::size_t> gtPartner;  // positions in res, by position in gt
+    std::vector<unsigned char> taken;    // by position in res
+    GreedyPairing greedy;
+
+    FrameMatrix* const matrices[] = {&out.correspondences, &out.falsePositiveIds,
+                                     &out.matchDistances};
+    for (FrameMatrix* m : matrices)
+        if (m->colStart != nullptr) m->colStart[0] = 0;
 
     std::int64_t G = 0, C = 0, FN = 0, FP = 0, IDSW = 0;
     double S = 0.0;
     for (std::size_t t = 0; t < F; ++t) {
-        const double* xg = in.Xgt + t * Ng;
-        const double* yg = in.Ygt + t * Ng;
-        const double* xr = in.Xres + t * Nr;
-        const double* yr = in.Yres + t * Nr;
+        const std::size_t frame = t + 1;
+        gt.read(in.gt, t);
+        res.read(in.res, t);
+        for (std::size_t b = 0; b < res.size(); ++b) {
+            resSeen[res[b].index] = frame;
+            resSlot[res[b].index] = b;
+        }
+        gtPartner.assign(gt.size(), kNone);
+        taken.assign(res.size(), 0);
 
         // Carry-over: frame t-1's pairs that are still present and close.
-        std::int64_t g = 0;
-        for (std::size_t i = 0; i < Ng; ++i) {
-            current[i] = kInvalidIndex;
-            if (xg[i] == 0.0) continue;
-            ++g;
-            ++presentFrames[i];
-            const Index j = previous[i];
-            if (j == kInvalidIndex) continue;
-            const auto jj = static_cast<std::size_t>(j);
-            if (xr[jj] != 0.0 && norm2dSqr(xg[i] - xr[jj], yg[i] - yr[jj]) <= td2) {
-                current[i] = j;
-                taken[jj] = 1;
+        for (std::size_t a = 0; a < gt.size(); ++a) {
+            const std::size_t i = gt[a].index;
+            if (gtPaired[i] != t || t == 0) continue;
+            const std::size_t j = lastPartner[i];
+            if (resSeen[j] != frame) continue;
+            const std::size_t b = resSlot[j];
+            if (squaredDistance(gt[a], res[b]) <= td2) {
+                gtPartner[a] = b;
+                taken[b] = 1;
             }
         }
 
-        // Greedy pairing: every remaining pair within td, closest first,
-        // ties to the lower ground-truth then result index. This is the
-        // order in which repeated searches for the closest pair take them.
-        if (td > 0.0) {
-            unmatched.clear();
-            freeResults.clear();
-            for (std::size_t i = 0; i < Ng; ++i)
-                if (current[i] == kInvalidIndex && xg[i] != 0.0)
-                    unmatched.push_back(static_cast<Index>(i));
-            for (std::size_t j = 0; j < Nr; ++j)
-                if (xr[j] != 0.0 && !taken[j]) freeResults.push_back(static_cast<Index>(j));
-            candidates.clear();
-            const double inf = HUGE_VAL;
-            for (Index i : unmatched) {
-                const auto ii = static_cast<std::size_t>(i);
-                for (Index j : freeResults) {
-                    const auto jj = static_cast<std::size_t>(j);
-                    const double d2 = norm2dSqr(xg[ii] - xr[jj], yg[ii] - yr[jj]);
-                    if (d2 <= td2 && d2 < inf) candidates.push_back({d2, i, j});
-                }
-            }
-            std::sort(candidates.begin(), candidates.end(), closerFirst);
-            for (const Candidate& p : candidates) {
-                const auto ii = static_cast<std::size_t>(p.gt);
-                const auto jj = static_cast<std::size_t>(p.res);
-                if (current[ii] != kInvalidIndex || taken[jj]) continue;
-                current[ii] = p.res;
-                taken[jj] = 1;
-            }
-        }
+        if (td > 0.0) greedy.run(gt, res, td, gtPartner, taken);
 
         // Matches, their distances, identity switches.
+        for (FrameMatrix* m : matrices) openColumn(*m, t);
         std::int64_t c = 0;
-        const double* xgPrev = t >= 1 ? in.Xgt + (t - 1) * Ng : nullptr;
-        for (std::size_t i = 0; i < Ng; ++i) {
-            const Index j = current[i];
-            if (j == kInvalidIndex) continue;
-            const auto jj = static_cast<std::size_t>(j);
-            const double d = norm2d(xg[i] - xr[jj], yg[i] - yr[jj]);
-            out.matchDistances[static_cast<std::size_t>(c) + t * Ng] = d;
-            out.correspondences[i + t * Ng] = static_cast<double>(j) + 1.0;
+        for (std::size_t a = 0; a < gt.size(); ++a) {
+            const std::size_t i = gt[a].index;
+            const bool presentBefore = gtSeen[i] == t && t > 0;
+            gtSeen[i] = frame;
+            ++presentFrames[i];
+            const std::size_t b = gtPartner[a];
+            if (b == kNone) continue;
+            const std::size_t j = res[b].index;
+            const double d = std::sqrt(squaredDistance(gt[a], res[b]));
+            put(out.matchDistances, Ng, static_cast<std::size_t>(c), t, d);
+            put(out.correspondences, Ng, i, t, static_cast<double>(j) + 1.0);
             S += d;
             ++c;
             ++trackedFrames[i];
-            if (t >= 2 && xgPrev[i] != 0.0 && last[i] != kInvalidIndex && last[i] != j) ++IDSW;
-            last[i] = j;
+            if (t >= 2 && presentBefore && gtPaired[i] != 0 && lastPartner[i] != j) ++IDSW;
+            gtPaired[i] = frame;
+            lastPartner[i] = j;
         }
 
         // False positives: present results that are nobody's partner.
-        std::int64_t presentResults = 0;
         std::size_t k = 0;
-        for (std::size_t j = 0; j < Nr; ++j) {
-            if (xr[j] == 0.0) continue;
-            ++presentResults;
-            if (!taken[j]) out.falsePositiveIds[k++ + t * Nr] = static_cast<double>(j) + 1.0;
-            taken[j] = 0;
-        }
+        for (std::size_t b = 0; b < res.size(); ++b)
+            if (!taken[b])
+                put(out.falsePositiveIds, Nr, k++, t, static_cast<double>(res[b].index) + 1.0);
 
+        const auto g = static_cast<std::int64_t>(gt.size());
         G += g;
         C += c;
-        FP += presentResults - c;
+        FP += static_cast<std::int64_t>(res.size()) - c;
         FN += g - c;
-        previous.swap(current);
     }
 
     auditMetrics({static_cast<double>(G), static_cast<double>(C), static_cast<double>(FN),
                   static_cast<double>(FP), static_cast<double>(IDSW), S,
-                  static_cast<double>(Ng), static_cast<double>(in.Fg), td},
+                  static_cast<double>(Ng), static_cast<double>(in.gt.frames()), td},
                  out);
     out.mostlyTracked = out.partiallyTracked = out.mostlyLost = 0.0;
     for (std::size_t i = 0; i < Ng; ++i)
@@ -231,7 +290,6 @@ void auditMetrics(const AuditTotals& t, AuditResult& out) {
     out.recall = t.C / t.G;
     out.precision = t.C / (t.FP + t.C);
     out.falseAlarmsPerFrame = t.FP / t.Fg;
-    out.reserved = 0.0;
 }
 
 void classifyTarget(double tracked, double present, AuditResult& out) {

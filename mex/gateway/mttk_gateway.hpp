@@ -25,6 +25,7 @@
 #include "mex.h"
 #include "mttk/convert.hpp"
 #include "mttk/state.hpp"
+#include "mttk/tracks.hpp"
 
 namespace mttk::gateway {
 
@@ -120,6 +121,17 @@ inline Array realDouble(const Call& call, int pos) {
     return v;
 }
 
+// The hosts' sparse index arrays (mwIndex: size_t in MATLAB, a signed
+// 64-bit integer in Octave) are read, and written, as size_t: a signed
+// integer and its unsigned counterpart may alias, and indices are never
+// negative.
+static_assert(std::is_same<std::make_unsigned<mwIndex>::type, std::size_t>::value,
+              "sparse indices are read as size_t");
+inline std::size_t* sparseIndices(mwIndex* p) { return reinterpret_cast<std::size_t*>(p); }
+inline const std::size_t* sparseIndices(const mwIndex* p) {
+    return reinterpret_cast<const std::size_t*>(p);
+}
+
 // A read-only view of a real double matrix, full or sparse. A sparse one
 // holds column j's stored entries at data[jc[j]] .. data[jc[j+1]-1], in rows
 // ir[...], ascending; for a full one ir and jc are null.
@@ -206,6 +218,70 @@ inline std::size_t count(const Call& call, int pos) {
     return static_cast<std::size_t>(integer(call, pos, 0, INT32_MAX));
 }
 
+// A distance threshold: a 1-by-1 real double that is not NaN and not
+// negative; 0 and Inf are allowed.
+inline double threshold(const Call& call, int pos) {
+    const double td = matrix(call, pos, 1, 1).data[0];
+    if (std::isnan(td))
+        fail(call, reason::kNotFinite, "%s is NaN; need a distance >= 0", argName(call, pos));
+    if (td < 0.0)
+        fail(call, reason::kOutOfRange, "%s is %.17g; need a distance >= 0", argName(call, pos), td);
+    return td;
+}
+
+// Argument `pos` (see realDoubleOrSparse) as the kernels' view of a track
+// matrix; numel receives rows*cols.
+inline mttk::TrackMatrix trackMatrix(const Call& call, int pos, std::size_t& numel) {
+    const MaybeSparse a = realDoubleOrSparse(call, pos);
+    if (!checkedProduct(a.rows, a.cols, numel))
+        fail(call, reason::kBadShape, "%s is %zu-by-%zu, more elements than can be addressed",
+             argName(call, pos), a.rows, a.cols);
+    mttk::TrackMatrix m;
+    m.rows = a.rows;
+    m.cols = a.cols;
+    m.values = a.data;
+    m.rowIndex = sparseIndices(a.ir);
+    m.colStart = sparseIndices(a.jc);
+    return m;
+}
+
+// Target-major tracks (rows targets, columns frames): x from argument posX,
+// full or sparse, and y from posY, full or sparse, with at least as many
+// elements as x (any shape: y is read at x's linear positions).
+inline mttk::TrackView trackView(const Call& call, int posX, int posY) {
+    mttk::TrackView v;
+    std::size_t nx = 0, ny = 0;
+    v.x = trackMatrix(call, posX, nx);
+    v.y = trackMatrix(call, posY, ny);
+    if (ny < nx)
+        fail(call, reason::kBadShape, "%s has %zu elements; need at least %zu (as %s)",
+             argName(call, posY), ny, nx, argName(call, posX));
+    return v;
+}
+
+// The arguments of an evaluation: ground truth x and y (Ng-by-Fg) at
+// positions first and first+1, result x and y (Nr-by-F) at first+2 and
+// first+3, and a distance threshold at first+4; the ground truth must cover
+// every frame of the result (Fg >= F).
+struct Evaluation {
+    mttk::TrackView gt, res;
+    double td;
+};
+static_assert(std::is_trivially_destructible<Evaluation>::value, "raised over");
+
+inline Evaluation evaluationArguments(const Call& call, int first) {
+    Evaluation e;
+    e.gt = trackView(call, first, first + 1);
+    e.res = trackView(call, first + 2, first + 3);
+    e.td = threshold(call, first + 4);
+    if (e.gt.frames() < e.res.frames())
+        fail(call, reason::kBadShape,
+             "%s has %zu frames (columns) and %s %zu; the ground truth must cover every frame "
+             "of the result",
+             argName(call, first), e.gt.frames(), argName(call, first + 2), e.res.frames());
+    return e;
+}
+
 // TrackMatrices: X as a real double F-by-N matrix (F its rows, N its columns)
 // and Y of the same size.
 struct Tracks {
@@ -264,6 +340,22 @@ inline double* createMatrix(mxArray* plhs[], int slot, std::size_t rows, std::si
     mxArray* a = mxCreateDoubleMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(cols), mxREAL);
     plhs[slot] = a;
     return rows != 0 && cols != 0 ? mxGetPr(a) : nullptr;
+}
+
+// A sparse real rows-by-cols double result in slot `slot` with room for
+// nzmax entries, to be filled through its compressed columns.
+struct SparseResult {
+    double* values;
+    std::size_t* rowIndex;
+    std::size_t* colStart;  // cols + 1 entries
+};
+
+inline SparseResult createSparse(mxArray* plhs[], int slot, std::size_t rows, std::size_t cols,
+                                 std::size_t nzmax) {
+    mxArray* a = mxCreateSparse(static_cast<mwSize>(rows), static_cast<mwSize>(cols),
+                                static_cast<mwSize>(nzmax != 0 ? nzmax : 1), mxREAL);
+    plhs[slot] = a;
+    return {mxGetPr(a), sparseIndices(mxGetIr(a)), sparseIndices(mxGetJc(a))};
 }
 
 // The results of an energy term: the 1-by-1 value in slot 0 and, when the

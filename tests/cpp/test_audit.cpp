@@ -7,24 +7,33 @@
 
 #include "audit_oracle.hpp"
 #include "bits.hpp"
+#include "index_lists.hpp"
 #include "mttk/audit.hpp"
+#include "track_scenes.hpp"
 
 namespace {
 
-using mttk::Index;
-using mttk::kInvalidIndex;
+namespace ref = mttk::testing;
+using ref::Index;
+using ref::kInvalidIndex;
+using R = mttk::AuditResult;
+using ref::Compressed;
+using ref::fullMatrix;
+using ref::randomSequence;
+using ref::Sequence;
 const double kNaN = std::numeric_limits<double>::quiet_NaN();
+const double kInf = std::numeric_limits<double>::infinity();
 
 // ---------------------------------------------------------------------------
-// Index lists.
+// The index-list routines of the oracle walk.
 
-TEST(IndexLists, FindInPlaceAndWithKeys) {
+TEST(IndexLists, PositionsInPlaceAndWithKeys) {
     const Index column[] = {-1, -1, -1};
     Index out[3], count = 99;
-    mttk::find(3, column, count, out, kInvalidIndex);
+    ref::positionsNotEqual(3, column, kInvalidIndex, out, count);
     EXPECT_EQ(count, 0);
     Index flags[] = {0, 1, 1, 0, 1};
-    mttk::find(5, flags, count, flags, 0);  // in place
+    ref::positionsNotEqual(5, flags, 0, flags, count);  // in place
     ASSERT_EQ(count, 3);
     EXPECT_EQ(flags[0], 1);
     EXPECT_EQ(flags[1], 2);
@@ -34,14 +43,14 @@ TEST(IndexLists, FindInPlaceAndWithKeys) {
 TEST(IndexLists, PresenceCountsNaNAndNotNegativeZero) {
     const double x[] = {kNaN, -0.0, 0.0, 3.0};
     Index out[4], count = 0;
-    mttk::findD(4, x, count, out);
+    ref::presentPositions(4, x, out, count);
     ASSERT_EQ(count, 2);
     EXPECT_EQ(out[0], 0);
     EXPECT_EQ(out[1], 3);
-    EXPECT_EQ(mttk::countNonZero(4, x), 2);
-    // findNotMbutXgt skips a present position whose m is anything but -1.
+    EXPECT_EQ(ref::countPresent(4, x), 2);
+    // A present position whose partner is anything but -1 is left out.
     const Index m[] = {-1, -1, 0, 5};
-    mttk::findNotMbutXgt(x, m, 4, out, count);
+    ref::presentWithoutPartner(4, x, m, out, count);
     ASSERT_EQ(count, 1);
     EXPECT_EQ(out[0], 0);
 }
@@ -49,85 +58,104 @@ TEST(IndexLists, PresenceCountsNaNAndNotNegativeZero) {
 TEST(IndexLists, SetOperationsKeepRepetitions) {
     const Index a[] = {3, 1, 3}, b1[] = {1}, b2[] = {3, 3};
     Index out[3], count = 0;
-    mttk::setDiff(a, 3, b1, 1, out, count);
+    ref::elementsNotIn(a, 3, b1, 1, out, count);
     ASSERT_EQ(count, 2);
     EXPECT_EQ(out[0], 3);
     EXPECT_EQ(out[1], 3);
-    mttk::intersect(a, 3, b2, 2, out, count);
+    ref::elementsAlsoIn(a, 3, b2, 2, out, count);
     ASSERT_EQ(count, 2);
     EXPECT_EQ(out[0], 3);
     EXPECT_EQ(out[1], 3);
-    // setDiffFind ignores -1 entries of its list.
+    // -1 entries of the list are ignored.
     const double x[] = {5, 0, 7, 2};
     const Index list[] = {2, -1};
     unsigned char flags[4];
-    mttk::setDiffFind(x, 4, list, 2, out, count, flags);
+    ref::presentPositionsNotListed(4, x, list, 2, out, count, flags);
     ASSERT_EQ(count, 2);
     EXPECT_EQ(out[0], 0);
     EXPECT_EQ(out[1], 3);
     const Index s[] = {-1, 2};
-    EXPECT_EQ(mttk::sum(s, 2), 1.0);
-    // Indices past the old 16-bit range survive.
-    const Index big[] = {70000, -1};
-    mttk::find(2, big, count, out, kInvalidIndex);
-    EXPECT_EQ(count, 1);
-    EXPECT_EQ(mttk::sum(big, 2), 69999.0);
+    EXPECT_EQ(ref::sumInOrder(s, 2), 1.0);
 }
 
 // ---------------------------------------------------------------------------
 // The evaluation.
 
-// Ground truth and result, target-major (row = target, column = frame).
-struct Sequence {
-    std::size_t Ng, Nr, F, Fg;
-    std::vector<double> Xgt, Ygt, Xres, Yres;
-    Sequence(std::size_t ng, std::size_t nr, std::size_t f)
-        : Ng(ng), Nr(nr), F(f), Fg(f), Xgt(ng * f), Ygt(ng * f), Xres(nr * f), Yres(nr * f) {}
-    void gt(std::size_t i, std::size_t t, double x, double y) {
-        Xgt[i + t * Ng] = x;
-        Ygt[i + t * Ng] = y;
-    }
-    void res(std::size_t j, std::size_t t, double x, double y) {
-        Xres[j + t * Nr] = x;
-        Yres[j + t * Nr] = y;
-    }
-};
 
-// The twenty results with their matrices held here.
+
+
+// The results, with their matrices held here (full unless compressed).
 struct Audit {
-    mttk::AuditResult r{};
+    R r{};
     std::vector<double> corr, fpIds, dist;
-    double scalar(int k) const {
-        const double* s[] = {&r.MOTA,  &r.MOTP,  &r.missRate,    &r.falsePositiveRate,
-                             &r.mismatchRate, &r.mismatchesPerTargetFrame, &r.misses,
-                             &r.falsePositives, &r.mismatches, nullptr, nullptr,
-                             &r.mostlyTracked, &r.partiallyTracked, &r.mostlyLost, &r.recall,
-                             &r.precision, &r.falseAlarmsPerFrame, &r.reserved, &r.MOTAL};
-        return *s[k - 1];
-    }
     Index partner(const Sequence& s, std::size_t i, std::size_t t) const {
         return static_cast<Index>(corr[i + t * s.Ng]) - 1;
     }
 };
 
-Audit run(const Sequence& s, double td, bool oracle = false) {
-    Audit a;
+void holdFull(Audit& a, const Sequence& s) {
     a.corr.assign(s.Ng * s.F, 0.0);
     a.dist.assign(s.Ng * s.F, 0.0);
     a.fpIds.assign(s.Nr * s.F, 0.0);
-    a.r.correspondences = a.corr.data();
-    a.r.matchDistances = a.dist.data();
-    a.r.falsePositiveIds = a.fpIds.data();
-    const mttk::AuditInput in{s.Xgt.data(), s.Ygt.data(), s.Ng, s.Fg,
-                              s.Xres.data(), s.Yres.data(), s.Nr, s.F, td};
+    a.r.correspondences.full = a.corr.data();
+    a.r.matchDistances.full = a.dist.data();
+    a.r.falsePositiveIds.full = a.fpIds.data();
+}
+
+mttk::AuditInput fullInput(const Sequence& s, double td) {
+    mttk::AuditInput in;
+    in.gt = ref::gtView(s);
+    in.res = ref::resView(s);
+    in.td = td;
+    return in;
+}
+
+Audit run(const Sequence& s, double td, bool oracle = false) {
+    Audit a;
+    holdFull(a, s);
     if (oracle)
-        mttk::testing::auditTracksOracle(in, a.r);
+        ref::auditTracksOracle(fullInput(s, td), a.r);
     else
-        EXPECT_EQ(mttk::auditTracks(in, a.r), mttk::AuditStatus::kOk);
+        EXPECT_EQ(mttk::auditTracks(fullInput(s, td), a.r), mttk::AuditStatus::kOk);
     return a;
 }
 
-using mttk::testing::sameBits;
+// A compressed per-frame result, unpacked to full.
+struct CompressedResult {
+    std::vector<double> values;
+    std::vector<std::size_t> rowIndex, colStart;
+    void attach(mttk::FrameMatrix& m, std::size_t capacity, std::size_t cols) {
+        values.assign(capacity, 0.0);
+        rowIndex.assign(capacity, 0);
+        colStart.assign(cols + 1, 99);
+        m.values = values.data();
+        m.rowIndex = rowIndex.data();
+        m.colStart = colStart.data();
+        m.capacity = capacity;
+    }
+    std::vector<double> full(std::size_t rows, std::size_t cols) const {
+        std::vector<double> f(rows * cols, 0.0);
+        EXPECT_EQ(colStart[0], 0u);
+        for (std::size_t t = 0; t < cols; ++t)
+            for (std::size_t k = colStart[t]; k < colStart[t + 1]; ++k) {
+                EXPECT_NE(values[k], 0.0);
+                if (k > colStart[t]) {
+                    EXPECT_LT(rowIndex[k - 1], rowIndex[k]);
+                }
+                f[rowIndex[k] + t * rows] = values[k];
+            }
+        return f;
+    }
+};
+
+const std::vector<double R::*>& scalarResults() {
+    static const std::vector<double R::*> all = {
+        &R::MOTA, &R::MOTP, &R::missRate, &R::falsePositiveRate, &R::mismatchRate,
+        &R::mismatchesPerTargetFrame, &R::misses, &R::falsePositives, &R::mismatches,
+        &R::mostlyTracked, &R::partiallyTracked, &R::mostlyLost, &R::recall, &R::precision,
+        &R::falseAlarmsPerFrame, &R::MOTAL};
+    return all;
+}
 
 TEST(AuditTracks, CarryOverAndGreedyRules) {
     // Frame 0: gt 0 and result 0 exactly td = 2 apart are paired; frame 1
@@ -218,8 +246,8 @@ TEST(AuditTracks, IdentitySwitchRules) {
         // MOTAL takes log10(IDSW + 1) in place of IDSW.
         double G = 0.0;
         for (int p : c.partner) G += p != -2;
-        EXPECT_TRUE(sameBits(a.r.MOTAL, 1.0 - (a.r.misses + a.r.falsePositives +
-                                               std::log10(c.switches + 1.0)) / G));
+        EXPECT_TRUE(ref::sameBits(a.r.MOTAL, 1.0 - (a.r.misses + a.r.falsePositives +
+                                                    std::log10(c.switches + 1.0)) / G));
     }
 }
 
@@ -233,8 +261,12 @@ TEST(AuditTracks, AggregatesAndClasses) {
     s.gt(1, 1, 7, 7);
     s.res(1, 1, 7, 7);
     const Audit a = run(s, 1.0);
-    for (int k : {1, 2, 15, 16, 19}) EXPECT_EQ(a.scalar(k), 1.0) << k;
-    for (int k : {3, 4, 5, 6, 7, 8, 9, 17, 18}) EXPECT_EQ(a.scalar(k), 0.0) << k;
+    for (double R::*f : {&R::MOTA, &R::MOTP, &R::recall, &R::precision, &R::MOTAL})
+        EXPECT_EQ(a.r.*f, 1.0);
+    for (double R::*f : {&R::missRate, &R::falsePositiveRate, &R::mismatchRate,
+                         &R::mismatchesPerTargetFrame, &R::misses, &R::falsePositives,
+                         &R::mismatches, &R::falseAlarmsPerFrame})
+        EXPECT_EQ(a.r.*f, 0.0);
     EXPECT_EQ(a.r.mostlyTracked, 2.0);
     // An empty result.
     Sequence e = s;
@@ -251,8 +283,13 @@ TEST(AuditTracks, AggregatesAndClasses) {
     n.Xgt.assign(8, 1.0);
     n.Ygt.assign(8, 1.0);
     const Audit c = run(n, 1.0);
-    for (int k : {1, 2, 3, 4, 5, 15, 16, 19}) EXPECT_TRUE(std::isnan(c.scalar(k))) << k;
-    for (int k : {6, 7, 8, 9, 12, 13, 14, 17}) EXPECT_EQ(c.scalar(k), 0.0) << k;
+    for (double R::*f : {&R::MOTA, &R::MOTP, &R::missRate, &R::falsePositiveRate,
+                         &R::mismatchRate, &R::recall, &R::precision, &R::MOTAL})
+        EXPECT_TRUE(std::isnan(c.r.*f));
+    for (double R::*f : {&R::mismatchesPerTargetFrame, &R::misses, &R::falsePositives,
+                         &R::mismatches, &R::mostlyTracked, &R::partiallyTracked,
+                         &R::mostlyLost, &R::falseAlarmsPerFrame})
+        EXPECT_EQ(c.r.*f, 0.0);
     // Tracked ratios 0.8, 1, 0.2 and 0 over five present frames.
     Sequence r(4, 4, 5);
     const int paired[] = {4, 5, 1, 0};
@@ -285,42 +322,90 @@ TEST(AuditTracks, LongSequencesBeyondSixteenBits) {
     EXPECT_EQ(a.r.mostlyTracked, 1.0);
 }
 
-// Random scenes built to hit the corners: coordinates on a coarse grid (so
-// distances tie, also exactly at td), NaN coordinates, x = 0 with y != 0,
-// targets that vanish and return, results that swap.
-Sequence randomSequence(std::mt19937& rng) {
-    const std::size_t Ng = rng() % 7, Nr = rng() % 7, F = rng() % 12;
-    Sequence s(Ng, Nr, F);
-    s.Fg = F + rng() % 2;
-    s.Xgt.resize(Ng * s.Fg);
-    s.Ygt.resize(Ng * s.Fg);
-    const auto coord = [&] {
-        if (rng() % 20 == 0) return kNaN;
-        return static_cast<double>(rng() % 5);  // 0 is absent
-    };
-    for (double& v : s.Xgt) v = coord();
-    for (double& v : s.Ygt) v = coord();
-    for (double& v : s.Xres) v = coord();
-    for (double& v : s.Yres) v = coord();
-    return s;
+TEST(AuditTracks, MatricesAreWrittenOnlyWhereAskedFor) {
+    Sequence s(2, 2, 2);
+    s.gt(0, 0, 1, 1);
+    s.res(1, 0, 1, 1.5);
+    s.res(0, 1, 9, 9);
+    Audit all = run(s, 1.0);
+    Audit none;
+    ASSERT_EQ(mttk::auditTracks(fullInput(s, 1.0), none.r), mttk::AuditStatus::kOk);
+    for (double R::*f : scalarResults()) EXPECT_TRUE(ref::sameBits(none.r.*f, all.r.*f));
+    // Only the false positives.
+    Audit some;
+    some.fpIds.assign(s.Nr * s.F, 0.0);
+    some.r.falsePositiveIds.full = some.fpIds.data();
+    ASSERT_EQ(mttk::auditTracks(fullInput(s, 1.0), some.r), mttk::AuditStatus::kOk);
+    EXPECT_EQ(some.fpIds, all.fpIds);
+    EXPECT_EQ(all.fpIds, (std::vector<double>{0, 0, 1, 0}));
+}
+
+
+void expectSameAsOracle(const Sequence& s, double td, const std::string& where) {
+    const Audit fast = run(s, td), oracle = run(s, td, true);
+    for (double R::*f : scalarResults())
+        ASSERT_TRUE(ref::sameBits(fast.r.*f, oracle.r.*f)) << where << ": " << fast.r.*f
+                                                          << " vs " << oracle.r.*f;
+    ASSERT_EQ(fast.corr, oracle.corr) << where;
+    ASSERT_EQ(fast.fpIds, oracle.fpIds) << where;
+    ASSERT_TRUE(ref::sameBits(fast.dist, oracle.dist)) << where;
 }
 
 TEST(AuditTracks, FastWalkGivesTheOraclesResultsExactly) {
     std::mt19937 rng(17);
-    const double tds[] = {1.0, 2.0, 1.4142135623730951, 0.0, -1.0, kNaN, 3.0, 1e9};
+    const double tds[] = {1.0, 2.0, 1.4142135623730951, 0.0, -1.0, kNaN, 3.0, 1e9, kInf};
     for (int trial = 0; trial < 3000; ++trial) {
-        const Sequence s = randomSequence(rng);
-        const double td = tds[static_cast<std::size_t>(trial) % 8];
-        const Audit fast = run(s, td), oracle = run(s, td, true);
-        for (int k = 1; k <= 19; ++k) {
-            if (k == 10 || k == 11) continue;
-            ASSERT_TRUE(sameBits(fast.scalar(k), oracle.scalar(k)))
-                << "trial " << trial << " result " << k << ": " << fast.scalar(k) << " vs "
-                << oracle.scalar(k);
-        }
-        ASSERT_EQ(fast.corr, oracle.corr) << "trial " << trial;
-        ASSERT_EQ(fast.fpIds, oracle.fpIds) << "trial " << trial;
-        ASSERT_TRUE(sameBits(fast.dist, oracle.dist)) << "trial " << trial;
+        const Sequence s = randomSequence(rng, 6, 5.0);
+        expectSameAsOracle(s, tds[static_cast<std::size_t>(trial) % 9],
+                           "trial " + std::to_string(trial));
+    }
+}
+
+TEST(AuditTracks, CrowdedFramesGiveTheOraclesResultsExactly) {
+    std::mt19937 rng(23);
+    const double tds[] = {1.0, 2.0, 1.5, 0.0, kInf, 1e-200, 1e200, 4.0};
+    for (int trial = 0; trial < 120; ++trial) {
+        const double spread = trial % 3 == 0 ? 4.0 : 40.0;
+        const Sequence s = randomSequence(rng, 90, spread);
+        expectSameAsOracle(s, tds[static_cast<std::size_t>(trial) % 8],
+                           "trial " + std::to_string(trial));
+    }
+}
+
+TEST(AuditTracks, CompressedTracksGiveTheFullResultsExactly) {
+    // Any mix of full and compressed tracks, some compressed ones with
+    // stored zeros, y of another shape (one long column): the same results
+    // as full tracks, with compressed matrices that unpack to the full ones.
+    std::mt19937 rng(5);
+    for (int trial = 0; trial < 1500; ++trial) {
+        const Sequence s = randomSequence(rng, trial % 10 == 0 ? 60 : 6, 6.0);
+        const double td = trial % 7 == 0 ? 0.0 : 1.0 + static_cast<double>(trial % 3);
+        const Audit full = run(s, td);
+        const auto mix = static_cast<unsigned>(rng());
+        const auto pick = [&](const std::vector<double>& v, std::size_t rows, std::size_t cols,
+                              unsigned bit, std::vector<Compressed>& keep) {
+            if ((mix >> bit & 1u) == 0) return fullMatrix(v, rows, cols);
+            const bool column = (mix >> (bit + 8) & 1u) != 0 && bit % 2 == 1;  // y only
+            keep.emplace_back(v, column ? rows * cols : rows, column ? 1 : cols, &rng);
+            return keep.back().matrix;
+        };
+        std::vector<Compressed> keep;
+        keep.reserve(4);
+        mttk::AuditInput in;
+        in.gt = {pick(s.Xgt, s.Ng, s.Fg, 0, keep), pick(s.Ygt, s.Ng, s.Fg, 1, keep)};
+        in.res = {pick(s.Xres, s.Nr, s.F, 2, keep), pick(s.Yres, s.Nr, s.F, 3, keep)};
+        in.td = td;
+        Audit sparse;
+        CompressedResult corr, fpIds, dist;
+        corr.attach(sparse.r.correspondences, in.gt.presences(s.F), s.F);
+        dist.attach(sparse.r.matchDistances, in.gt.presences(s.F), s.F);
+        fpIds.attach(sparse.r.falsePositiveIds, in.res.presences(s.F), s.F);
+        ASSERT_EQ(mttk::auditTracks(in, sparse.r), mttk::AuditStatus::kOk);
+        for (double R::*f : scalarResults())
+            ASSERT_TRUE(ref::sameBits(sparse.r.*f, full.r.*f)) << "trial " << trial;
+        ASSERT_EQ(corr.full(s.Ng, s.F), full.corr) << "trial " << trial;
+        ASSERT_EQ(fpIds.full(s.Nr, s.F), full.fpIds) << "trial " << trial;
+        ASSERT_TRUE(ref::sameBits(dist.full(s.Ng, s.F), full.dist)) << "trial " << trial;
     }
 }
 

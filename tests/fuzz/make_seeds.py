@@ -30,6 +30,18 @@ def scalar(v):
     return matrix([[v]])
 
 
+def sparse(rows, cols, stored):
+    """A sparse real double matrix: it stores every other element in
+    column-major order, whose values are `stored`."""
+    assert len(stored) == rows * cols // 2
+    return bytes([16, rows, cols]) + b''.join(value(v) for v in stored)
+
+
+def word(k):
+    """The char argument kWords[k]: 'min', 'max' or 'MAX'."""
+    return bytes([6, 1, k])
+
+
 def call(nlhs, args, tail=b''):
     return bytes([nlhs, len(args)]) + b''.join(args) + tail
 
@@ -58,7 +70,18 @@ seeds = {
                              matrix([[1.0, 1.0, 1.0], [2.0, 0.0, 2.0]]),
                              matrix([[1.25, 2.0, 0.0], [4.0, 4.0, 5.5], [9.0, 0.0, 3.0]]),
                              matrix([[1.0, 1.0, 0.0], [2.0, 2.0, 2.0], [9.0, 0.0, 1.0]]),
+                             scalar(1.0)]),
+                   call(10, [sparse(2, 3, [1.0, 4.0, 5.0]), matrix([[1.0, 1.0, 1.0], [2.0, 0.0, 2.0]]),
+                             sparse(3, 2, [1.25, 0.0, 4.0]), sparse(3, 2, [1.0, 2.0, 2.0]),
                              scalar(1.0)])],
+    'idaudit': [call(7, [matrix([[1.0, 2.0, 3.0], [4.0, 0.0, 5.0]]),
+                         matrix([[1.0, 1.0, 1.0], [2.0, 0.0, 2.0]]),
+                         sparse(3, 2, [1.25, 0.0, 4.0]),
+                         matrix([[1.0, 1.0], [2.0, 2.0], [9.0, 0.0]]),
+                         scalar(1.0)])],
+    'assignpairs': [call(3, [matrix([[1.0, 2.0, math.inf], [2.0, 10.0, 3.0]]), scalar(5.0)]),
+                    call(3, [matrix([[4.0, 1.0], [1.0, 4.0], [0.5, -1.0]]), scalar(0.5), word(1)]),
+                    call(3, [sparse(3, 4, [1.0, 2.0, 3.0, 0.5, 4.0, 2.9]), scalar(2.0), word(0)])],
 }
 evidence = [matrix(X), matrix(Y), matrix(DX), matrix(DX), matrix(DS), scalar(0.5), scalar(0.5),
             matrix(SPANS), scalar(L)]

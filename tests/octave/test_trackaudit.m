@@ -1,23 +1,28 @@
 function cases = test_trackaudit
 % Tests of the trackaudit plug-in and of evaluate_mot_files.
-cases = {@perfect_and_empty_results, @greedy_and_threshold_rules, @bad_input, ...
-         @evaluates_mot_files};
+cases = {@perfect_and_empty_results, @greedy_and_threshold_rules, @results_on_demand, ...
+         @sparse_tracks_give_the_full_results, @bad_input, @evaluates_mot_files};
 end
 
 function perfect_and_empty_results
 Xgt = [1 2 3; 0 5 6]; Ygt = [1 1 1; 0 2 2];
-r = cell(1, 20);
-[r{:}] = trackaudit(Xgt, Ygt, Xgt, Ygt, 0.5);
-assert(all([r{[1 2 15 16 19]}] == 1) && all([r{[3:9 17 18]}] == 0));
-assert(isequal(r{10}, [1 1 1; 0 2 2]) && isequal(r{11}, zeros(2, 3)));
-assert(isequal(r{20}, zeros(2, 3)) && r{12} == 2);
+r = trackaudit_results(Xgt, Ygt, Xgt, Ygt, 0.5);
+assert(all([r.MOTA r.MOTP r.recall r.precision r.MOTAL] == 1));
+assert(all([r.missRate r.falsePositiveRate r.mismatchRate r.mismatchesPerTargetFrame ...
+            r.misses r.falsePositives r.mismatches r.falseAlarmsPerFrame r.reserved] == 0));
+assert(isequal(r.correspondences, [1 1 1; 0 2 2]) && isequal(r.falsePositiveIds, zeros(2, 3)));
+assert(isequal(r.matchDistances, zeros(2, 3)) && r.mostlyTracked == 2);
 % Nothing tracked: everything missed, MOTP and precision NaN.
-[r{:}] = trackaudit(Xgt, Ygt, zeros(1, 3), zeros(1, 3), 0.5);
-assert(r{7} == 5 && r{1} == 0 && r{15} == 0 && isnan(r{16}) && isnan(r{2}) && r{14} == 2);
+r = trackaudit_results(Xgt, Ygt, zeros(1, 3), zeros(1, 3), 0.5);
+assert(r.misses == 5 && r.MOTA == 0 && r.recall == 0 && isnan(r.precision) && isnan(r.MOTP));
+assert(r.mostlyLost == 2);
 % No frames: NaN rates and empty matrices; Fg decides results 6 and 17.
-[r{:}] = trackaudit(Xgt, Ygt, zeros(4, 0), zeros(4, 0), 0.5);
-assert(all(isnan([r{[1:5 15 16 19]}])) && all([r{[6:9 12:14 17]}] == 0));
-assert(isequal(size(r{10}), [2 0]) && isequal(size(r{11}), [4 0]));
+r = trackaudit_results(Xgt, Ygt, zeros(4, 0), zeros(4, 0), 0.5);
+assert(all(isnan([r.MOTA r.MOTP r.missRate r.falsePositiveRate r.mismatchRate r.recall ...
+                  r.precision r.MOTAL])));
+assert(all([r.mismatchesPerTargetFrame r.misses r.falsePositives r.mismatches ...
+            r.mostlyTracked r.partiallyTracked r.mostlyLost r.falseAlarmsPerFrame] == 0));
+assert(isequal(size(r.correspondences), [2 0]) && isequal(size(r.falsePositiveIds), [4 0]));
 % Fewer result frames than ground-truth frames, and one result only.
 mota = trackaudit(Xgt, Ygt, Xgt(:, 1:2), Ygt(:, 1:2), 0.5);
 assert(mota == 1);
@@ -30,14 +35,63 @@ assert(mota == 1 && abs(motp - 0.2) < 1e-15);
 % Two pairs exactly td apart in one frame: both are made.
 [~, ~, ~, ~, ~, ~, misses, fps] = trackaudit([10; 50], [10; 10], [13; 53], [10; 10], 3);
 assert(misses == 0 && fps == 0);
-% A NaN threshold pairs nothing, a negative one only carries over.
-[mota, ~, ~, ~, ~, ~, misses] = trackaudit([1 1], [1 1], [1 1], [1 1], NaN);
-assert(misses == 2 && mota == -1);
+% td = 0 pairs nothing; td = Inf pairs whatever is finitely apart (the
+% squared distance 1e600 is not).
+r = trackaudit_results([1 1], [1 1], [1 1], [1 1], 0);
+assert(r.misses == 2 && r.falsePositives == 2 && isnan(r.MOTP));
+r = trackaudit_results([1; 5], [1; 1], [1e300; 7], [1; 1], Inf);
+assert(r.misses == 1 && r.falsePositives == 1 && isequal(r.correspondences, [0; 2]));
 % An identity switch in the third frame, and MOTAL.
 X = [5 5 5]; R = [5 5 0; 0 0 5];
-r = cell(1, 20);
-[r{:}] = trackaudit(X, X, R, [5 5 0; 0 0 5], 1);
-assert(r{9} == 1 && isequal(r{10}, [1 1 2]) && abs(r{19} - (1 - log10(2) / 3)) < 1e-15);
+r = trackaudit_results(X, X, R, [5 5 0; 0 0 5], 1);
+assert(r.mismatches == 1 && isequal(r.correspondences, [1 1 2]));
+assert(abs(r.MOTAL - (1 - log10(2) / 3)) < 1e-15);
+end
+
+function results_on_demand
+% Asking for fewer results changes none of those asked for.
+[Xg, Yg, Xr, Yr] = random_tracks(6, 9, 20);
+all = cell(1, 20);
+[all{:}] = trackaudit(Xg, Yg, Xr, Yr, 1);
+for n = [1 9 10 11 19]
+  some = cell(1, n);
+  [some{:}] = trackaudit(Xg, Yg, Xr, Yr, 1);
+  assert(isequaln(some, all(1:n)), sprintf('%d results', n));
+end
+end
+
+function sparse_tracks_give_the_full_results
+% Every mix of sparse and full tracks gives the full call's results, the
+% three matrices sparse; y may be stored where x is not, and the other way.
+[Xg, Yg, Xr, Yr] = random_tracks(7, 11, 30);
+Yg(Xg == 0 & rand(size(Xg)) < 0.5) = 4;
+full_call = trackaudit_results(Xg, Yg, Xr, Yr, 1.5);
+names = fieldnames(full_call);
+for mix = 1:15
+  args = {Xg, Yg, Xr, Yr};
+  for k = find(bitget(mix, 1:4))
+    args{k} = sparse(args{k});
+  end
+  r = trackaudit_results(args{:}, 1.5);
+  for f = 1:numel(names)
+    v = r.(names{f});
+    assert(isequaln(full(v), full_call.(names{f})), sprintf('mix %d, %s', mix, names{f}));
+    assert(issparse(v) == any(strcmp(names{f}, ...
+           {'correspondences', 'falsePositiveIds', 'matchDistances'})), names{f});
+  end
+end
+% y of another shape, sparse: read at x's positions.
+r = trackaudit_results(sparse(Xg), sparse(Yg(:)), Xr, Yr, 1.5);
+assert(isequaln(full(r.matchDistances), full_call.matchDistances));
+end
+
+function [Xg, Yg, Xr, Yr] = random_tracks(ng, nr, frames)
+% Tracks on a coarse grid (so distances tie) with a third of them absent.
+rand('seed', ng * nr);
+Xg = round(rand(ng, frames) * 4) .* (rand(ng, frames) < 0.7);
+Yg = round(rand(ng, frames) * 4);
+Xr = round(rand(nr, frames) * 4) .* (rand(nr, frames) < 0.6);
+Yr = round(rand(nr, frames) * 4);
 end
 
 function bad_input
@@ -47,12 +101,19 @@ t = {
   'mttk:trackaudit:nargout',       21, {X, X, X, X, 1}
   'mttk:trackaudit:notRealDouble', 1,  {int16(X), X, X, X, 1}
   'mttk:trackaudit:notRealDouble', 1,  {X, X, X, X, single(1)}
-  'mttk:trackaudit:notRealDouble', 1,  {X, X, sparse(X), X, 1}
+  'mttk:trackaudit:notRealDouble', 1,  {X, X, sparse(X) * 1i, X, 1}
+  'mttk:trackaudit:notRealDouble', 1,  {X, sparse(X > 1), X, X, 1}
+  'mttk:trackaudit:notRealDouble', 1,  {X, X, X, X, sparse(1)}
   'mttk:trackaudit:badShape',      1,  {X, X(1, :), X, X, 1}
+  'mttk:trackaudit:badShape',      1,  {X, sparse(X(1, :)), X, X, 1}
   'mttk:trackaudit:badShape',      1,  {X, X, X, [1 2 3], 1}
   'mttk:trackaudit:badShape',      1,  {X, X, X, X, [1 2]}
   'mttk:trackaudit:badShape',      1,  {X, X, X, X, []}
   'mttk:trackaudit:badShape',      1,  {X(:, 1), X(:, 1), X, X, 1}
+  'mttk:trackaudit:badShape',      1,  {sparse(X(:, 1)), X(:, 1), sparse(X), X, 1}
+  'mttk:trackaudit:notFinite',     1,  {X, X, X, X, NaN}
+  'mttk:trackaudit:outOfRange',    1,  {X, X, X, X, -1}
+  'mttk:trackaudit:outOfRange',    1,  {X, X, X, X, -Inf}
 };
 expect_errors(@trackaudit, t);
 end

@@ -9,6 +9,8 @@
 
 namespace mttk::testing {
 
+// Full tracks only (x and y of the same shape), and all three matrices of
+// out given as full, zero-filled arrays.
 void auditTracksOracle(const AuditInput& in, AuditResult& out);
 
 }  // namespace mttk::testing

@@ -1,80 +1,50 @@
 // The CLEAR MOT evaluation of a tracking result against ground truth.
 //
-// Coordinates are target-major: Xgt and Ygt are Ng-by-Fg (row i is
-// ground-truth target i, column t frame t), Xres and Yres Nr-by-F, all
-// column-major. A target is present in a frame where its x is not 0 (NaN
-// counts as present); y is never tested.
+// Tracks are target-major (see tracks.hpp): the ground truth is Ng-by-Fg,
+// the result Nr-by-F, F <= Fg, full or compressed-column in any mix. A
+// target is present in a frame where its x is not 0 (NaN counts as
+// present); y is never tested.
 #pragma once
 
 #include <cstddef>
-#include <cstdint>
+
+#include "mttk/tracks.hpp"
 
 namespace mttk {
 
-// ---------------------------------------------------------------------------
-// Index lists: 0-based target or frame indices with a separate count. A
-// routine that fills a list sets its count to 0 and appends in the order in
-// which it scans its first input; it never touches entries beyond the count.
-// Output buffers must have room for the longest list the routine can make.
-
-using Index = std::int32_t;
-inline constexpr Index kInvalidIndex = -1;  // "no partner"
-
-// a*a + b*b, and its square root.
-double norm2dSqr(double a, double b);
-double norm2d(double a, double b);
-
-// The number of present values (not equal to 0; NaN is present).
-Index countNonZero(Index n, const double* values);
-
-// Every k in 0..n-1, ascending, with values[k] != key. out may equal values.
-void find(Index n, const Index* values, Index& count, Index* out, Index key);
-
-// Every k, ascending, with values[k] present.
-void findD(Index n, const double* values, Index& count, Index* out);
-
-// Every k, ascending, with m[k] == kInvalidIndex and x[k] present.
-void findNotMbutXgt(const double* x, const Index* m, Index n, Index* out, Index& count);
-
-// The sum of the values in ascending order, starting from 0.0.
-double sum(const Index* values, Index n);
-double sumD(const double* values, Index n);
-
-// Every element of a, in a's order and with a's repetitions, that equals no
-// element of b (setDiff) or at least one element of b (intersect).
-void setDiff(const Index* a, Index na, const Index* b, Index nb, Index* out, Index& count);
-void intersect(const Index* a, Index na, const Index* b, Index nb, Index* out, Index& count);
-
-// Every k in 0..n-1, ascending, with x[k] present and k equal to no entry
-// of list (kInvalidIndex entries are ignored; the others lie in 0..n-1).
-// flags is scratch of n bytes.
-void setDiffFind(const double* x, Index n, const Index* list, Index len, Index* out, Index& count,
-                 unsigned char* flags);
-
-// ---------------------------------------------------------------------------
-// The evaluation.
-
 struct AuditInput {
-    const double* Xgt;
-    const double* Ygt;
-    std::size_t Ng, Fg;
-    const double* Xres;
-    const double* Yres;
-    std::size_t Nr, F;  // F <= Fg frames are walked
-    double td;          // distance threshold
+    TrackView gt;   // Ng-by-Fg
+    TrackView res;  // Nr-by-F: F frames are walked
+    double td;      // distance threshold
 };
 
-// The twenty results of trackaudit. The three matrices are caller-owned,
-// zero-filled on entry: correspondences and matchDistances Ng-by-F,
-// falsePositiveIds Nr-by-F.
+// A per-frame result matrix (rows-by-F), written only where the caller
+// asks for it: full (column-major, zero-filled on entry) or compressed
+// columns (rowIndex and values with room for capacity entries, colStart
+// for F + 1; only entries that are not 0 are stored). With neither, it is
+// not made at all.
+struct FrameMatrix {
+    double* full = nullptr;
+    std::size_t* rowIndex = nullptr;
+    double* values = nullptr;
+    std::size_t* colStart = nullptr;
+    std::size_t capacity = 0;
+};
+
+// The results of trackaudit.
 struct AuditResult {
     double MOTA, MOTP, missRate, falsePositiveRate, mismatchRate, mismatchesPerTargetFrame;
     double misses, falsePositives, mismatches;
-    double* correspondences;   // 1-based partner of target i in frame t, 0 for none
-    double* falsePositiveIds;  // column t: frame t's false positives, 1-based, ascending
     double mostlyTracked, partiallyTracked, mostlyLost;
-    double recall, precision, falseAlarmsPerFrame, reserved, MOTAL;
-    double* matchDistances;    // column t: frame t's match distances by target
+    double recall, precision, falseAlarmsPerFrame, MOTAL;
+    // Ng-by-F: the 1-based partner of target i in frame t, 0 for none.
+    FrameMatrix correspondences;
+    // Nr-by-F: column t lists frame t's false positives, 1-based,
+    // ascending, from the first row down.
+    FrameMatrix falsePositiveIds;
+    // Ng-by-F: column t lists frame t's match distances by ground-truth
+    // index, from the first row down.
+    FrameMatrix matchDistances;
 };
 
 enum class AuditStatus { kOk, kNoMemory };
@@ -87,8 +57,13 @@ struct AuditTotals {
     double Ng, Fg, td;
 };
 
-// Results 1 to 9 and 15 to 19 from the totals, IEEE arithmetic throughout
-// (a zero denominator gives an infinity or NaN).
+// The scalar rates and counts from the totals, IEEE arithmetic throughout
+// (a zero denominator gives an infinity or NaN):
+//   MOTA = 1 - (FN + FP + IDSW)/G,   MOTP = 1 - (S/C)/td,
+//   MOTAL = 1 - (FN + FP + log10(IDSW + 1))/G,   recall = C/G,
+//   precision = C/(FP + C),   missRate = FN/G, falsePositiveRate = FP/G,
+//   mismatchRate = IDSW/G,   mismatchesPerTargetFrame = (IDSW/Ng)/Fg,
+//   falseAlarmsPerFrame = FP/Fg.
 void auditMetrics(const AuditTotals& totals, AuditResult& out);
 
 // Adds one ground-truth target, matched in `tracked` of its `present`
@@ -101,26 +76,24 @@ void classifyTarget(double tracked, double present, AuditResult& out);
 // within td, and fills every result:
 //
 // Frame t: the carry-over keeps each pair of frame t-1 whose two targets
-// are present and at most td apart; then, when td > 0, the remaining
-// present targets are paired greedily, closest pair first (ties to the
-// lower ground-truth, then result index), while the closest pair is at most
-// td apart. Present results left unpaired are false positives, unpaired
-// present ground truth are misses. From frame 2 (0-based) on, a matched
-// target that was present in frame t-1 counts an identity switch when its
-// partner differs from its last partner before t.
+// are present and at most td apart (squared distances compared); then,
+// when td > 0, the remaining present targets are paired greedily, closest
+// pair first (ties to the lower ground-truth, then result index), while
+// the closest pair is at most td apart and its squared distance finite.
+// Present results left unpaired are false positives, unpaired present
+// ground truth are misses. From frame 2 (0-based) on, a matched target that
+// was present in frame t-1 counts an identity switch when its partner
+// differs from its last partner before t. A target is mostly tracked when
+// matched in more than 80 % of its present frames, mostly lost below 20 %,
+// partially tracked in between (both inclusive).
 //
-//   MOTA = 1 - (FN + FP + IDSW)/G,   MOTP = 1 - (S/C)/td,
-//   MOTAL = 1 - (FN + FP + log10(IDSW + 1))/G,
-//   recall = C/G, precision = C/(FP + C), ...
-//
-// with G the ground-truth presences, C the matches and S the sum of match
-// distances; zero denominators give IEEE infinities and NaNs. A target is
-// mostly tracked when matched in more than 80 % of its present frames,
-// mostly lost below 20 %, partially tracked in between (both inclusive).
-//
-// Working memory comes from the heap and is released before returning;
-// kNoMemory reports that it could not be had (the results are then
-// incomplete).
+// The walk costs O(F + presences) plus the greedy pairing; its working
+// memory is linear in Ng + Nr plus the targets of one frame. The greedy
+// pairing of a crowded frame takes the closest pairs from a lazy heap of
+// each ground-truth target's nearest free result, found in a grid of cells
+// about td wide. Working memory comes from the heap and is released before
+// returning; kNoMemory reports that it could not be had (the results are
+// then incomplete).
 AuditStatus auditTracks(const AuditInput& in, AuditResult& out);
 
 }  // namespace mttk

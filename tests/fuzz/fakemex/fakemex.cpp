@@ -18,6 +18,7 @@ struct mxArray {
     double* real = nullptr;
     double* imag = nullptr;
     std::size_t stored = 0;  // doubles held in real (fewer than numel if sparse)
+    std::vector<mwIndex> ir, jc;               // sparse: rows of the stored values, column starts
     std::string text;                          // char arrays
     std::vector<mxArray*> cells;               // cell arrays (owned)
     std::vector<std::pair<std::string, mxArray*>> fields;  // 1-by-1 structs (owned)
@@ -96,6 +97,17 @@ mxArray* doubleArray(std::size_t rows, std::size_t cols, std::size_t pages, bool
     a->sparse = sparse;
     const std::size_t n = numel(a);
     a->stored = sparse ? n / 2 : n;  // a sparse array keeps fewer values
+    if (sparse) {
+        // It stores every other element in column-major order: positions
+        // 0, 2, 4, ..., so that columns and rows have gaps.
+        const std::size_t columns = mxGetN(a);
+        a->jc.assign(columns + 1, 0);
+        for (std::size_t k = 0; k < a->stored; ++k) {
+            a->ir.push_back((2 * k) % rows);
+            ++a->jc[(2 * k) / rows + 1];
+        }
+        for (std::size_t j = 0; j < columns; ++j) a->jc[j + 1] += a->jc[j];
+    }
     a->real = zeros(a->stored);
     if (complex) a->imag = zeros(a->stored);
     return a;
@@ -159,9 +171,28 @@ std::size_t mxGetNumberOfElements(const mxArray* a) { return numel(a); }
 mwSize mxGetNumberOfDimensions(const mxArray* a) { return a->dims.size(); }
 const mwSize* mxGetDimensions(const mxArray* a) { return a->dims.data(); }
 double* mxGetPr(const mxArray* a) { return a->real; }
+mwIndex* mxGetIr(const mxArray* a) { return const_cast<mwIndex*>(a->ir.data()); }
+mwIndex* mxGetJc(const mxArray* a) { return const_cast<mwIndex*>(a->jc.data()); }
 
 mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity c) {
     return fakemex::doubleArray(m, n, 1, c == mxCOMPLEX, false);
+}
+
+mxArray* mxCreateSparse(mwSize m, mwSize n, mwSize nzmax, mxComplexity c) {
+    // Tracked and empty before anything is allocated for it.
+    mxArray* a = fakemex::doubleArray(0, 0, 1, false, false);
+    a->dims = {m, n};
+    a->sparse = true;
+    a->complex = c == mxCOMPLEX;
+    if (nzmax > kMaxBytes / sizeof(double)) throw fakemex::Error{fakemex::kOutOfMemory, "out of memory"};
+    a->stored = nzmax;
+    std::free(a->real);
+    a->real = nullptr;
+    a->real = zeros(nzmax);
+    if (a->complex) a->imag = zeros(nzmax);
+    a->ir.assign(nzmax, 0);
+    a->jc.assign(n + 1, 0);
+    return a;
 }
 
 mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID, mxComplexity c) {

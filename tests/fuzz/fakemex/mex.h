@@ -39,8 +39,11 @@ std::size_t mxGetNumberOfElements(const mxArray* a);
 mwSize mxGetNumberOfDimensions(const mxArray* a);
 const mwSize* mxGetDimensions(const mxArray* a);
 double* mxGetPr(const mxArray* a);
+mwIndex* mxGetIr(const mxArray* a);
+mwIndex* mxGetJc(const mxArray* a);
 
 mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity c);
+mxArray* mxCreateSparse(mwSize m, mwSize n, mwSize nzmax, mxComplexity c);
 mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID id, mxComplexity c);
 mxArray* mxCreateString(const char* s);
 mxArray* mxCreateCellMatrix(mwSize m, mwSize n);
