@@ -46,8 +46,8 @@ E0 = energy(state);
 before = audit(Xgt, Ygt, X0, Y0);
 after = audit(Xgt, Ygt, X1, Y1);
 fprintf('\nEnergy %.3f -> %.3f\n\n', E0, E1);
-fprintf('%-10s %7s %7s %7s %9s %5s %9s\n', '', 'MOTA', 'MOTP', 'recall', 'precision', ...
-        'IDSW', 'MT/PT/ML');
+fprintf('%-10s %7s %7s %7s %7s %9s %5s %9s\n', '', 'MOTA', 'MOTP', 'IDF1', 'recall', ...
+        'precision', 'IDSW', 'MT/PT/ML');
 print_row('start', before);
 print_row('optimised', after);
 
@@ -125,16 +125,17 @@ end
 end
 
 function m = audit(Xgt, Ygt, X, Y)
-% trackaudit within 1 m, target-major, as a struct of the reported metrics.
+% trackaudit and idaudit within 1 m, target-major, as a struct of the
+% reported metrics.
 r = cell(1, 16);
 [r{:}] = trackaudit(Xgt', Ygt', X', Y', 1.0);
-m = struct('MOTA', r{1}, 'MOTP', r{2}, 'IDSW', r{9}, 'MT', r{12}, 'PT', r{13}, 'ML', r{14}, ...
-           'recall', r{15}, 'precision', r{16});
+m = struct('MOTA', r{1}, 'MOTP', r{2}, 'IDF1', idaudit(Xgt', Ygt', X', Y', 1.0), 'IDSW', r{9}, ...
+           'MT', r{12}, 'PT', r{13}, 'ML', r{14}, 'recall', r{15}, 'precision', r{16});
 end
 
 function print_row(name, m)
-fprintf('%-10s %6.1f%% %6.1f%% %6.1f%% %8.1f%% %5d %5d/%d/%d\n', name, 100 * m.MOTA, ...
-        100 * m.MOTP, 100 * m.recall, 100 * m.precision, m.IDSW, m.MT, m.PT, m.ML);
+fprintf('%-10s %6.1f%% %6.1f%% %6.1f%% %6.1f%% %8.1f%% %5d %5d/%d/%d\n', name, 100 * m.MOTA, ...
+        100 * m.MOTP, 100 * m.IDF1, 100 * m.recall, 100 * m.precision, m.IDSW, m.MT, m.PT, m.ML);
 end
 
 function [cam, width, height] = camera()
