@@ -51,9 +51,10 @@ values = zeros(1, 4);
 G = zeros(L, 1);
 if grad
   [values(1), G] = evidencefit(X, Y, DX, DY, DS, w.detectionScale, w.occlusion, spans, L, ...
-                               w.callback);
+                               double(w.callback));
 else
-  values(1) = evidencefit(X, Y, DX, DY, DS, w.detectionScale, w.occlusion, spans, L, w.callback);
+  values(1) = evidencefit(X, Y, DX, DY, DS, w.detectionScale, w.occlusion, spans, L, ...
+                          double(w.callback));
 end
 calls = {@() smoothpath(X, Y, 1, spans, L), w.dynamic
          @() crowdpush(X, Y, w.exclusionScale, index, L), w.exclusion
@@ -78,9 +79,24 @@ end
 end
 
 function w = mergeweights(given)
-w = trackweights();
+% The weights with defaults for missing fields. A complete struct of real
+% finite scalars, as TRACKWEIGHTS returns it, is taken as it is: the
+% energy runs hundreds of times per minimisation.
+persistent names
+if isempty(names)
+  names = fieldnames(trackweights());
+end
+if isstruct(given) && isscalar(given) && isequal(fieldnames(given), names)
+  v = struct2cell(given);
+  if all(cellfun('prodofsize', v) == 1) && ...
+      all(cellfun('isclass', v, 'double') | cellfun('islogical', v)) && ...
+      all(cellfun('isreal', v)) && all(isfinite([v{:}]))
+    w = given;
+    return;
+  end
+end
 number = @(v) (isnumeric(v) || islogical(v)) && isscalar(v) && isreal(v) && isfinite(v);
-rules = repmat({number, 'one finite real number'}, numel(fieldnames(w)), 1);
-w = takeoptions('trackenergy', 'WEIGHTS', 'badWeights', w, given, rules);
+rules = repmat({number, 'one finite real number'}, numel(names), 1);
+w = takeoptions('trackenergy', 'WEIGHTS', 'badWeights', trackweights(), given, rules);
 w = structfun(@double, w, 'UniformOutput', false);
 end
