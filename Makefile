@@ -33,7 +33,7 @@ OCTAVE = octave-cli --norc --no-history --no-window-system
 # The demo draws its picture with gnuplot, which needs a font.
 demo: build
 	@mkdir -p $(BUILD_DIR)/demo
-	$(OCTAVE) --eval "addpath('mex/bin', 'utils/mex/bin', 'examples'); demo_tracker('$(BUILD_DIR)/demo');"
+	$(OCTAVE) --eval "addpath('mex/bin', 'utils/mex/bin', 'toolkit', 'examples'); demo_tracker('$(BUILD_DIR)/demo');"
 
 bench: build
 	$(BUILD_DIR)/mttk_bench --benchmark_out=$(BUILD_DIR)/bench.json --benchmark_out_format=json

@@ -17,6 +17,7 @@ end
 addpath(here);
 addpath(fullfile(plugins, 'mex', 'bin'));
 addpath(fullfile(plugins, 'utils', 'mex', 'bin'));
+addpath(fullfile(root, 'toolkit'));
 addpath(fullfile(root, 'examples'));
 addpath(fullfile(root, 'utils'));
 

@@ -1,0 +1,158 @@
+function [DX, DY, DS] = readmotdetections(file, opts)
+%READMOTDETECTIONS Read a detection file in the MOT benchmark's text format.
+%   [DX, DY, DS] = READMOTDETECTIONS(FILE) reads FILE, one detection a line
+%
+%     frame, id, left, top, width, height, score, ...
+%
+%   (comma-separated numbers; fields after the seventh, such as world
+%   coordinates, are ignored; blank lines are skipped) and returns the
+%   detection tables of EVIDENCEFIT and LINKDETECTIONS: F-by-D matrices
+%   where row t holds frame t's detections in the order of the file, one
+%   a column, and the rest of the row is 0 (an empty slot). F is the
+%   largest frame number, D the most detections in one frame.
+%
+%   The mapping, in the file's units (pixels for image boxes):
+%     DX = left + width/2       the horizontal centre of the box
+%     DY = top + height         the bottom edge, where the person stands
+%                               (top + height/2 with Point 'centre')
+%     DS = max(score, 0)        a non-negative weight: EVIDENCEFIT pulls a
+%                               track towards a detection in proportion to
+%                               DS, so a negative weight would push it away
+%   A DX of exactly 0 would read as an empty slot, so it becomes realmin.
+%   The id field is not used.
+%
+%   [DX, DY, DS] = READMOTDETECTIONS(FILE, OPTS) takes options from the
+%   struct OPTS:
+%     Point   'bottom' (default) or 'centre' (also 'center'), as above
+%     Scores  'clip' (default): max(score, 0); 'logistic':
+%             1/(1 + exp(-score)), for detectors whose scores are
+%             log-odds of any sign; 'one': every weight 1; or a function
+%             handle mapping the column of scores to weights (its results
+%             must be finite and >= 0)
+%     Frames  the number of rows F to return (default: the largest frame
+%             number; smaller than that is an error)
+%
+%   Errors (mttk:readmotdetections:<reason>): nargin, cannotRead (FILE
+%   cannot be opened), badLine (a line with fewer than seven fields, a
+%   field that is not a number, a frame number that is not a whole number
+%   >= 1, a box or score that is not finite, or a negative width or
+%   height; the message names the file, the line number and the line),
+%   badOption.
+%
+%   Example:
+%     [DX, DY, DS] = readmotdetections('MOT17-09/det/det.txt');
+%
+%   See also LINKDETECTIONS, EVIDENCEFIT, TRACKWEIGHTS.
+if nargin < 1
+  error('mttk:readmotdetections:nargin', 'readmotdetections: need FILE');
+end
+if nargin < 2
+  opts = struct();
+end
+o = options(opts);
+if ~ischar(file) && ~(isa(file, 'string') && isscalar(file))
+  error('mttk:readmotdetections:cannotRead', 'readmotdetections: FILE is a %s; need a file name', ...
+        class(file));
+end
+file = char(file);
+[fid, why] = fopen(file, 'r');
+if fid < 0
+  error('mttk:readmotdetections:cannotRead', 'readmotdetections: cannot open %s: %s', file, why);
+end
+text = fread(fid, Inf, '*char')';
+fclose(fid);
+
+lines = regexp(text, '\r?\n', 'split');
+used = find(~cellfun('isempty', regexp(lines, '\S', 'once')));
+lines = lines(used);
+fields = cellfun('length', strfind(lines, ',')) + 1;
+short = find(fields < 7, 1);
+if ~isempty(short)
+  badline(file, used(short), lines{short}, sprintf('%d fields; need at least 7', fields(short)));
+end
+joined = strjoin(lines, ',');
+[nums, ~, ~, next] = sscanf(joined, '%f ,');
+if next <= numel(joined) || numel(nums) ~= sum(fields)
+  linestart = cumsum([1, cellfun('length', lines(1:end - 1)) + 1]);
+  k = find(linestart <= min(next, numel(joined)), 1, 'last');   % where reading stopped
+  badline(file, used(k), lines{k}, 'a field is not a number');
+end
+start = reshape(cumsum(fields) - fields + 1, [], 1);
+frame = nums(start);
+boxes = [nums(start + 2), nums(start + 3), nums(start + 4), nums(start + 5)];
+score = nums(start + 6);
+check(file, used, lines, ~(frame >= 1 & frame == fix(frame) & frame < 2^31), ...
+      'the frame number must be a whole number >= 1');
+check(file, used, lines, ~all(isfinite([boxes, score]), 2), 'the box and score must be finite');
+check(file, used, lines, boxes(:, 3) < 0 | boxes(:, 4) < 0, 'width and height must be >= 0');
+
+x = boxes(:, 1) + boxes(:, 3) / 2;
+if strcmp(o.Point, 'bottom')
+  y = boxes(:, 2) + boxes(:, 4);
+else
+  y = boxes(:, 2) + boxes(:, 4) / 2;
+end
+x(x == 0) = realmin;
+w = weights(score, o.Scores);
+
+F = max([frame; 0]);
+if ~isempty(o.Frames)
+  if o.Frames < F
+    error('mttk:readmotdetections:badOption', ...
+          'readmotdetections: Frames is %d, but %s has detections in frame %d', o.Frames, file, F);
+  end
+  F = o.Frames;
+end
+[frame, order] = sort(frame);                   % stable: file order within a frame
+count = accumarray(frame, 1, [max(F, 1), 1]);
+D = max([count; 0]);
+first = cumsum([1; count(1:end - 1)]);
+slot = (1:numel(frame))' - first(frame) + 1;
+at = frame + (slot - 1) * F;
+DX = zeros(F, D); DY = zeros(F, D); DS = zeros(F, D);
+DX(at) = x(order); DY(at) = y(order); DS(at) = w(order);
+end
+
+function w = weights(score, how)
+if ischar(how)
+  switch how
+    case 'clip'
+      w = max(score, 0);
+    case 'logistic'
+      w = 1 ./ (1 + exp(-score));
+    case 'one'
+      w = ones(size(score));
+  end
+else
+  w = how(score);
+  if ~isnumeric(w) || ~isreal(w) || numel(w) ~= numel(score) || ~all(isfinite(w(:)) & w(:) >= 0)
+    error('mttk:readmotdetections:badOption', ...
+          'readmotdetections: the Scores function must return %d finite weights >= 0', numel(score));
+  end
+  w = double(w(:));
+end
+end
+
+function check(file, used, lines, bad, need)
+k = find(bad, 1);
+if ~isempty(k)
+  badline(file, used(k), lines{k}, need);
+end
+end
+
+function badline(file, number, line, why)
+error('mttk:readmotdetections:badLine', 'readmotdetections: %s line %d: %s\n  %s', file, number, why, ...
+      strtrim(line));
+end
+
+function o = options(given)
+o = struct('Point', 'bottom', 'Scores', 'clip', 'Frames', []);
+rules = {@(v) ischar(v) && any(strcmp(v, {'bottom', 'centre', 'center'})), '''bottom'' or ''centre'''
+         @(v) isa(v, 'function_handle') || (ischar(v) && any(strcmp(v, {'clip', 'logistic', 'one'}))), ...
+         '''clip'', ''logistic'', ''one'' or a function handle'
+         @(v) isnumeric(v) && isscalar(v) && isreal(v) && v >= 0 && v == fix(v), 'a whole number >= 0'};
+o = takeoptions('readmotdetections', 'OPTS', 'badOption', o, given, rules);
+if strcmp(o.Point, 'center')
+  o.Point = 'centre';
+end
+end

@@ -1,0 +1,102 @@
+function [E, G, terms] = trackenergy(state, index, spans, DX, DY, DS, area, weights)
+%TRACKENERGY The tracker's energy and its gradient over a StateVector.
+%   E = TRACKENERGY(STATE, INDEX, SPANS, DX, DY, DS, AREA, WEIGHTS)
+%   [E, G, TERMS] = TRACKENERGY(...)
+%
+%   Unpacks STATE into TrackMatrices and combines the four energy terms:
+%
+%     E = detection + dynamic*smoothpath + exclusion*crowdpush
+%         + persistence*edgelife
+%
+%   where detection = EVIDENCEFIT(X, Y, DX, DY, DS, detectionScale,
+%   occlusion, SPANS, L, callback), smoothpath is taken with divisor 1,
+%   crowdpush with exclusionScale and edgelife with borderScale.
+%
+%   STATE, INDEX, SPANS  StateVector (length L), F-by-N StateIndexMatrix
+%                and N-by-2 TrackSpans, as PACKSTATE returns them. Targets
+%                with the empty span [1 0] are left out of every term.
+%   DX, DY, DS   Detection tables, row t frame t, one detection a column,
+%                DX == 0 for an empty slot (READMOTDETECTIONS); DS >= 0.
+%   AREA         The TrackingArea [xmin xmax ymin ymax].
+%   WEIGHTS      A struct with any of the fields of TRACKWEIGHTS; missing
+%                fields take TRACKWEIGHTS's defaults (people in metres).
+%
+%   G is the L-by-1 GradientVector (computed only when asked for); TERMS is
+%   a struct with the weighted values of the four terms (detection,
+%   dynamic, exclusion, persistence), which sum to E. A term whose weight
+%   is 0 is not computed.
+%
+%   Use it with a minimiser through a handle:
+%     energy = @(s) trackenergy(s, index, spans, DX, DY, DS, area, w);
+%     state = lbfgsdescent(energy, state);
+%
+%   Errors: mttk:trackenergy:nargin, mttk:trackenergy:badWeights (an
+%   unknown field or a value that is not one real number), and the errors
+%   of the plug-ins it calls.
+%
+%   See also TRACKWEIGHTS, PACKSTATE, LBFGSDESCENT, UNPACKSTATE.
+if nargin < 8
+  error('mttk:trackenergy:nargin', 'trackenergy: need 8 arguments; got %d', nargin);
+end
+w = mergeweights(weights);
+[F, N] = size(index);
+L = numel(state);
+[X, Y] = unpackstate(state, index, F, N);
+used = spans(:, 2) >= spans(:, 1);
+if ~all(used)                 % smoothpath and edgelife take no empty span
+  X = X(:, used); Y = Y(:, used); index = index(:, used); spans = spans(used, :);
+end
+grad = nargout > 1;
+values = zeros(1, 4);
+G = zeros(L, 1);
+if grad
+  [values(1), G] = evidencefit(X, Y, DX, DY, DS, w.detectionScale, w.occlusion, spans, L, ...
+                               double(w.callback));
+else
+  values(1) = evidencefit(X, Y, DX, DY, DS, w.detectionScale, w.occlusion, spans, L, ...
+                          double(w.callback));
+end
+calls = {@() smoothpath(X, Y, 1, spans, L), w.dynamic
+         @() crowdpush(X, Y, w.exclusionScale, index, L), w.exclusion
+         @() edgelife(X, Y, area, w.borderScale, spans, L), w.persistence};
+for k = 1:3
+  weight = calls{k, 2};
+  if weight == 0
+    continue;
+  end
+  if grad
+    [e, g] = calls{k, 1}();
+    G = G + weight * g;
+  else
+    e = calls{k, 1}();
+  end
+  values(k + 1) = weight * e;
+end
+E = sum(values);
+if nargout > 2
+  terms = cell2struct(num2cell(values'), {'detection'; 'dynamic'; 'exclusion'; 'persistence'});
+end
+end
+
+function w = mergeweights(given)
+% The weights with defaults for missing fields. A complete struct of real
+% finite scalars, as TRACKWEIGHTS returns it, is taken as it is: the
+% energy runs hundreds of times per minimisation.
+persistent names
+if isempty(names)
+  names = fieldnames(trackweights());
+end
+if isstruct(given) && isscalar(given) && isequal(fieldnames(given), names)
+  v = struct2cell(given);
+  if all(cellfun('prodofsize', v) == 1) && ...
+      all(cellfun('isclass', v, 'double') | cellfun('islogical', v)) && ...
+      all(cellfun('isreal', v)) && all(isfinite([v{:}]))
+    w = given;
+    return;
+  end
+end
+number = @(v) (isnumeric(v) || islogical(v)) && isscalar(v) && isreal(v) && isfinite(v);
+rules = repmat({number, 'one finite real number'}, numel(names), 1);
+w = takeoptions('trackenergy', 'WEIGHTS', 'badWeights', trackweights(), given, rules);
+w = structfun(@double, w, 'UniformOutput', false);
+end
