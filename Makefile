@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test demo bench soak sanitize fuzz portability clean
+.PHONY: all deps build test demo bench dist soak sanitize fuzz portability clean
 
 all: build
 
@@ -38,6 +38,10 @@ demo: build
 bench: build
 	$(BUILD_DIR)/mttk_bench --benchmark_out=$(BUILD_DIR)/bench.json --benchmark_out_format=json
 	$(OCTAVE) --eval "addpath('bench'); bench_plugins('$(BUILD_DIR)/bench.json', 'bench/RESULTS.md');"
+
+# The Octave package: $(BUILD_DIR)/mttk-<version>.tar.gz for pkg install.
+dist:
+	sh scripts/make-dist.sh $(BUILD_DIR)
 
 # 100,000 calls of each plug-in in one Octave process: memory must not grow.
 soak: build
