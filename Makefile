@@ -5,7 +5,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test demo bench dist soak sanitize fuzz portability clean
+.PHONY: all deps build test demo bench bench-snapshot dist soak sanitize fuzz portability clean
 
 all: build
 
@@ -35,9 +35,17 @@ demo: build
 	@mkdir -p $(BUILD_DIR)/demo
 	$(OCTAVE) --eval "addpath('mex/bin', 'utils/mex/bin', 'examples'); demo_tracker('$(BUILD_DIR)/demo');"
 
+# The table goes to build/bench/RESULTS.md; the committed bench/RESULTS.md
+# is a dated snapshot that only make bench-snapshot replaces. Debian's
+# benchmark library announces that it "was built as DEBUG": the table's
+# notes say why that does not touch the timings.
 bench: build
-	$(BUILD_DIR)/mttk_bench --benchmark_out=$(BUILD_DIR)/bench.json --benchmark_out_format=json
-	$(OCTAVE) --eval "addpath('bench'); bench_plugins('$(BUILD_DIR)/bench.json', 'bench/RESULTS.md');"
+	@mkdir -p $(BUILD_DIR)/bench
+	$(BUILD_DIR)/mttk_bench --benchmark_out=$(BUILD_DIR)/bench/kernels.json --benchmark_out_format=json
+	$(OCTAVE) --eval "addpath('bench'); bench_plugins('$(BUILD_DIR)/bench/kernels.json', '$(BUILD_DIR)/bench/RESULTS.md');"
+
+bench-snapshot: bench
+	cp $(BUILD_DIR)/bench/RESULTS.md bench/RESULTS.md
 
 # The Octave package: $(BUILD_DIR)/mttk-<version>.tar.gz for pkg install.
 dist:
