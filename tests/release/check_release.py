@@ -2,7 +2,8 @@
 
 CITATION.cff is read with PyYAML (Debian's python3-yaml) and held to what
 the Citation File Format 1.2 requires; LICENSE, CHANGELOG.md and
-CITATION.cff must name the same holder, version and release date.
+CITATION.cff must name the same holder, version and release date, and the
+package file names in README.md the current version.
 
 Usage: python3 check_release.py [ROOT]
 """
@@ -32,6 +33,7 @@ def authors_named(authors):
         isinstance(a, dict) and (a.get("name") or a.get("family-names")) for a in authors)
 
 
+readme = (root / "README.md").read_text()
 holder = re.search(r"^Copyright \(c\) \d{4}, (.+)$", licence, re.MULTILINE)
 release = re.search(r"^## \[" + re.escape(version) + r"\] - (\S+)$", changelog, re.MULTILINE)
 
@@ -51,6 +53,8 @@ checks = [
     ("CHANGELOG has a dated heading for VERSION", release is not None and is_iso_date(release.group(1))),
     ("CHANGELOG's date is the release date", release is not None
         and release.group(1) == cff.get("date-released")),
+    ("README's package names carry VERSION",
+        set(re.findall(r"mttk-(\d+\.\d+\.\d+)", readme)) <= {version}),
 ]
 
 failed = [name for name, ok in checks if not ok]
