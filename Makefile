@@ -1,5 +1,6 @@
-# mttk: build, test, demo and benchmarks. Each target installs what is
-# missing first (Debian, as root).
+# mttk: build, test, demo, benchmarks and the Octave package. Each target
+# that builds first installs what is missing (Debian, as root), or checks
+# that the tools are there where it cannot install.
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)

@@ -48,9 +48,14 @@ check "no dpkg-query, cmake missing" 1 "cmake  (Debian package: cmake)" env PATH
 check "no dpkg-query, a package it cannot check" 0 "could not check for: no-such-package" \
     env PATH="$nodpkg" sh "$deps" no-such-package
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1; then
+    # The checkout may lie in a folder that only root can read.
+    public=$(mktemp -d)
+    chmod 755 "$public"
+    cp "$deps" "$public/install-deps.sh"
     user="setpriv --reuid=65534 --regid=65534 --clear-groups"
     check "not root, a package missing" 0 "not root: cannot install no-such-package; every tool" \
-        $user sh "$deps" no-such-package
+        $user sh "$public/install-deps.sh" no-such-package
+    rm -rf "$public"
 fi
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
