@@ -52,6 +52,16 @@ cp "$root/examples/computeOcclusions2.m" "$pkg/inst/"
 
 cp "$root/LICENSE" "$pkg/COPYING"
 cp "$root/CHANGELOG.md" "$pkg/NEWS"
+# What Octave's citation mttk shows, taken from CITATION.cff.
+cff() { sed -n "s/^$1: *\"*\([^\"]*\)\"* *\$/\1/p" "$root/CITATION.cff" | head -n 1; }
+cat > "$pkg/CITATION" <<CITE
+To cite mttk in publications, please use:
+
+  $(sed -n 's/^ *- name: *"*\([^"]*\)"*$/\1/p' "$root/CITATION.cff" | head -n 1) ($(cff date-released | cut -c1-4)).
+  $(cff title), version $version ($(cff date-released)).
+
+The same in the Citation File Format: CITATION.cff in the source tree.
+CITE
 date=$(git -C "$root" log -1 --format=%cd --date=short 2>/dev/null || date -u +%Y-%m-%d)
 cat > "$pkg/DESCRIPTION" <<DESC
 Name: mttk

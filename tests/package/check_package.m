@@ -4,8 +4,9 @@ function status = check_package(scratch)
 %   list of its own under SCRATCH, pkg load, and checks that every gateway
 %   of this checkout is a plug-in of the package with its help beside it,
 %   that every helper, toolkit function and the example occlusion model are
-%   callable with help, and that the package's version is the one in
-%   VERSION. Returns 0 when all holds.
+%   callable with help, and that the package's version (also as mttk_version
+%   returns it and citation shows it) is the one in VERSION. Returns 0 when
+%   all holds.
 here = fileparts(mfilename('fullpath'));
 root = fileparts(fileparts(here));
 status = 1;
@@ -33,6 +34,8 @@ try
          'the installed package is not mttk %s', version);
   assert(strcmp(mttk_version(), version), 'mttk_version is %s, VERSION %s', ...
          mttk_version(), version);
+  cite = evalc('citation(''mttk'')');
+  assert(~isempty(strfind(cite, ['version ' version])), 'citation mttk shows: %s', cite);
 
   % Every gateway is a plug-in that answers with its own error id, with its
   % help in a file beside it (the only place Octave reads it from).
