@@ -16,7 +16,7 @@ stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 pkg=$stage/$name
 mkdir -p "$pkg/src/kernels/src" "$pkg/src/kernels/include" "$pkg/src/gateway" \
-         "$pkg/src/gateways" "$pkg/inst"
+         "$pkg/src/plugins" "$pkg/inst"
 
 # Sources: the kernels, the shared gateway layer and every gateway with its help.
 cp "$root"/kernels/src/*.cpp "$pkg/src/kernels/src/"
@@ -26,9 +26,9 @@ plugins=""
 for src in "$root"/mex/*.cpp "$root"/utils/mex/*.cpp; do
     [ -e "$src" ] || continue
     plugin=$(basename "$src" .cpp)
-    cp "$src" "$pkg/src/gateways/"
+    cp "$src" "$pkg/src/plugins/"
     help=${src%.cpp}.m
-    [ -e "$help" ] && cp "$help" "$pkg/src/gateways/"
+    [ -e "$help" ] && cp "$help" "$pkg/src/plugins/"
     plugins="$plugins $plugin"
 done
 cp "$root/pkg/Makefile" "$pkg/src/Makefile"
