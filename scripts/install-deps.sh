@@ -3,9 +3,9 @@
 #
 # On Debian, as root, it installs the packages that are missing (apt-get
 # update runs once, and only when something has to be installed). Anywhere
-# else, or without the right to install, it looks for the tools themselves
-# (commands, headers, modules): when they are all there the build goes on,
-# otherwise it names what is missing and fails.
+# else, without the right to install, or when apt-get fails, it looks for
+# the tools themselves (commands, headers, modules): when they are all there
+# the build goes on, otherwise it names what is missing and fails.
 #
 # Usage: scripts/install-deps.sh [extra-debian-package ...]
 set -eu
@@ -71,16 +71,18 @@ if command -v dpkg-query >/dev/null 2>&1; then
         fi
     done
     [ -z "$missing" ] && exit 0
+    packages=$missing
     if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
         echo "install-deps: installing$missing"
         export DEBIAN_FRONTEND=noninteractive
-        apt-get update -q
         # shellcheck disable=SC2086
-        apt-get install -y -q --no-install-recommends $missing
-        exit 0
+        if apt-get update -q && apt-get install -y -q --no-install-recommends $missing; then
+            exit 0
+        fi
+        reason="apt-get could not install$missing"
+    else
+        reason="not root: cannot install$missing"
     fi
-    packages=$missing
-    reason="not root: cannot install$missing"
 else
     reason="no dpkg-query: not installing packages"
 fi

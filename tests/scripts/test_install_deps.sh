@@ -1,7 +1,8 @@
 #!/bin/sh
-# scripts/install-deps.sh where it cannot install: without dpkg-query, and
-# (as root, with setpriv) as a user who is not root. It must let the build
-# go on when the tools are here and name what is missing when they are not.
+# scripts/install-deps.sh where it cannot install: without dpkg-query, with
+# an apt-get that fails, and (as root, with setpriv) as a user who is not
+# root. It must let the build go on when the tools are here and name what is
+# missing when they are not.
 #
 # Usage: tests/scripts/test_install_deps.sh SCRATCH
 set -u
@@ -47,6 +48,14 @@ check "no dpkg-query, every tool here" 0 "going on" env PATH="$nodpkg" sh "$deps
 check "no dpkg-query, cmake missing" 1 "cmake  (Debian package: cmake)" env PATH="$nocmake" sh "$deps"
 check "no dpkg-query, a package it cannot check" 0 "could not check for: no-such-package" \
     env PATH="$nodpkg" sh "$deps" no-such-package
+if [ "$(id -u)" -eq 0 ]; then
+    # An apt-get that fails, as one without a network does.
+    noapt=$(bin_without apt-get)
+    printf '#!/bin/sh\nexit 100\n' > "$noapt/apt-get"
+    chmod +x "$noapt/apt-get"
+    check "root, apt-get fails" 0 "apt-get could not install no-such-package; every tool" \
+        env PATH="$noapt" sh "$deps" no-such-package
+fi
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1; then
     # The checkout may lie in a folder that only root can read.
     public=$(mktemp -d)
