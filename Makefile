@@ -37,12 +37,14 @@ demo: build
 	$(OCTAVE) --eval "addpath('mex/bin', 'utils/mex/bin', 'examples'); demo_tracker('$(BUILD_DIR)/demo');"
 
 # The table goes to build/bench/RESULTS.md; the committed bench/RESULTS.md
-# is a dated snapshot that only make bench-snapshot replaces. Debian's
+# is a dated snapshot that only make bench-snapshot replaces. Each kernel
+# benchmark runs three times and the median counts: the machine is shared. Debian's
 # benchmark library announces that it "was built as DEBUG": the table's
 # notes say why that does not touch the timings.
 bench: build
 	@mkdir -p $(BUILD_DIR)/bench
-	$(BUILD_DIR)/mttk_bench --benchmark_out=$(BUILD_DIR)/bench/kernels.json --benchmark_out_format=json
+	$(BUILD_DIR)/mttk_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+	    --benchmark_out=$(BUILD_DIR)/bench/kernels.json --benchmark_out_format=json
 	$(OCTAVE) --eval "addpath('bench'); bench_plugins('$(BUILD_DIR)/bench/kernels.json', '$(BUILD_DIR)/bench/RESULTS.md');"
 
 bench-snapshot: bench

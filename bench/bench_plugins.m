@@ -47,7 +47,17 @@ end
 scale = struct('ns', 1e-9, 'us', 1e-6, 'ms', 1e-3, 's', 1);
 kernel = containers.Map();
 for k = 1:numel(runs)
-  kernel(runs{k}.name) = runs{k}.real_time * scale.(runs{k}.time_unit);
+  run = runs{k};
+  if isfield(run, 'run_type') && strcmp(run.run_type, 'aggregate')
+    % Repeated runs: the median of the repetitions stands for the benchmark.
+    if ~strcmp(run.aggregate_name, 'median')
+      continue;
+    end
+    name = run.run_name;
+  else
+    name = run.name;
+  end
+  kernel(name) = run.real_time * scale.(run.time_unit);
 end
 
 % Kernels against a C++ reference in the same program: {plug-in, workload,
@@ -98,7 +108,7 @@ text = sprintf(['# Benchmarks\n\n%s\n\n' ...
   '- **x floor**: kernel / floor; the kernel takes this many times as long as the floor, and ' ...
   '1x would be as fast as memory allows.\n\n%s\n' ...
   'Octave rows give the shortest of several calls; kernel rows give Google Benchmark''s mean ' ...
-  'time per iteration.\n%s\n'], machine_text(gb.context, gbJson), t1, t2, debug_note(gb.context));
+  'time per iteration, the median of its repetitions where it repeated them.\n%s\n'], machine_text(gb.context, gbJson), t1, t2, debug_note(gb.context));
 fid = fopen(outFile, 'w');
 fprintf(fid, '%s', text);
 fclose(fid);
