@@ -1,11 +1,12 @@
-# mttk: build, test, demo and benchmarks. Each target installs what is
-# missing first (Debian, as root).
+# mttk: build, test, demo, benchmarks and the Octave package. Each target
+# that builds first installs what is missing (Debian, as root), or checks
+# that the tools are there where it cannot install.
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test demo bench soak sanitize fuzz portability clean
+.PHONY: all deps build test demo bench bench-snapshot dist soak sanitize fuzz portability clean
 
 all: build
 
@@ -35,9 +36,23 @@ demo: build
 	@mkdir -p $(BUILD_DIR)/demo
 	$(OCTAVE) --eval "addpath('mex/bin', 'utils/mex/bin', 'toolkit', 'examples'); demo_tracker('$(BUILD_DIR)/demo');"
 
+# The table goes to build/bench/RESULTS.md; the committed bench/RESULTS.md
+# is a dated snapshot that only make bench-snapshot replaces. Each kernel
+# benchmark runs three times and the median counts: the machine is shared. Debian's
+# benchmark library announces that it "was built as DEBUG": the table's
+# notes say why that does not touch the timings.
 bench: build
-	$(BUILD_DIR)/mttk_bench --benchmark_out=$(BUILD_DIR)/bench.json --benchmark_out_format=json
-	$(OCTAVE) --eval "addpath('bench'); bench_plugins('$(BUILD_DIR)/bench.json', 'bench/RESULTS.md');"
+	@mkdir -p $(BUILD_DIR)/bench
+	$(BUILD_DIR)/mttk_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
+	    --benchmark_out=$(BUILD_DIR)/bench/kernels.json --benchmark_out_format=json
+	$(OCTAVE) --eval "addpath('bench'); bench_plugins('$(BUILD_DIR)/bench/kernels.json', '$(BUILD_DIR)/bench/RESULTS.md');"
+
+bench-snapshot: bench
+	cp $(BUILD_DIR)/bench/RESULTS.md bench/RESULTS.md
+
+# The Octave package: $(BUILD_DIR)/mttk-<version>.tar.gz for pkg install.
+dist:
+	sh scripts/make-dist.sh $(BUILD_DIR)
 
 # 100,000 calls of each plug-in in one Octave process: memory must not grow.
 soak: build

@@ -1,11 +1,13 @@
 function build_plugins(outroot)
 %BUILD_PLUGINS Build the mttk plug-ins with mex, in MATLAB or GNU Octave.
-%   BUILD_PLUGINS compiles every gateway in mex/ into mex/bin/ and every
-%   gateway in utils/mex/ into utils/mex/bin/, each together with the
-%   numeric kernels in kernels/src/, and copies each plug-in's help file
-%   next to it so that HELP works. Then:
+%   BUILD_PLUGINS compiles the numeric kernels in kernels/src/ once, then
+%   builds every gateway in mex/ into mex/bin/ and every gateway in
+%   utils/mex/ into utils/mex/bin/, each linked against those kernel
+%   objects, and copies each plug-in's help file next to it so that HELP
+%   works. Then:
 %
-%     addpath(fullfile(pwd, 'mex', 'bin'), fullfile(pwd, 'utils', 'mex', 'bin'))
+%     addpath(fullfile(pwd, 'mex', 'bin'), fullfile(pwd, 'utils', 'mex', 'bin'), ...
+%             fullfile(pwd, 'utils'))
 %
 %   BUILD_PLUGINS(OUTROOT) writes OUTROOT/mex/bin and OUTROOT/utils/mex/bin
 %   instead.
@@ -17,12 +19,8 @@ if nargin < 1
 end
 
 isOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
-kernels = dir(fullfile(root, 'kernels', 'src', '*.cpp'));
-kernels = cellfun(@(f) fullfile(root, 'kernels', 'src', f), {kernels.name}, ...
-                  'UniformOutput', false);
 includes = {['-I' fullfile(root, 'kernels', 'include')], ...
             ['-I' fullfile(root, 'mex', 'gateway')]};
-
 if isOctave
   flags = {'-std=c++17', '-ffp-contract=off'};
 elseif ispc
@@ -30,6 +28,30 @@ elseif ispc
 else
   % No fused multiply-adds, so that every platform rounds alike.
   flags = {'CXXFLAGS=$CXXFLAGS -std=c++17 -ffp-contract=off'};
+end
+if ispc && ~isOctave
+  objext = '.obj';
+else
+  objext = '.o';
+end
+
+% The kernels are shared by every plug-in: compile each source once into a
+% scratch folder and link the plug-ins against the objects.
+objdir = tempname();
+mkdir(objdir);
+cleanup = onCleanup(@() rmdir(objdir, 's'));
+kernels = dir(fullfile(root, 'kernels', 'src', '*.cpp'));
+objects = cell(1, numel(kernels));
+for k = 1:numel(kernels)
+  [~, name] = fileparts(kernels(k).name);
+  fprintf('build_plugins: kernels/src/%s\n', kernels(k).name);
+  source = fullfile(root, 'kernels', 'src', kernels(k).name);
+  objects{k} = fullfile(objdir, [name objext]);
+  if isOctave
+    mex(flags{:}, includes{:}, '-c', source, '-o', objects{k});
+  else
+    mex(flags{:}, includes{:}, '-c', source, '-outdir', objdir);
+  end
 end
 
 groups = {fullfile('mex'), fullfile('utils', 'mex')};
@@ -43,7 +65,7 @@ for g = 1:numel(groups)
   for k = 1:numel(gateways)
     [~, name] = fileparts(gateways(k).name);
     fprintf('build_plugins: %s\n', fullfile(groups{g}, 'bin', name));
-    sources = [{fullfile(srcdir, gateways(k).name)}, kernels];
+    sources = [{fullfile(srcdir, gateways(k).name)}, objects];
     if isOctave
       mex(flags{:}, includes{:}, '-o', fullfile(outdir, [name '.' mexext]), sources{:});
     else

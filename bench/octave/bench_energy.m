@@ -2,7 +2,8 @@ function rows = bench_energy
 %BENCH_ENERGY The three energy plug-ins against vectorised .m versions of the
 %   same closed forms, value and gradient, on F = 1000 frames and N = 100
 %   targets with spans of 300 frames (every target in every frame for
-%   crowdpush).
+%   crowdpush). One row each: {plug-in, workload, compared with, seconds of
+%   the .m version, seconds of the plug-in}.
 F = 1000; N = 100; K = 300;
 S = energy_workload(F, N, K, false);
 D = energy_workload(F, N, K, true);
@@ -12,24 +13,23 @@ rows = {};
 [E1, G1] = smoothpath(S.X, S.Y, 2, S.spans, S.L);
 [E2, G2] = smoothpath_m(S.X, S.Y, 2, S.spans, S.index, S.L);
 assert(abs(E1 - E2) <= 1e-9 * E1 && max(abs(G1 - G2)) <= 1e-9 * max(abs(G1)));
-rows(end + 1, :) = {'smoothpath', 'F=1000, N=100, spans of 300', ...
-  best_time(@() smoothpath_m(S.X, S.Y, 2, S.spans, S.index, S.L), 5) / ...
-  best_time(@() smoothpath(S.X, S.Y, 2, S.spans, S.L), 5), ...
-  {'BM_SmoothPath', 'BM_SmoothPathCopyFloor'}};
+rows(end + 1, :) = {'smoothpath', 'F=1000, N=100, spans of 300', 'vectorised .m', ...
+  best_time(@() smoothpath_m(S.X, S.Y, 2, S.spans, S.index, S.L), 5), ...
+  best_time(@() smoothpath(S.X, S.Y, 2, S.spans, S.L), 5)};
 
 [E1, G1] = crowdpush(D.X, D.Y, 1.5, D.index, D.L);
 [E2, G2] = crowdpush_m(D.X, D.Y, 1.5, D.index, D.L);
 assert(abs(E1 - E2) <= 1e-9 * E1 && max(abs(G1 - G2)) <= 1e-9 * max(abs(G1)));
-rows(end + 1, :) = {'crowdpush', 'F=1000, N=100, all present', ...
-  best_time(@() crowdpush_m(D.X, D.Y, 1.5, D.index, D.L), 2) / ...
-  best_time(@() crowdpush(D.X, D.Y, 1.5, D.index, D.L), 5), {}};
+rows(end + 1, :) = {'crowdpush', 'F=1000, N=100, all present', 'vectorised .m', ...
+  best_time(@() crowdpush_m(D.X, D.Y, 1.5, D.index, D.L), 2), ...
+  best_time(@() crowdpush(D.X, D.Y, 1.5, D.index, D.L), 5)};
 
 [E1, G1] = edgelife(S.X, S.Y, area, 4, S.spans, S.L);
 [E2, G2] = edgelife_m(S.X, S.Y, area, 4, S.spans, S.L);
 assert(abs(E1 - E2) <= 1e-12 * E1 && max(abs(G1 - G2)) <= 1e-12);
-rows(end + 1, :) = {'edgelife', 'F=1000, N=100, spans of 300', ...
-  best_time(@() edgelife_m(S.X, S.Y, area, 4, S.spans, S.L), 20) / ...
-  best_time(@() edgelife(S.X, S.Y, area, 4, S.spans, S.L), 20), {}};
+rows(end + 1, :) = {'edgelife', 'F=1000, N=100, spans of 300', 'vectorised .m', ...
+  best_time(@() edgelife_m(S.X, S.Y, area, 4, S.spans, S.L), 20), ...
+  best_time(@() edgelife(S.X, S.Y, area, 4, S.spans, S.L), 20)};
 end
 
 function [E, G] = smoothpath_m(X, Y, c, spans, index, L)

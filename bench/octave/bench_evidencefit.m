@@ -10,8 +10,8 @@ args = {S.X, S.Y, DX, DY, DS, 2, 0.5, S.spans, S.L, 0};
 [E1, G1] = evidencefit(args{:});
 [E2, G2] = evidencefit_m(args{:});
 assert(abs(E1 - E2) <= 1e-9 * abs(E1) && max(abs(G1 - G2)) <= 1e-9 * max(abs(G1)));
-rows = {'evidencefit', 'F=1000, N=100, spans of 300, D=30', ...
-  best_time(@() evidencefit_m(args{:}), 5) / best_time(@() evidencefit(args{:}), 5), {}};
+rows = {'evidencefit', 'F=1000, N=100, spans of 300, D=30', 'vectorised .m', ...
+  best_time(@() evidencefit_m(args{:}), 5), best_time(@() evidencefit(args{:}), 5)};
 end
 
 function [E, G] = evidencefit_m(X, Y, DX, DY, DS, s, lambda, spans, L, ~)

@@ -8,8 +8,7 @@ state = randn(2 * F * N, 1);
 assert(isequal(X1, X2) && isequal(Y1, Y2));
 tm = best_time(@() unpack_vectorised(state, index, F, N), 5);
 tp = best_time(@() unpackstate(state, index, F, N), 5);
-rows = {'unpackstate', sprintf('F=%d, N=%d, all present', F, N), tm / tp, ...
-        {'BM_UnpackState/1000/1000', 'BM_UnpackStateCopyFloor/1000/1000'}};
+rows = {'unpackstate', sprintf('F=%d, N=%d, all present', F, N), 'vectorised .m', tm, tp};
 end
 
 function [X, Y] = unpack_vectorised(state, index, F, N)

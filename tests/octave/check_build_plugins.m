@@ -1,6 +1,8 @@
 function status = check_build_plugins(outroot)
 %CHECK_BUILD_PLUGINS Run build_plugins into OUTROOT and call what it built.
-%   Returns 0 when every gateway source became a working plug-in.
+%   Returns 0 when every gateway source became a working plug-in with its
+%   help beside it, and the output folders hold nothing else (the shared
+%   kernel objects stay out of them).
 here = fileparts(mfilename('fullpath'));
 root = fileparts(fileparts(here));
 status = 1;
@@ -10,15 +12,25 @@ try
   groups = {fullfile('mex'), fullfile('utils', 'mex')};
   built = 0;
   for g = 1:numel(groups)
+    bin = fullfile(outroot, groups{g}, 'bin');
+    addpath(bin);
     gateways = dir(fullfile(root, groups{g}, '*.cpp'));
+    expected = {};
     for k = 1:numel(gateways)
       [~, name] = fileparts(gateways(k).name);
-      file = fullfile(outroot, groups{g}, 'bin', [name '.' mexext]);
+      file = fullfile(bin, [name '.' mexext]);
       assert(exist(file, 'file') == 2 || exist(file, 'file') == 3, 'missing %s', file);
+      expected = [expected, {[name '.' mexext]}]; %#ok<AGROW>
+      if exist(fullfile(root, groups{g}, [name '.m']), 'file')
+        assert(~isempty(strtrim(help(name))), 'no help for %s', name);
+        expected = [expected, {[name '.m']}]; %#ok<AGROW>
+      end
       built = built + 1;
     end
+    found = dir(bin);
+    found = setdiff({found(~[found.isdir]).name}, expected);
+    assert(isempty(found), 'unexpected files in %s: %s', bin, strjoin(found, ', '));
   end
-  addpath(fullfile(outroot, 'mex', 'bin'));
   [X, Y] = unpackstate([10 20 30 40 50 60], [1 0; 3 5], 2, 2);
   assert(isequal(X, [10 0; 30 50]) && isequal(Y, [20 0; 40 60]));
   fprintf('build_plugins built %d plug-ins\n', built);

@@ -1,0 +1,97 @@
+#!/bin/sh
+# Writes OUTDIR/mttk-<version>.tar.gz, an Octave package built from this
+# working tree: every gateway in mex/ and utils/mex/ as it stands now (with
+# the kernels, built by src/Makefile), its help file, the helpers in utils/,
+# the toolkit and the example occlusion model. Needs only sh, cp and tar.
+#
+# Usage: scripts/make-dist.sh [OUTDIR]   (default: build)
+set -eu
+root=$(cd "$(dirname "$0")/.." && pwd)
+outdir=${1:-build}
+mkdir -p "$outdir"
+outdir=$(cd "$outdir" && pwd)
+version=$(sed -n 1p "$root/VERSION")
+name=mttk-$version
+stage=$(mktemp -d)
+trap 'rm -rf "$stage"' EXIT
+pkg=$stage/$name
+mkdir -p "$pkg/src/kernels/src" "$pkg/src/kernels/include" "$pkg/src/gateway" \
+         "$pkg/src/plugins" "$pkg/inst"
+
+# Sources: the kernels, the shared gateway layer and every gateway with its help.
+cp "$root"/kernels/src/*.cpp "$pkg/src/kernels/src/"
+cp -R "$root/kernels/include/mttk" "$pkg/src/kernels/include/"
+cp "$root"/mex/gateway/*.hpp "$pkg/src/gateway/"
+plugins=""
+for src in "$root"/mex/*.cpp "$root"/utils/mex/*.cpp; do
+    [ -e "$src" ] || continue
+    plugin=$(basename "$src" .cpp)
+    cp "$src" "$pkg/src/plugins/"
+    help=${src%.cpp}.m
+    [ -e "$help" ] && cp "$help" "$pkg/src/plugins/"
+    plugins="$plugins $plugin"
+done
+cp "$root/pkg/Makefile" "$pkg/src/Makefile"
+
+# Functions written in the language itself go to inst/.
+list_m() {  # the function names of the .m files in the folders given
+    for f in "$@"; do [ -e "$f" ] && basename "$f" .m; done
+    return 0
+}
+cp "$root"/utils/*.m "$pkg/inst/"
+helpers=$(list_m "$root"/utils/*.m)
+toolkit=""
+if [ -d "$root/toolkit" ]; then
+    for f in "$root"/toolkit/*.m; do [ -e "$f" ] && cp "$f" "$pkg/inst/"; done
+    if [ -d "$root/toolkit/private" ]; then
+        cp -R "$root/toolkit/private" "$pkg/inst/"
+    fi
+    toolkit=$(list_m "$root"/toolkit/*.m)
+fi
+cp "$root/examples/computeOcclusions2.m" "$pkg/inst/"
+
+cp "$root/LICENSE" "$pkg/COPYING"
+cp "$root/CHANGELOG.md" "$pkg/NEWS"
+# What Octave's citation mttk shows, taken from CITATION.cff.
+cff() { sed -n "s/^$1: *\"*\([^\"]*\)\"* *\$/\1/p" "$root/CITATION.cff" | head -n 1; }
+cat > "$pkg/CITATION" <<CITE
+To cite mttk in publications, please use:
+
+  $(sed -n 's/^ *- name: *"*\([^"]*\)"*$/\1/p' "$root/CITATION.cff" | head -n 1) ($(cff date-released | cut -c1-4)).
+  $(cff title), version $version ($(cff date-released)).
+
+The same in the Citation File Format: CITATION.cff in the source tree.
+CITE
+date=$(git -C "$root" log -1 --format=%cd --date=short 2>/dev/null || date -u +%Y-%m-%d)
+cat > "$pkg/DESCRIPTION" <<DESC
+Name: mttk
+Version: $version
+Date: $date
+Author: the mttk developers
+Maintainer: the mttk developers
+Title: Multi-target tracking kernels
+Description: C++ plug-ins (MEX files) for the numeric heart of an
+ energy-minimising multi-target tracker: energy terms with exact gradients,
+ the state unpacker, a Tsai camera projection, optimal assignment, and
+ CLEAR MOT and identity evaluation of tracks, with a tracking toolkit.
+Depends: octave (>= 7.1.0)
+SystemRequirements: a C++17 compiler that mkoctfile uses
+License: BSD-3-Clause
+Categories: Tracking
+DESC
+
+index_section() {  # a category heading and its functions, one a line
+    [ -n "$2" ] || return 0
+    echo "$1"
+    for f in $2; do echo " $f"; done
+}
+{
+    echo "mttk >> Multi-target tracking kernels"
+    index_section "Plug-ins" "$plugins"
+    index_section "Helpers" "$helpers"
+    index_section "Toolkit" "$toolkit"
+    index_section "Examples" "computeOcclusions2"
+} > "$pkg/INDEX"
+
+tar -czf "$outdir/$name.tar.gz" -C "$stage" "$name"
+echo "$outdir/$name.tar.gz"
