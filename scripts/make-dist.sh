@@ -19,7 +19,10 @@ mkdir -p "$pkg/src/kernels/src" "$pkg/src/kernels/include" "$pkg/src/gateway" \
          "$pkg/src/plugins" "$pkg/inst"
 
 # Sources: the kernels, the shared gateway layer and every gateway with its help.
-cp "$root"/kernels/src/*.cpp "$pkg/src/kernels/src/"
+# Kernel sources with their private headers.
+for src in "$root"/kernels/src/*.cpp "$root"/kernels/src/*.hpp; do
+    if [ -e "$src" ]; then cp "$src" "$pkg/src/kernels/src/"; fi
+done
 cp -R "$root/kernels/include/mttk" "$pkg/src/kernels/include/"
 cp "$root"/mex/gateway/*.hpp "$pkg/src/gateway/"
 plugins=""
