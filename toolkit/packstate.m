@@ -52,12 +52,12 @@ if ~isequal(size(X), size(Y))
 end
 [F, N] = size(X);
 present = X ~= 0;
-seen = any(present, 1);
-[~, first] = max(present, [], 1);
-[~, fromEnd] = max(flipud(present), [], 1);
-last = F + 1 - fromEnd;
-first(~seen) = 1;
-last(~seen) = 0;
+% A row of trues below keeps max 1-by-N for every F and N (Octave's max of
+% an empty matrix is empty) and stops a column never present at F + 1.
+[~, first] = max([present; true(1, N)], [], 1);
+[~, fromEnd] = max([flipud(present); true(1, N)], [], 1);
+last = F + 1 - fromEnd;                           % 0 for a column never present
+first(first > F) = 1;
 spans = [first(:), last(:)];
 [X, Y] = fillgaps(X, Y, spans);
 
