@@ -35,12 +35,9 @@ if nargin < 2
 end
 names = {'X', 'Y'};
 args = {X, Y};
+requiredouble('packstate', names, args);
 for k = 1:2
   a = args{k};
-  if ~isa(a, 'double') || ~isreal(a) || issparse(a)
-    error('mttk:packstate:notRealDouble', ...
-          'packstate: %s is a %s; need a real, full double matrix', names{k}, describe(a));
-  end
   if ndims(a) > 2
     error('mttk:packstate:badShape', 'packstate: %s has %d dimensions; need an F-by-N matrix', ...
           names{k}, ndims(a));
@@ -70,14 +67,4 @@ state = zeros(2 * sum(frames), 1);
 p = index(inspan);
 state(p) = X(inspan);
 state(p + 1) = Y(inspan);
-end
-
-function s = describe(a)
-if isa(a, 'double') && issparse(a)
-  s = 'sparse double';
-elseif isa(a, 'double')
-  s = 'complex double';
-else
-  s = class(a);
-end
 end
