@@ -31,8 +31,9 @@ function [X, Y, spans] = linkdetections(DX, DY, DS, opts)
 %   Every target is present on every frame of its span; X and Y are 0
 %   outside it, and F is the row count of DX.
 %
-%   Errors (mttk:linkdetections:<reason>): nargin, badShape (DY or DS not
-%   the size of DX), badOption.
+%   Errors (mttk:linkdetections:<reason>): nargin, notRealDouble (DX, DY
+%   or DS not a real, full double matrix), badShape (DY or DS not the size
+%   of DX), badOption.
 %
 %   Example:
 %     [DX, DY, DS] = readmotdetections('det.txt');
@@ -46,6 +47,7 @@ if nargin < 4
   opts = struct();
 end
 o = options(opts);
+requiredouble('linkdetections', {'DX', 'DY', 'DS'}, {DX, DY, DS});
 if ~isequal(size(DY), size(DX)) || ~isequal(size(DS), size(DX))
   error('mttk:linkdetections:badShape', 'linkdetections: DX is %s, DY %s and DS %s; need one size', ...
         mat2str(size(DX)), mat2str(size(DY)), mat2str(size(DS)));

@@ -35,12 +35,9 @@ if nargin < 2
 end
 names = {'X', 'Y'};
 args = {X, Y};
+requiredouble('packstate', names, args);
 for k = 1:2
   a = args{k};
-  if ~isa(a, 'double') || ~isreal(a) || issparse(a)
-    error('mttk:packstate:notRealDouble', ...
-          'packstate: %s is a %s; need a real, full double matrix', names{k}, describe(a));
-  end
   if ndims(a) > 2
     error('mttk:packstate:badShape', 'packstate: %s has %d dimensions; need an F-by-N matrix', ...
           names{k}, ndims(a));
@@ -52,12 +49,12 @@ if ~isequal(size(X), size(Y))
 end
 [F, N] = size(X);
 present = X ~= 0;
-seen = any(present, 1);
-[~, first] = max(present, [], 1);
-[~, fromEnd] = max(flipud(present), [], 1);
-last = F + 1 - fromEnd;
-first(~seen) = 1;
-last(~seen) = 0;
+% A row of trues below keeps max 1-by-N for every F and N (Octave's max of
+% an empty matrix is empty) and stops a column never present at F + 1.
+[~, first] = max([present; true(1, N)], [], 1);
+[~, fromEnd] = max([flipud(present); true(1, N)], [], 1);
+last = F + 1 - fromEnd;                           % 0 for a column never present
+first(first > F) = 1;
 spans = [first(:), last(:)];
 [X, Y] = fillgaps(X, Y, spans);
 
@@ -70,14 +67,4 @@ state = zeros(2 * sum(frames), 1);
 p = index(inspan);
 state(p) = X(inspan);
 state(p + 1) = Y(inspan);
-end
-
-function s = describe(a)
-if isa(a, 'double') && issparse(a)
-  s = 'sparse double';
-elseif isa(a, 'double')
-  s = 'complex double';
-else
-  s = class(a);
-end
 end

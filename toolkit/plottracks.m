@@ -25,6 +25,9 @@ function h = plottracks(X, Y, opts)
 %   H = PLOTTRACKS(...) returns a struct of graphics handles: tracks (one
 %   per target), detections, truth and area (empty when not drawn).
 %
+%   Errors (mttk:plottracks:<reason>): badShape (Y not the size of X),
+%   badOption (an unknown field or a bad value, before anything is drawn).
+%
 %   Example:
 %     plottracks(X, Y, struct('Area', [0 20 0 15], 'Detections', {{DX, DY}}));
 %
@@ -32,15 +35,21 @@ function h = plottracks(X, Y, opts)
 if nargin < 3
   opts = struct();
 end
+if ~isequal(size(X), size(Y))
+  error('mttk:plottracks:badShape', 'plottracks: Y is %s; need the size of X, %s', ...
+        mat2str(size(Y)), mat2str(size(X)));
+end
 N = size(X, 2);
-pair = @(v) iscell(v) && (isempty(v) || numel(v) == 2);
-rules = {@(v) isempty(v) || (isnumeric(v) && numel(v) == 4), 'a TrackingArea [xmin xmax ymin ymax]'
-         pair, 'a cell {DX, DY}'
-         pair, 'a cell {Xgt, Ygt}'
+pair = @(v) iscell(v) && (isempty(v) || (numel(v) == 2 && isequal(size(v{1}), size(v{2}))));
+rules = {@(v) isempty(v) || (isnumeric(v) && numel(v) == 4 && v(1) < v(2) && v(3) < v(4)), ...
+         'a TrackingArea [xmin xmax ymin ymax] with xmin < xmax and ymin < ymax'
+         pair, 'a cell {DX, DY} of two arrays of one size'
+         pair, 'a cell {Xgt, Ygt} of two arrays of one size'
          @(v) iscell(v) && (isempty(v) || numel(v) == 9), 'a cell of the 9 camera arguments of sceneproject'
          @(v) isempty(v) || (isscalar(v) && ishghandle(v)), 'an axes handle'
-         @(v) isempty(v) || (isnumeric(v) && size(v, 1) >= N && size(v, 2) == 3), ...
-         sprintf('a %d-by-3 matrix of RGB colours', N)};
+         @(v) isempty(v) || (isnumeric(v) && size(v, 1) >= N && size(v, 2) == 3 && ...
+                             all(v(:) >= 0 & v(:) <= 1)), ...
+         sprintf('a %d-by-3 matrix of RGB colours from 0 to 1', N)};
 opts = takeoptions('plottracks', 'OPTS', 'badOption', ...
                    struct('Area', [], 'Detections', {{}}, 'Truth', {{}}, 'Camera', {{}}, ...
                           'Axes', [], 'Colours', []), opts, rules);

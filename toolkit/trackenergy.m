@@ -42,7 +42,7 @@ w = mergeweights(weights);
 [F, N] = size(index);
 L = numel(state);
 [X, Y] = unpackstate(state, index, F, N);
-used = spans(:, 2) >= spans(:, 1);
+used = ~(spans(:, 2) < spans(:, 1));   % a NaN span stays, for the terms to refuse
 if ~all(used)                 % smoothpath and edgelife take no empty span
   X = X(:, used); Y = Y(:, used); index = index(:, used); spans = spans(used, :);
 end

@@ -232,7 +232,7 @@ if any(~isspace(rest)) || mod(count, columns) ~= 0
                                     columns));
 end
 boxes = reshape(values, columns, [])';
-wrong = find(boxes(:, 1) < 1 | boxes(:, 1) ~= fix(boxes(:, 1)), 1);
+wrong = find(~(boxes(:, 1) >= 1 & boxes(:, 1) == fix(boxes(:, 1)) & isfinite(boxes(:, 1))), 1);
 if ~isempty(wrong)
   bad_row(file, text, row_start(text, wrong), sprintf('frame %g; need a whole number >= 1', ...
                                                        boxes(wrong, 1)));

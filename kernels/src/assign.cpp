@@ -1,14 +1,17 @@
 // Optimal one-to-one assignment with a cost for leaving a side unmatched, by
 // shortest augmenting paths on the sparse graph.
 //
-// With the cost of a pair shifted by -2*unmatched, the total is
+// With n the size of the smaller side, taken as the left side, the total is
 //
-//   unmatched * (rows + cols) + sum over the chosen pairs of (cost - 2*unmatched),
+//   unmatched * (rows + cols - 2n) + sum over the left nodes of
+//       (cost of its pair, or 2*unmatched when it has none),
 //
-// so only pairs of negative shifted cost can lower it, and the rest are
-// dropped. The smaller side is taken as the left side; every left node gets a
-// private "stay unmatched" node of shifted cost 0 on the right, so that every
-// left node can always be matched, and the right nodes may stay free. The
+// so only pairs cheaper than 2*unmatched can lower it, and the rest are
+// dropped. Every left node gets a private "stay unmatched" node of cost
+// 2*unmatched on the right, so that every left node can always be matched,
+// and the right nodes may stay free. The pairs keep their own costs rather
+// than cost - 2*unmatched, which would round away their differences when
+// unmatched is much larger than they are. The
 // left nodes are then matched one at a time along a shortest augmenting path
 // (Dijkstra over reduced costs, with a heap, from the new left node to the
 // first free right node). The potentials of free right nodes stay 0, which
@@ -31,11 +34,11 @@ namespace {
 constexpr std::size_t kNone = kUnassigned;
 
 // The left side's admissible pairs that can lower the total, in compressed
-// form: node l's pairs are right[start[l] .. start[l+1]-1] with shifted costs
-// shifted[...].
+// form: node l's pairs are right[start[l] .. start[l+1]-1] with costs
+// cost[...].
 struct Adjacency {
     std::vector<std::size_t> start, right;
-    std::vector<double> shifted;
+    std::vector<double> cost;
 };
 
 // Costs beyond this magnitude are scaled down by a power of two (exact,
@@ -56,19 +59,18 @@ double largestMagnitude(const SparseCost& c, double unmatched) {
 void buildAdjacency(const SparseCost& c, double unmatched, int scale, bool leftIsRows,
                     Adjacency& adj) {
     const std::size_t stored = c.colStart[c.cols];
-    auto shiftedCost = [&](std::size_t k) {
-        const double v = std::ldexp(c.cost[k], scale);
-        return (v - unmatched) - unmatched;
-    };
+    auto scaledCost = [&](std::size_t k) { return std::ldexp(c.cost[k], scale); };
+    // Whether a pair of cost v is below 2*unmatched, where it can help.
+    auto useful = [&](double v) { return (v - unmatched) - unmatched < 0; };
     if (!leftIsRows) {
         adj.start.assign(c.cols + 1, 0);
         for (std::size_t j = 0; j < c.cols; ++j) {
             adj.start[j] = adj.right.size();
             for (std::size_t k = c.colStart[j]; k < c.colStart[j + 1]; ++k) {
-                const double s = shiftedCost(k);
-                if (s < 0) {
+                const double v = scaledCost(k);
+                if (useful(v)) {
                     adj.right.push_back(c.rowIndex[k]);
-                    adj.shifted.push_back(s);
+                    adj.cost.push_back(v);
                 }
             }
         }
@@ -78,25 +80,26 @@ void buildAdjacency(const SparseCost& c, double unmatched, int scale, bool leftI
     // Count the useful pairs of each row, then place them.
     adj.start.assign(c.rows + 1, 0);
     for (std::size_t k = 0; k < stored; ++k)
-        if (shiftedCost(k) < 0) ++adj.start[c.rowIndex[k] + 1];
+        if (useful(scaledCost(k))) ++adj.start[c.rowIndex[k] + 1];
     for (std::size_t i = 0; i < c.rows; ++i) adj.start[i + 1] += adj.start[i];
     adj.right.resize(adj.start[c.rows]);
-    adj.shifted.resize(adj.start[c.rows]);
+    adj.cost.resize(adj.start[c.rows]);
     std::vector<std::size_t> next(adj.start.begin(), adj.start.end() - 1);
     for (std::size_t j = 0; j < c.cols; ++j)
         for (std::size_t k = c.colStart[j]; k < c.colStart[j + 1]; ++k) {
-            const double s = shiftedCost(k);
-            if (s < 0) {
+            const double v = scaledCost(k);
+            if (useful(v)) {
                 const std::size_t at = next[c.rowIndex[k]]++;
                 adj.right[at] = j;
-                adj.shifted[at] = s;
+                adj.cost[at] = v;
             }
         }
 }
 
 // Matches every left node (n of them) to a real right node (m of them) or to
-// its own "unmatched" node m + l, at minimum total shifted cost.
-void matchLeft(const Adjacency& adj, std::size_t n, std::size_t m, std::vector<std::size_t>& leftMate,
+// its own "unmatched" node m + l of cost alone, at minimum total cost.
+void matchLeft(const Adjacency& adj, std::size_t n, std::size_t m, double alone,
+               std::vector<std::size_t>& leftMate,
                std::vector<std::size_t>& rightMate) {
     const std::size_t nodes = m + n;  // right nodes, the private ones last
     std::vector<double> leftPot(n, 0.0), rightPot(nodes, 0.0), label(nodes, 0.0);
@@ -113,9 +116,9 @@ void matchLeft(const Adjacency& adj, std::size_t n, std::size_t m, std::vector<s
         // shortest path, found without the heap. (The root's potential is 0,
         // so its labels are its reduced costs.)
         std::size_t nearest = m + root;
-        double nearestLabel = 0.0 - rightPot[m + root];
+        double nearestLabel = alone - rightPot[m + root];
         for (std::size_t k = adj.start[root]; k < adj.start[root + 1]; ++k) {
-            const double d = adj.shifted[k] - rightPot[adj.right[k]];
+            const double d = adj.cost[k] - rightPot[adj.right[k]];
             if (d < nearestLabel) {
                 nearestLabel = d;
                 nearest = adj.right[k];
@@ -144,9 +147,9 @@ void matchLeft(const Adjacency& adj, std::size_t n, std::size_t m, std::vector<s
         auto relax = [&](std::size_t l, double d) {
             for (std::size_t k = adj.start[l]; k < adj.start[l + 1]; ++k) {
                 const std::size_t r = adj.right[k];
-                offer(r, d + (adj.shifted[k] - leftPot[l] - rightPot[r]), l);
+                offer(r, d + (adj.cost[k] - leftPot[l] - rightPot[r]), l);
             }
-            offer(m + l, d + (0.0 - leftPot[l] - rightPot[m + l]), l);
+            offer(m + l, d + (alone - leftPot[l] - rightPot[m + l]), l);
         };
         relax(root, 0.0);
         std::size_t sink = kNone;
@@ -170,7 +173,7 @@ void matchLeft(const Adjacency& adj, std::size_t n, std::size_t m, std::vector<s
         // found; only a NaN cost, outside the contract, could hide it.
         if (sink == kNone) {
             sink = m + root;
-            delta = 0.0;
+            delta = alone - rightPot[m + root];
             pred[sink] = root;
         }
 
@@ -210,7 +213,7 @@ AssignStatus assignSparse(const SparseCost& c, double unmatched, std::size_t* ro
         {
             Adjacency adj;
             buildAdjacency(c, u, scale, leftIsRows, adj);
-            matchLeft(adj, n, m, leftMate, rightMate);
+            matchLeft(adj, n, m, u + u, leftMate, rightMate);
         }
         std::size_t* toRight = leftIsRows ? rowToCol : colToRow;
         std::size_t* toLeft = leftIsRows ? colToRow : rowToCol;

@@ -53,7 +53,9 @@ bool occlusionModel(const double* X, const double* Y, std::size_t F, std::size_t
                     const OcclusionParams& p, const OcclusionResults& r) {
     std::fill(r.V, r.V + F * N, 1.0);
     const double cut = cutOff(p), sig2 = p.sigma * p.sigma;
-    const double toGauss = -0.5 / sig2, toLogistic = 1.0 / p.tau;
+    // The Gaussian divides by 2 sigma^2 rather than multiplying by its
+    // reciprocal, which overflows when sigma^2 is tiny.
+    const double twoSig2 = 2.0 * sig2, toLogistic = 1.0 / p.tau;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     try {
         std::vector<Target> present;  // the frame's present targets, along x
@@ -97,7 +99,7 @@ bool occlusionModel(const double* X, const double* Y, std::size_t F, std::size_t
                     q.a = m;
                     q.b = k;
                     q.d = a.x - b.x;
-                    const double w = p.strength * std::exp(q.d * q.d * toGauss);
+                    const double w = p.strength * std::exp(-(q.d * q.d) / twoSig2);
                     q.gab = 1.0 / (1.0 + std::exp((a.y - b.y) * toLogistic));
                     q.oab = w * q.gab;
                     q.oba = w - q.oab;

@@ -197,6 +197,10 @@ TEST(AssignSparse, KnownAnswers) {
         {"huge", 2, 2, {1e307, -1e307, -1e307, 1.5e307}, 1e307, -2e307, {1, 0}},
         {"huge unmatched", 2, 1, {-1.7e308, 1e308}, 8e307, -1.7e308 + 8e307, {0}},
         {"huge shift", 2, 2, {-8e307, -7e307, -8e307, x}, 8e307, -1.5e308, {1, 0}},
+        // An unmatched cost far above the pairs' own: every row is matched,
+        // and the pairs still decide among the complete matchings, although
+        // cost - 2*unmatched would round them all to the same value.
+        {"pairs far below unmatched", 2, 2, {-2, -2, -4, -3}, 1e300, -6, {1, 0}},
     };
     for (const Case& c : table) {
         const Problem p = fromDense(c.rows, c.cols, c.byRow);

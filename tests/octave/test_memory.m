@@ -16,6 +16,7 @@ t = {
   'edgelife',    2, '1, 1, [0 1 0 1], 1, [1 1], 2^31-1'
   'evidencefit', 2, '1, 1, 1, 1, 1, 1, 1, [1 1], 2^31-1, 0'
   'evidencefit', 8, 'ones(1, 30000), ones(1, 30000), 1, 1, 1, 1, 1, repmat([1 0], 30000, 1), 2, 0'
+  'occlusionmodel', 1, 'zeros(1, 1.5e8), zeros(1, 1.5e8), 1, 1, 1'
 };
 calls = '';
 for r = 1:size(t, 1)

@@ -91,6 +91,9 @@ X = [1 0.5 1.5 1 1; 0 0 0 0 0; 0 2 0 0 0]; Y = [0 1 1 0 0; 0 0 0 0 0; 0 1 0 0 0]
 assert(isequal(occ(1, [1 4 5]), [4 1 1]) && isequal(occ(2:3, :), zeros(2, 5)));
 compare(zeros(3, 0), zeros(3, 0), [0.4 0.3 0.9], 'no targets');
 compare(zeros(0, 4), zeros(0, 4), [0.4 0.3 0.9], 'no frames');
+% A footprint so narrow that 1 / (2 sigma^2) overflows, while sigma^2 itself
+% is still a positive double, with people on its scale.
+compare(1e-160 * [1 1.5 3; 2 1 0], [0 1 2; 1 0 0], [1e-160 0.3 0.9], 'narrow footprint');
 end
 
 function [V, occ] = compare(X, Y, params, label)

@@ -1,7 +1,7 @@
 function cases = test_toolkit_energy
 % Tests of trackenergy, trackweights and lbfgsdescent.
 cases = {@gradient_matches_central_differences, @units_do_not_change_the_tracks, ...
-         @terms_and_weights, @bad_weights, @minimiser_reaches_minima, ...
+         @terms_and_weights, @bad_input, @minimiser_reaches_minima, ...
          @minimiser_progress_and_stops, @minimiser_bad_input};
 end
 
@@ -93,7 +93,7 @@ v = w; v.exclusion = 3 * w.exclusion;
 assert(abs(t3.exclusion - 3 * terms.exclusion) <= 1e-12 * abs(t3.exclusion));
 end
 
-function bad_weights
+function bad_input
 P = scene(6);
 % {weights}
 t = {
@@ -108,6 +108,11 @@ for r = 1:size(t, 1)
   expect_error('mttk:trackenergy:badWeights', 1, @trackenergy, P.state, P.index, P.spans, P.DX, ...
                P.DY, P.DS, P.area, t{r});
 end
+% A span that is NaN is not an empty span to be left out: the terms refuse it.
+spans = P.spans;
+spans(end, :) = NaN;
+expect_error('mttk:evidencefit:badSpan', 1, @trackenergy, P.state, P.index, spans, P.DX, P.DY, ...
+             P.DS, P.area, struct());
 expect_error('mttk:trackenergy:nargin', 1, @trackenergy, P.state, P.index, P.spans);
 expect_error('mttk:trackweights:outOfRange', 1, @trackweights, 0);
 expect_error('mttk:trackweights:outOfRange', 1, @trackweights, [1 2]);

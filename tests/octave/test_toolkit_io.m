@@ -120,8 +120,11 @@ assert(max(abs([u2(1:2) - u(1:2, 2)', v2(1:2) - v(1:2, 2)'])) < 1e-9, 'not proje
 assert(all(isfinite(get(h.area, 'xdata'))), 'border at x = 0 lost');
 assert(strcmp(get(gca, 'ydir'), 'reverse'));
 o = {struct('area', area), struct('Area', [0 1]), struct('Detections', {{DX}}), ...
-     struct('Camera', {cam(1:8)}), struct('Colours', [1 0 0])};
+     struct('Camera', {cam(1:8)}), struct('Colours', [1 0 0]), struct('Area', [10 0 0 20]), ...
+     struct('Area', [0 10 NaN 20]), struct('Detections', {{DX, DY(1:2, :)}}), ...
+     struct('Truth', {{X, Y'}}), struct('Colours', [2 0 0; 0 0 0])};
 for r = 1:numel(o)
   expect_error('mttk:plottracks:badOption', 1, @plottracks, X, Y, o{r});
 end
+expect_error('mttk:plottracks:badShape', 1, @plottracks, X, Y(1:3, :));
 end

@@ -91,6 +91,10 @@ t = {
   'mttk:linkdetections:nargin',    {D, D}
   'mttk:linkdetections:badShape',  {D, ones(3, 1), D}
   'mttk:linkdetections:badShape',  {D, D, ones(2, 2)}
+  'mttk:linkdetections:notRealDouble', {single(D), D, D}
+  'mttk:linkdetections:notRealDouble', {D, sparse(D), D}
+  'mttk:linkdetections:notRealDouble', {D, D, complex(D, 1)}
+  'mttk:linkdetections:notRealDouble', {D, D, int32(D)}
   'mttk:linkdetections:badOption', {D, D, D, struct('gate', 1)}
   'mttk:linkdetections:badOption', {D, D, D, struct('Gate', 0)}
   'mttk:linkdetections:badOption', {D, D, D, struct('Gate', Inf)}

@@ -12,6 +12,7 @@ t = {
   [0 0 4; 0 0 0], [9 9 5; 9 9 0], [4 5]', [0 0 1; 0 0 0], [1 0; 1 0; 1 1]
   zeros(3, 0), zeros(3, 0), zeros(0, 1), zeros(3, 0), zeros(0, 2)
   zeros(0, 2), zeros(0, 2), zeros(0, 1), zeros(0, 2), [1 0; 1 0]
+  [], [], zeros(0, 1), zeros(0, 0), zeros(0, 2)                    % no frames, no targets
 };
 for r = 1:size(t, 1)
   [state, index, spans] = packstate(t{r, 1:2});

@@ -46,6 +46,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     // All six are made whether asked for or not: the model fills them
     // together. Unrequested ones are dropped at the end.
     const std::size_t F = tracks.F, N = tracks.N;
+    gw::requireMemory(call, gw::addDoubles(0, NUM_OUT, F, N), "the six results");
     mxArray* slots[NUM_OUT] = {};
     mttk::OcclusionResults r;
     r.V = gw::createMatrix(slots, OUT_V, F, N);
