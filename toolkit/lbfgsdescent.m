@@ -36,7 +36,8 @@ function [x, f, info] = lbfgsdescent(fun, x, opts)
 %   Inf where it is undefined. Correction pairs with no positive curvature
 %   are skipped, so the direction always descends.
 %
-%   Errors (mttk:lbfgsdescent:<reason>): nargin, badOption (an unknown
+%   Errors (mttk:lbfgsdescent:<reason>): nargin, badOption (FUN not a
+%   function handle, an unknown
 %   field or a bad value), badResult (FUN's first value is not a finite
 %   real scalar, or its gradient has the wrong number of elements).
 %
@@ -48,6 +49,10 @@ function [x, f, info] = lbfgsdescent(fun, x, opts)
 %   See also TRACKENERGY.
 if nargin < 2
   error('mttk:lbfgsdescent:nargin', 'lbfgsdescent: need FUN and X0; got %d arguments', nargin);
+end
+if ~isa(fun, 'function_handle')
+  error('mttk:lbfgsdescent:badOption', 'lbfgsdescent: FUN must be a function handle; got a %s', ...
+        class(fun));
 end
 if nargin < 3
   opts = struct();

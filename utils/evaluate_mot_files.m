@@ -237,6 +237,14 @@ if ~isempty(wrong)
   bad_row(file, text, row_start(text, wrong), sprintf('frame %g; need a whole number >= 1', ...
                                                        boxes(wrong, 1)));
 end
+% A box without a finite id or position cannot be scored.
+wrong = find(any(~isfinite(boxes(:, 2:6)), 2), 1);
+if ~isempty(wrong)
+  field = find(~isfinite(boxes(wrong, 2:6)), 1);
+  names = {'id', 'left', 'top', 'width', 'height'};
+  bad_row(file, text, row_start(text, wrong), sprintf('%s is %g; need a finite number', ...
+                                                       names{field}, boxes(wrong, field + 1)));
+end
 % sparse() would add up two boxes of one id in one frame.
 [~, firstOf] = unique(boxes(:, 1:2), 'rows', 'first');
 if numel(firstOf) < size(boxes, 1)

@@ -148,6 +148,7 @@ files = {
   sprintf('1,1,1,1,1,1\n\n0,2,1,1,1,1\n'),      3, 'frame 0'
   sprintf('1,1,1,1,1,1\n2.5,2,1,1,1,1\n'),      2, 'frame 2.5'
   sprintf('1,1,1,1,1,1\nInf,2,1,1,1,1\n'),      2, 'frame Inf'
+  sprintf('1,1,1,1,1,1\n2,1,1,1,1,1\n2,2,NaN,1,1,1\n'), 3, 'left is NaN'
   sprintf('1,1,1,1,1,1\n2,1,1,1,1,1\n1,1,5,5,1,1\n'), 3, 'id 1 appears again in frame 1'
   sprintf('1,1,1,1,1\n'),                        1, '5 columns'
 };

@@ -173,6 +173,7 @@ t = {
   'mttk:lbfgsdescent:badOption', quad, 1, struct('Memory', -1)
   'mttk:lbfgsdescent:badOption', quad, 1, struct('Display', 'final')
   'mttk:lbfgsdescent:badOption', quad, 1, 'iter'
+  'mttk:lbfgsdescent:badOption', 'quad', 1, struct()
   'mttk:lbfgsdescent:badResult', @(x) deal(sum(x .^ 2), [1; 2]), [1; 2; 3], struct()
   'mttk:lbfgsdescent:badResult', @(x) deal(x, x), [1; 2], struct()
   'mttk:lbfgsdescent:badResult', @(x) deal(Inf, x), [1; 2], struct()
