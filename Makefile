@@ -15,6 +15,7 @@ EXTRA_PACKAGES =
 demo: EXTRA_PACKAGES = gnuplot-nox fonts-freefont-otf
 fuzz: EXTRA_PACKAGES = clang libclang-rt-14-dev
 portability: EXTRA_PACKAGES = clang g++-multilib g++-mingw-w64-x86-64 wine64
+bench: EXTRA_PACKAGES = python3-numpy
 
 deps:
 	@sh scripts/install-deps.sh $(EXTRA_PACKAGES)
@@ -35,9 +36,14 @@ demo: build
 	@mkdir -p $(BUILD_DIR)/demo
 	$(OCTAVE) --eval "addpath('mex/bin', 'utils/mex/bin', 'examples'); demo_tracker('$(BUILD_DIR)/demo');"
 
+# The evaluation benchmarks run on scenes from the shared scene generator,
+# which lives beside the repository; they are written at bench time.
+SCENE_GENERATOR ?= $(firstword $(wildcard ../shared/bench/gen_scene.py ../../shared/bench/gen_scene.py))
+
 bench: build
+	sh scripts/make-scenes.sh $(BUILD_DIR)/scenes $(SCENE_GENERATOR)
 	$(BUILD_DIR)/mttk_bench --benchmark_out=$(BUILD_DIR)/bench.json --benchmark_out_format=json
-	$(OCTAVE) --eval "addpath('bench'); bench_plugins('$(BUILD_DIR)/bench.json', 'bench/RESULTS.md');"
+	MTTK_SCENES=$(abspath $(BUILD_DIR))/scenes $(OCTAVE) --eval "addpath('bench'); bench_plugins('$(BUILD_DIR)/bench.json', 'bench/RESULTS.md');"
 
 # 100,000 calls of each plug-in in one Octave process: memory must not grow.
 soak: build

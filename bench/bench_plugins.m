@@ -53,6 +53,13 @@ for r = 1:size(rows, 1)
   text = [text sprintf(fmt, rows{r, 1:2}, ratio_text(rows{r, 3}), ratio_text(rows{r, 4}), ...
                        ratio_text(rows{r, 5}))]; %#ok<AGROW>
 end
+% Rows {plug-in, workload, compared with, reference seconds, plug-in
+% seconds}: the ratio and both times.
+shared = bench_audit();
+text = [text sprintf('\n| plug-in | workload | compared with | reference | mttk | speed-up |\n|---|---|---|---:|---:|---:|\n')];
+for r = 1:size(shared, 1)
+  text = [text sprintf('| %s | %s | %s | %.3g s | %.3g s | %.1fx |\n', shared{r, :}, shared{r, 4} / shared{r, 5})]; %#ok<AGROW>
+end
 fprintf('\n%s', text);
 fid = fopen(outFile, 'w');
 fprintf(fid, ['# Benchmark ratios\n\nWritten by `make bench`: each ratio compares two ' ...
