@@ -84,12 +84,26 @@ private:
 
     void allPairs(const Present& gt, const Present& res,
                   std::vector<std::size_t>& gtPartner, std::vector<unsigned char>& taken) {
+        // The free results' coordinates side by side, so that a row of
+        // squared distances is one plain loop.
+        const std::size_t nf = free_.size();
+        fx_.resize(nf);
+        fy_.resize(nf);
+        row_.resize(nf);
+        for (std::size_t k = 0; k < nf; ++k) {
+            fx_[k] = res[free_[k]].x;
+            fy_[k] = res[free_[k]].y;
+        }
         candidates_.clear();
-        for (std::size_t a : unmatched_)
-            for (std::size_t b : free_) {
-                const double d2 = squaredDistance(gt[a], res[b]);
-                if (within(d2)) candidates_.push_back({d2, a, b});
+        for (std::size_t a : unmatched_) {
+            const double x = gt[a].x, y = gt[a].y;
+            for (std::size_t k = 0; k < nf; ++k) {
+                const double dx = x - fx_[k], dy = y - fy_[k];
+                row_[k] = dx * dx + dy * dy;
             }
+            for (std::size_t k = 0; k < nf; ++k)
+                if (within(row_[k])) candidates_.push_back({row_[k], a, free_[k]});
+        }
         std::sort(candidates_.begin(), candidates_.end(), closerFirst);
         for (const Candidate& p : candidates_) {
             if (gtPartner[p.gt] != kNone || taken[p.res]) continue;
@@ -153,6 +167,7 @@ private:
 
     double td_ = 0.0, td2_ = 0.0, limit_ = 0.0;
     std::vector<std::size_t> unmatched_, free_;
+    std::vector<double> fx_, fy_, row_;
     std::vector<Candidate> candidates_;
     std::priority_queue<Candidate, std::vector<Candidate>, LaterFirst> heap_;
     detail::CellGrid grid_;
