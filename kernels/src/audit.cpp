@@ -123,27 +123,25 @@ private:
             &res[0], free_.data(), free_.size(),
             detail::finiteExtent(&gt[0], unmatched_.data(), unmatched_.size()));
         grid_.build(&res[0], free_.data(), free_.size(), td_, extent);
-        heap_ = {};
-        std::vector<Candidate>& entries = candidates_;
-        entries.clear();
+        std::vector<Candidate> entries;
+        entries.reserve(unmatched_.size());
         for (std::size_t a : unmatched_) {
             Candidate c{};
             if (nearestFree(gt[a], a, res, taken, c)) entries.push_back(c);
         }
-        heap_ = std::priority_queue<Candidate, std::vector<Candidate>, LaterFirst>(
+        std::priority_queue<Candidate, std::vector<Candidate>, LaterFirst> heap(
             LaterFirst{}, std::move(entries));
-        while (!heap_.empty()) {
-            const Candidate top = heap_.top();
-            heap_.pop();
+        while (!heap.empty()) {
+            const Candidate top = heap.top();
+            heap.pop();
             if (taken[top.res]) {
                 Candidate c{};
-                if (nearestFree(gt[top.gt], top.gt, res, taken, c)) heap_.push(c);
+                if (nearestFree(gt[top.gt], top.gt, res, taken, c)) heap.push(c);
                 continue;
             }
             gtPartner[top.gt] = top.res;
             taken[top.res] = 1;
         }
-        candidates_ = std::vector<Candidate>();
     }
 
     // The free result nearest to g (squared distance, then index) within
@@ -169,12 +167,12 @@ private:
     std::vector<std::size_t> unmatched_, free_;
     std::vector<double> fx_, fy_, row_;
     std::vector<Candidate> candidates_;
-    std::priority_queue<Candidate, std::vector<Candidate>, LaterFirst> heap_;
     detail::CellGrid grid_;
 };
 
-// Appends value v at (row, t) of an optional per-frame matrix with `rows`
-// rows; compressed columns are closed by closeColumn.
+// Writes value v at (row, t) of an optional per-frame matrix with `rows`
+// rows; a compressed column t takes its entries in increasing row order
+// after openColumn.
 inline void put(FrameMatrix& m, std::size_t rows, std::size_t row, std::size_t t, double v) {
     if (m.full != nullptr) {
         m.full[row + t * rows] = v;
