@@ -93,6 +93,11 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
                  Ng, Nr, F);
     }
 
+    // Sparse results give back the room they did not use.
+    for (int k = 0; k < NUM_OUT; ++k)
+        if (sparse && kResults[k].matrix != nullptr && gw::wants(call, k))
+            gw::fitSparse(plhs[k], (r.*kResults[k].matrix).colStart[F]);
+
     for (int k = 0; k < NUM_OUT; ++k)
         if (kResults[k].matrix == nullptr && gw::wants(call, k))
             *gw::createMatrix(plhs, k, 1, 1) =
