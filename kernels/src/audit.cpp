@@ -199,9 +199,15 @@ void walk(const AuditInput& in, AuditResult& out) {
     // and last matched, its partner then, and its counts of present and
     // matched frames. Per result: the frame (+1) in which it was last
     // present and its position in that frame's list.
-    std::vector<std::size_t> gtSeen(Ng, 0), gtPaired(Ng, 0), lastPartner(Ng, kNone);
-    std::vector<std::size_t> presentFrames(Ng, 0), trackedFrames(Ng, 0);
-    std::vector<std::size_t> resSeen(Nr, 0), resSlot(Nr, 0);
+    struct GtState {
+        std::size_t seen = 0, paired = 0, lastPartner = kNone, presentFrames = 0,
+                    trackedFrames = 0;
+    };
+    struct ResState {
+        std::size_t seen = 0, slot = 0;
+    };
+    std::vector<GtState> gtState(Ng);
+    std::vector<ResState> resState(Nr);
     Present gt, res;
     gt.buffer.resize(in.gt.mostPresent());
     res.buffer.resize(in.res.mostPresent());
@@ -220,20 +226,17 @@ void walk(const AuditInput& in, AuditResult& out) {
         const std::size_t frame = t + 1;
         gt.read(in.gt, t);
         res.read(in.res, t);
-        for (std::size_t b = 0; b < res.size(); ++b) {
-            resSeen[res[b].index] = frame;
-            resSlot[res[b].index] = b;
-        }
+        for (std::size_t b = 0; b < res.size(); ++b) resState[res[b].index] = {frame, b};
         gtPartner.assign(gt.size(), kNone);
         taken.assign(res.size(), 0);
 
         // Carry-over: frame t-1's pairs that are still present and close.
         for (std::size_t a = 0; a < gt.size(); ++a) {
-            const std::size_t i = gt[a].index;
-            if (gtPaired[i] != t || t == 0) continue;
-            const std::size_t j = lastPartner[i];
-            if (resSeen[j] != frame) continue;
-            const std::size_t b = resSlot[j];
+            const GtState& g = gtState[gt[a].index];
+            if (g.paired != t || t == 0) continue;
+            const ResState& r = resState[g.lastPartner];
+            if (r.seen != frame) continue;
+            const std::size_t b = r.slot;
             if (squaredDistance(gt[a], res[b]) <= td2) {
                 gtPartner[a] = b;
                 taken[b] = 1;
@@ -247,9 +250,10 @@ void walk(const AuditInput& in, AuditResult& out) {
         std::int64_t c = 0;
         for (std::size_t a = 0; a < gt.size(); ++a) {
             const std::size_t i = gt[a].index;
-            const bool presentBefore = gtSeen[i] == t && t > 0;
-            gtSeen[i] = frame;
-            ++presentFrames[i];
+            GtState& g = gtState[i];
+            const bool presentBefore = g.seen == t && t > 0;
+            g.seen = frame;
+            ++g.presentFrames;
             const std::size_t b = gtPartner[a];
             if (b == kNone) continue;
             const std::size_t j = res[b].index;
@@ -258,10 +262,10 @@ void walk(const AuditInput& in, AuditResult& out) {
             put(out.correspondences, Ng, i, t, static_cast<double>(j) + 1.0);
             S += d;
             ++c;
-            ++trackedFrames[i];
-            if (t >= 2 && presentBefore && gtPaired[i] != 0 && lastPartner[i] != j) ++IDSW;
-            gtPaired[i] = frame;
-            lastPartner[i] = j;
+            ++g.trackedFrames;
+            if (t >= 2 && presentBefore && g.paired != 0 && g.lastPartner != j) ++IDSW;
+            g.paired = frame;
+            g.lastPartner = j;
         }
 
         // False positives: present results that are nobody's partner.
@@ -270,11 +274,11 @@ void walk(const AuditInput& in, AuditResult& out) {
             if (!taken[b])
                 put(out.falsePositiveIds, Nr, k++, t, static_cast<double>(res[b].index) + 1.0);
 
-        const auto g = static_cast<std::int64_t>(gt.size());
-        G += g;
+        const auto present = static_cast<std::int64_t>(gt.size());
+        G += present;
         C += c;
         FP += static_cast<std::int64_t>(res.size()) - c;
-        FN += g - c;
+        FN += present - c;
     }
 
     auditMetrics({static_cast<double>(G), static_cast<double>(C), static_cast<double>(FN),
@@ -282,9 +286,9 @@ void walk(const AuditInput& in, AuditResult& out) {
                   static_cast<double>(Ng), static_cast<double>(in.gt.frames()), td},
                  out);
     out.mostlyTracked = out.partiallyTracked = out.mostlyLost = 0.0;
-    for (std::size_t i = 0; i < Ng; ++i)
-        classifyTarget(static_cast<double>(trackedFrames[i]),
-                       static_cast<double>(presentFrames[i]), out);
+    for (const GtState& g : gtState)
+        classifyTarget(static_cast<double>(g.trackedFrames), static_cast<double>(g.presentFrames),
+                       out);
 }
 
 }  // namespace
