@@ -16,6 +16,7 @@ EXTRA_PACKAGES =
 demo: EXTRA_PACKAGES = gnuplot-nox fonts-freefont-otf
 fuzz: EXTRA_PACKAGES = clang libclang-rt-14-dev
 portability: EXTRA_PACKAGES = clang g++-multilib g++-mingw-w64-x86-64 wine64 qemu-user
+bench bench-snapshot: EXTRA_PACKAGES = python3-numpy
 
 deps:
 	@sh scripts/install-deps.sh $(EXTRA_PACKAGES)
@@ -40,12 +41,14 @@ demo: build
 # is a dated snapshot that only make bench-snapshot replaces. Each kernel
 # benchmark runs three times and the median counts: the machine is shared. Debian's
 # benchmark library announces that it "was built as DEBUG": the table's
-# notes say why that does not touch the timings.
+# notes say why that does not touch the timings. The evaluation benchmarks
+# run on generated scenes (bench/gen_scene.py), written once into build/.
 bench: build
 	@mkdir -p $(BUILD_DIR)/bench
+	sh scripts/make-scenes.sh $(BUILD_DIR)/scenes bench/gen_scene.py
 	$(BUILD_DIR)/mttk_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
 	    --benchmark_out=$(BUILD_DIR)/bench/kernels.json --benchmark_out_format=json
-	$(OCTAVE) --eval "addpath('bench'); bench_plugins('$(BUILD_DIR)/bench/kernels.json', '$(BUILD_DIR)/bench/RESULTS.md');"
+	MTTK_SCENES=$(abspath $(BUILD_DIR))/scenes $(OCTAVE) --eval "addpath('bench'); bench_plugins('$(BUILD_DIR)/bench/kernels.json', '$(BUILD_DIR)/bench/RESULTS.md');"
 
 bench-snapshot: bench
 	cp $(BUILD_DIR)/bench/RESULTS.md bench/RESULTS.md

@@ -20,6 +20,7 @@ benches = {
   @bench_evidencefit_callback
   @bench_occlusion
   @bench_sceneproject
+  @bench_audit
 };
 
 here = fileparts(mfilename('fullpath'));

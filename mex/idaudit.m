@@ -29,6 +29,9 @@
 %   Zero denominators give IEEE results: with no presences at all the three
 %   ratios are NaN.
 %
+%   Working memory grows with the pairs that ever come within TD: a crowd
+%   of n targets all within TD of one another in some frame makes n^2 pairs.
+%
 %   Errors (mttk:idaudit:<reason>): nargin, nargout, notRealDouble,
 %   badShape (YGT or YRES smaller than its x matrix, TD not a scalar, fewer
 %   ground-truth frames than result frames), notFinite (TD NaN), outOfRange

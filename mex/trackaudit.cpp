@@ -47,6 +47,7 @@ const Result kResults[] = {
     {nullptr, &R::matchDistances, kGtRows},
 };
 constexpr int NUM_OUT = static_cast<int>(std::size(kResults));
+constexpr std::size_t kUncounted = static_cast<std::size_t>(-1);
 static_assert(NUM_OUT == 20, "twenty results");
 }  // namespace
 
@@ -64,6 +65,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const bool sparse = in.gt.x.compressed() || in.gt.y.compressed() ||
                         in.res.x.compressed() || in.res.y.compressed();
     mttk::AuditResult r{};
+    std::size_t presences[2] = {kUncounted, kUncounted};  // ground truth, result
     for (int k = 0; k < NUM_OUT; ++k) {
         const Result& spec = kResults[k];
         if (spec.matrix == nullptr || !gw::wants(call, k)) continue;
@@ -73,7 +75,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             m.full = gw::createMatrix(plhs, k, gtRows ? Ng : Nr, F);
             continue;
         }
-        m.capacity = gtRows ? in.gt.presences(F) : in.res.presences(F);
+        std::size_t& n = presences[gtRows ? 0 : 1];
+        if (n == kUncounted) n = (gtRows ? in.gt : in.res).presences(F);
+        m.capacity = n;
         const gw::SparseResult s = gw::createSparse(plhs, k, gtRows ? Ng : Nr, F, m.capacity);
         m.values = s.values;
         m.rowIndex = s.rowIndex;
@@ -88,6 +92,11 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
                  "%zu frames",
                  Ng, Nr, F);
     }
+
+    // Sparse results give back the room they did not use.
+    for (int k = 0; k < NUM_OUT; ++k)
+        if (sparse && kResults[k].matrix != nullptr && gw::wants(call, k))
+            gw::fitSparse(plhs[k], (r.*kResults[k].matrix).colStart[F]);
 
     for (int k = 0; k < NUM_OUT; ++k)
         if (kResults[k].matrix == nullptr && gw::wants(call, k))

@@ -7,7 +7,8 @@
 %               column t frame t (the transpose of the TrackMatrices).
 %   XRES, YRES  The tracking result, Nr-by-F, F <= Fg frames.
 %   TD          The distance threshold, a scalar >= 0 in the coordinates'
-%               unit; 0 pairs nothing, Inf pairs anything finitely apart.
+%               unit. With 0 nothing is paired; with Inf any two targets
+%               whose squared distance is a finite number can be.
 %   YGT and YRES need at least as many elements as their x matrices and are
 %   read at the same positions. A target is absent from a frame where its x
 %   is 0 (NaN counts as present).

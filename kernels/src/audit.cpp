@@ -84,12 +84,26 @@ private:
 
     void allPairs(const Present& gt, const Present& res,
                   std::vector<std::size_t>& gtPartner, std::vector<unsigned char>& taken) {
+        // The free results' coordinates side by side, so that a row of
+        // squared distances is one plain loop.
+        const std::size_t nf = free_.size();
+        fx_.resize(nf);
+        fy_.resize(nf);
+        row_.resize(nf);
+        for (std::size_t k = 0; k < nf; ++k) {
+            fx_[k] = res[free_[k]].x;
+            fy_[k] = res[free_[k]].y;
+        }
         candidates_.clear();
-        for (std::size_t a : unmatched_)
-            for (std::size_t b : free_) {
-                const double d2 = squaredDistance(gt[a], res[b]);
-                if (within(d2)) candidates_.push_back({d2, a, b});
+        for (std::size_t a : unmatched_) {
+            const double x = gt[a].x, y = gt[a].y;
+            for (std::size_t k = 0; k < nf; ++k) {
+                const double dx = x - fx_[k], dy = y - fy_[k];
+                row_[k] = dx * dx + dy * dy;
             }
+            for (std::size_t k = 0; k < nf; ++k)
+                if (within(row_[k])) candidates_.push_back({row_[k], a, free_[k]});
+        }
         std::sort(candidates_.begin(), candidates_.end(), closerFirst);
         for (const Candidate& p : candidates_) {
             if (gtPartner[p.gt] != kNone || taken[p.res]) continue;
@@ -109,27 +123,25 @@ private:
             &res[0], free_.data(), free_.size(),
             detail::finiteExtent(&gt[0], unmatched_.data(), unmatched_.size()));
         grid_.build(&res[0], free_.data(), free_.size(), td_, extent);
-        heap_ = {};
-        std::vector<Candidate>& entries = candidates_;
-        entries.clear();
+        std::vector<Candidate> entries;
+        entries.reserve(unmatched_.size());
         for (std::size_t a : unmatched_) {
             Candidate c{};
             if (nearestFree(gt[a], a, res, taken, c)) entries.push_back(c);
         }
-        heap_ = std::priority_queue<Candidate, std::vector<Candidate>, LaterFirst>(
+        std::priority_queue<Candidate, std::vector<Candidate>, LaterFirst> heap(
             LaterFirst{}, std::move(entries));
-        while (!heap_.empty()) {
-            const Candidate top = heap_.top();
-            heap_.pop();
+        while (!heap.empty()) {
+            const Candidate top = heap.top();
+            heap.pop();
             if (taken[top.res]) {
                 Candidate c{};
-                if (nearestFree(gt[top.gt], top.gt, res, taken, c)) heap_.push(c);
+                if (nearestFree(gt[top.gt], top.gt, res, taken, c)) heap.push(c);
                 continue;
             }
             gtPartner[top.gt] = top.res;
             taken[top.res] = 1;
         }
-        candidates_ = std::vector<Candidate>();
     }
 
     // The free result nearest to g (squared distance, then index) within
@@ -153,13 +165,14 @@ private:
 
     double td_ = 0.0, td2_ = 0.0, limit_ = 0.0;
     std::vector<std::size_t> unmatched_, free_;
+    std::vector<double> fx_, fy_, row_;
     std::vector<Candidate> candidates_;
-    std::priority_queue<Candidate, std::vector<Candidate>, LaterFirst> heap_;
     detail::CellGrid grid_;
 };
 
-// Appends value v at (row, t) of an optional per-frame matrix with `rows`
-// rows; compressed columns are closed by closeColumn.
+// Writes value v at (row, t) of an optional per-frame matrix with `rows`
+// rows; a compressed column t takes its entries in increasing row order
+// after openColumn.
 inline void put(FrameMatrix& m, std::size_t rows, std::size_t row, std::size_t t, double v) {
     if (m.full != nullptr) {
         m.full[row + t * rows] = v;
@@ -186,9 +199,15 @@ void walk(const AuditInput& in, AuditResult& out) {
     // and last matched, its partner then, and its counts of present and
     // matched frames. Per result: the frame (+1) in which it was last
     // present and its position in that frame's list.
-    std::vector<std::size_t> gtSeen(Ng, 0), gtPaired(Ng, 0), lastPartner(Ng, kNone);
-    std::vector<std::size_t> presentFrames(Ng, 0), trackedFrames(Ng, 0);
-    std::vector<std::size_t> resSeen(Nr, 0), resSlot(Nr, 0);
+    struct GtState {
+        std::size_t seen = 0, paired = 0, lastPartner = kNone, presentFrames = 0,
+                    trackedFrames = 0;
+    };
+    struct ResState {
+        std::size_t seen = 0, slot = 0;
+    };
+    std::vector<GtState> gtState(Ng);
+    std::vector<ResState> resState(Nr);
     Present gt, res;
     gt.buffer.resize(in.gt.mostPresent());
     res.buffer.resize(in.res.mostPresent());
@@ -207,20 +226,17 @@ void walk(const AuditInput& in, AuditResult& out) {
         const std::size_t frame = t + 1;
         gt.read(in.gt, t);
         res.read(in.res, t);
-        for (std::size_t b = 0; b < res.size(); ++b) {
-            resSeen[res[b].index] = frame;
-            resSlot[res[b].index] = b;
-        }
+        for (std::size_t b = 0; b < res.size(); ++b) resState[res[b].index] = {frame, b};
         gtPartner.assign(gt.size(), kNone);
         taken.assign(res.size(), 0);
 
         // Carry-over: frame t-1's pairs that are still present and close.
         for (std::size_t a = 0; a < gt.size(); ++a) {
-            const std::size_t i = gt[a].index;
-            if (gtPaired[i] != t || t == 0) continue;
-            const std::size_t j = lastPartner[i];
-            if (resSeen[j] != frame) continue;
-            const std::size_t b = resSlot[j];
+            const GtState& g = gtState[gt[a].index];
+            if (g.paired != t || t == 0) continue;
+            const ResState& r = resState[g.lastPartner];
+            if (r.seen != frame) continue;
+            const std::size_t b = r.slot;
             if (squaredDistance(gt[a], res[b]) <= td2) {
                 gtPartner[a] = b;
                 taken[b] = 1;
@@ -234,9 +250,10 @@ void walk(const AuditInput& in, AuditResult& out) {
         std::int64_t c = 0;
         for (std::size_t a = 0; a < gt.size(); ++a) {
             const std::size_t i = gt[a].index;
-            const bool presentBefore = gtSeen[i] == t && t > 0;
-            gtSeen[i] = frame;
-            ++presentFrames[i];
+            GtState& g = gtState[i];
+            const bool presentBefore = g.seen == t && t > 0;
+            g.seen = frame;
+            ++g.presentFrames;
             const std::size_t b = gtPartner[a];
             if (b == kNone) continue;
             const std::size_t j = res[b].index;
@@ -245,10 +262,10 @@ void walk(const AuditInput& in, AuditResult& out) {
             put(out.correspondences, Ng, i, t, static_cast<double>(j) + 1.0);
             S += d;
             ++c;
-            ++trackedFrames[i];
-            if (t >= 2 && presentBefore && gtPaired[i] != 0 && lastPartner[i] != j) ++IDSW;
-            gtPaired[i] = frame;
-            lastPartner[i] = j;
+            ++g.trackedFrames;
+            if (t >= 2 && presentBefore && g.paired != 0 && g.lastPartner != j) ++IDSW;
+            g.paired = frame;
+            g.lastPartner = j;
         }
 
         // False positives: present results that are nobody's partner.
@@ -257,11 +274,11 @@ void walk(const AuditInput& in, AuditResult& out) {
             if (!taken[b])
                 put(out.falsePositiveIds, Nr, k++, t, static_cast<double>(res[b].index) + 1.0);
 
-        const auto g = static_cast<std::int64_t>(gt.size());
-        G += g;
+        const auto present = static_cast<std::int64_t>(gt.size());
+        G += present;
         C += c;
         FP += static_cast<std::int64_t>(res.size()) - c;
-        FN += g - c;
+        FN += present - c;
     }
 
     auditMetrics({static_cast<double>(G), static_cast<double>(C), static_cast<double>(FN),
@@ -269,9 +286,9 @@ void walk(const AuditInput& in, AuditResult& out) {
                   static_cast<double>(Ng), static_cast<double>(in.gt.frames()), td},
                  out);
     out.mostlyTracked = out.partiallyTracked = out.mostlyLost = 0.0;
-    for (std::size_t i = 0; i < Ng; ++i)
-        classifyTarget(static_cast<double>(trackedFrames[i]),
-                       static_cast<double>(presentFrames[i]), out);
+    for (const GtState& g : gtState)
+        classifyTarget(static_cast<double>(g.trackedFrames), static_cast<double>(g.presentFrames),
+                       out);
 }
 
 }  // namespace

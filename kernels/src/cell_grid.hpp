@@ -6,7 +6,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <utility>
 #include <vector>
 
 #include "mttk/tracks.hpp"
@@ -26,34 +25,51 @@ inline double finiteExtent(const PresentTarget* pts, const std::size_t* which, s
 }
 
 // Points whose coordinates are not finite never enter the grid: nothing is
-// within a finite distance of them, so callers handle them apart.
+// within a finite distance of them, so callers handle them apart. Cells are
+// found through a hash of their numbers, so building costs O(points) and
+// finding a cell O(1), however the points spread.
 class CellGrid {
 public:
-    // Files the finite points pts[which[k]] in cells of width h, wide enough
-    // that every point within reach of a query (see near) lies in the 3-by-3
-    // cells around it: a little over td, so that rounding cannot hide a
-    // pair, at least 2^-500 (a td whose square underflows) and at least
-    // extent * 2^-40, so that cell numbers stay exact. With reach infinite
-    // (td infinite, or its square overflowing) every point shares one cell.
+    // Files the finite points pts[which[k]] in square cells at least twice
+    // as wide as the reach of a query (see near), so that a query looks into
+    // at most 2-by-2 cells, and wide enough to hold about one point each
+    // where the points are sparse. The reach is a little over td, so that
+    // rounding cannot hide a pair, and at least 2^-500 (a td whose square
+    // underflows); the cells are at least extent * 2^-40 wide, so that cell
+    // numbers stay exact. With td infinite, or its square overflowing,
+    // every point shares one cell.
     void build(const PresentTarget* pts, const std::size_t* which, std::size_t n, double td,
                double extent) {
-        h_ = std::max({td * (1.0 + 0x1p-30), 0x1p-500, extent * 0x1p-40});
-        single_ = !(td * td < HUGE_VAL);
-        members_.clear();
+        double x0 = HUGE_VAL, x1 = -HUGE_VAL, y0 = HUGE_VAL, y1 = -HUGE_VAL, count = 0.0;
         for (std::size_t k = 0; k < n; ++k) {
             const PresentTarget& p = pts[which[k]];
-            if (finitePoint(p)) members_.push_back({cell(p.x), cell(p.y), which[k]});
+            if (!finitePoint(p)) continue;
+            x0 = std::min(x0, p.x);
+            x1 = std::max(x1, p.x);
+            y0 = std::min(y0, p.y);
+            y1 = std::max(y1, p.y);
+            count += 1.0;
         }
-        std::sort(members_.begin(), members_.end(), [](const Member& a, const Member& b) {
-            return a.cx != b.cx ? a.cx < b.cx : a.cy < b.cy;
-        });
-        cells_.clear();
-        for (std::size_t k = 0; k < members_.size(); ++k) {
-            if (cells_.empty() || cells_.back().cx != members_[k].cx ||
-                cells_.back().cy != members_[k].cy)
-                cells_.push_back({members_[k].cx, members_[k].cy, k, k});
-            cells_.back().end = k + 1;
+        const double perPoint = count > 0.0 ? std::sqrt((x1 - x0) * (y1 - y0) / count) : 0.0;
+        reach_ = std::max(td * (1.0 + 0x1p-30), 0x1p-500);
+        width_ = std::max({2.0 * reach_, extent * 0x1p-40, std::isfinite(perPoint) ? perPoint : 0.0});
+        single_ = !(td * td < HUGE_VAL);
+        std::size_t buckets = 16;
+        while (buckets < 2 * n) buckets *= 2;
+        mask_ = buckets - 1;
+        start_.assign(buckets + 1, 0);
+        placed_.clear();
+        for (std::size_t k = 0; k < n; ++k) {
+            const PresentTarget& p = pts[which[k]];
+            if (!finitePoint(p)) continue;
+            const Member m{cell(p.x), cell(p.y), which[k]};
+            placed_.push_back(m);
+            ++start_[bucket(m.cx, m.cy) + 1];
         }
+        for (std::size_t b = 0; b < buckets; ++b) start_[b + 1] += start_[b];
+        end_.assign(start_.begin(), start_.end() - 1);
+        members_.resize(placed_.size());
+        for (const Member& m : placed_) members_[end_[bucket(m.cx, m.cy)]++] = m;
     }
 
     // Calls visit(position) for every member in the cells that can hold a
@@ -61,24 +77,21 @@ public:
     // visit returns false leaves the grid.
     template <class Visit>
     void near(double x, double y, Visit visit) {
-        // Every point within h of (x, y) lies in a cell between those of
-        // (x, y) - h and (x, y) + h: rounding is monotone.
-        const std::int64_t x0 = cell(x - h_), x1 = cell(x + h_);
-        const std::int64_t y0 = cell(y - h_), y1 = cell(y + h_);
-        for (std::int64_t cx = x0; cx <= x1; ++cx) {
-            auto c = std::lower_bound(
-                cells_.begin(), cells_.end(), std::make_pair(cx, y0),
-                [](const Cell& p, const std::pair<std::int64_t, std::int64_t>& key) {
-                    return p.cx != key.first ? p.cx < key.first : p.cy < key.second;
-                });
-            for (; c != cells_.end() && c->cx == cx && c->cy <= y1; ++c)
-                for (std::size_t k = c->begin; k < c->end;) {
-                    if (visit(members_[k].position))
+        // Every point within reach of (x, y) lies in a cell between those of
+        // (x, y) - reach and (x, y) + reach: rounding is monotone.
+        const std::int64_t x0 = cell(x - reach_), x1 = cell(x + reach_);
+        const std::int64_t y0 = cell(y - reach_), y1 = cell(y + reach_);
+        for (std::int64_t cx = x0; cx <= x1; ++cx)
+            for (std::int64_t cy = y0; cy <= y1; ++cy) {
+                const std::size_t b = bucket(cx, cy);
+                for (std::size_t k = start_[b]; k < end_[b];) {
+                    const Member& m = members_[k];
+                    if (m.cx != cx || m.cy != cy || visit(m.position))
                         ++k;
                     else
-                        members_[k] = members_[--c->end];
+                        members_[k] = members_[--end_[b]];
                 }
-        }
+            }
     }
 
 private:
@@ -86,19 +99,26 @@ private:
         std::int64_t cx, cy;
         std::size_t position;
     };
-    struct Cell {
-        std::int64_t cx, cy;
-        std::size_t begin, end;  // live members in members_[begin, end)
-    };
 
+    // floor(v / width), within +-2^41 here.
     std::int64_t cell(double v) const {
-        return single_ ? 0 : static_cast<std::int64_t>(std::floor(v / h_));
+        if (single_) return 0;
+        const double q = v / width_;
+        const auto k = static_cast<std::int64_t>(q);  // toward zero
+        return static_cast<double>(k) > q ? k - 1 : k;
+    }
+    std::size_t bucket(std::int64_t cx, std::int64_t cy) const {
+        std::uint64_t k = static_cast<std::uint64_t>(cx) * 0x9E3779B97F4A7C15ull ^
+                          static_cast<std::uint64_t>(cy) * 0xC2B2AE3D27D4EB4Full;
+        k ^= k >> 31;
+        return static_cast<std::size_t>(k) & mask_;
     }
 
-    double h_ = 1.0;
+    double reach_ = 1.0, width_ = 2.0;
     bool single_ = false;
-    std::vector<Member> members_;
-    std::vector<Cell> cells_;
+    std::size_t mask_ = 0;
+    std::vector<Member> members_, placed_;
+    std::vector<std::size_t> start_, end_;  // bucket b: members_[start_[b], end_[b])
 };
 
 }  // namespace mttk::detail

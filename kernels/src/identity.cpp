@@ -25,7 +25,13 @@ public:
         double frames = 0.0;
     };
 
-    void add(std::size_t i, std::size_t j) {
+    // Adds a frame to m(i, j). hint is where (i, j) was last found, if it
+    // still holds it: most pairs of a frame were pairs the frame before.
+    void add(std::size_t i, std::size_t j, std::size_t& hint) {
+        if (hint < table_.size() && table_[hint].gt == i && table_[hint].res == j) {
+            table_[hint].frames += 1.0;
+            return;
+        }
         if (2 * (size_ + 1) > table_.size()) grow();
         Entry& e = find(table_, i, j);
         if (e.gt == kNone) {
@@ -33,6 +39,7 @@ public:
             ++size_;
         }
         e.frames += 1.0;
+        hint = static_cast<std::size_t>(&e - table_.data());
     }
     std::size_t size() const { return size_; }
     const std::vector<Entry>& entries() const { return table_; }
@@ -63,7 +70,7 @@ private:
 
 // Frames whose pairs are at most this many are searched pair by pair;
 // larger ones through a grid of the results.
-constexpr std::size_t kAllPairsLimit = 1024;
+constexpr std::size_t kAllPairsLimit = 256;
 
 IdentityStatus count(const IdentityInput& in, IdentityResult& out) {
     const std::size_t Ng = in.gt.targets(), Nr = in.res.targets(), F = in.res.frames();
@@ -73,15 +80,28 @@ IdentityStatus count(const IdentityInput& in, IdentityResult& out) {
     // finite, a point with a coordinate that is not finite is near nothing,
     // so the grid can leave such points out; with td infinite every pair is
     // tried.
-    const auto within = [td](const PresentTarget& g, const PresentTarget& r) {
+    // Where td^2 is a normal number, a squared distance clearly below or
+    // above it decides without hypot: its rounding error is far smaller
+    // than the margin.
+    const double td2 = td * td;
+    const bool squares = td2 >= 0x1p-1000 && td2 < HUGE_VAL;
+    const double below = td2 * (1.0 - 0x1p-50), above = td2 * (1.0 + 0x1p-50);
+    const auto within = [=](const PresentTarget& g, const PresentTarget& r) {
         const double dx = g.x - r.x, dy = g.y - r.y;
-        return std::fabs(dx) <= td && std::fabs(dy) <= td && std::hypot(dx, dy) <= td;
+        if (!(std::fabs(dx) <= td && std::fabs(dy) <= td)) return false;
+        if (squares) {
+            const double d2 = dx * dx + dy * dy;
+            if (d2 < below) return true;
+            if (d2 > above) return false;
+        }
+        return std::hypot(dx, dy) <= td;
     };
 
     std::vector<PresentTarget> gt(in.gt.mostPresent()), res(in.res.mostPresent());
     std::vector<std::size_t> all(std::max(gt.size(), res.size()));
     for (std::size_t b = 0; b < all.size(); ++b) all[b] = b;
     PairCounts m;
+    std::vector<std::size_t> hint(Ng, kNone);
     detail::CellGrid grid;
     double G = 0.0, R = 0.0;
     for (std::size_t t = 0; t < F; ++t) {
@@ -93,7 +113,7 @@ IdentityStatus count(const IdentityInput& in, IdentityResult& out) {
         if (std::isinf(td) || ng <= kAllPairsLimit / nr) {
             for (std::size_t a = 0; a < ng; ++a)
                 for (std::size_t b = 0; b < nr; ++b)
-                    if (within(gt[a], res[b])) m.add(gt[a].index, res[b].index);
+                    if (within(gt[a], res[b])) m.add(gt[a].index, res[b].index, hint[gt[a].index]);
             continue;
         }
         std::vector<std::size_t>& first = all;  // positions 0 .. nr-1
@@ -104,7 +124,7 @@ IdentityStatus count(const IdentityInput& in, IdentityResult& out) {
         for (std::size_t a = 0; a < ng; ++a) {
             if (!detail::finitePoint(gt[a])) continue;
             grid.near(gt[a].x, gt[a].y, [&](std::size_t b) {
-                if (within(gt[a], res[b])) m.add(gt[a].index, res[b].index);
+                if (within(gt[a], res[b])) m.add(gt[a].index, res[b].index, hint[gt[a].index]);
                 return true;
             });
         }

@@ -61,6 +61,7 @@ std::size_t collect(const TrackMatrix& x, std::size_t t, YOf yOf, PresentTarget*
 }  // namespace
 
 std::size_t TrackView::present(std::size_t t, PresentTarget* out) const {
+    if (x.rows == 0) return 0;  // then y may have no columns at all
     const std::size_t base = t * x.rows;
     if (!y.compressed()) return collect(x, t, FullY{y.values + base}, out);
     if (y.rows == x.rows) return collect(x, t, ColumnY{y, y.colStart[t], y.colStart[t + 1]}, out);

@@ -409,6 +409,11 @@ inline SparseResult createSparse(mxArray* plhs[], int slot, std::size_t rows, st
     return {mxGetPr(a), sparseIndices(mxGetIr(a)), sparseIndices(mxGetJc(a))};
 }
 
+// Shrinks a sparse result made by createSparse to the nnz entries it holds.
+inline void fitSparse(mxArray* a, std::size_t nnz) {
+    mxSetNzmax(a, static_cast<mwSize>(nnz != 0 ? nnz : 1));
+}
+
 // The results of an energy term: the 1-by-1 value in slot 0 and, when the
 // caller asks for it, the n-by-1 GradientVector in slot 1 (null otherwise).
 struct EnergyResults {

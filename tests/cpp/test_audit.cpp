@@ -120,6 +120,22 @@ Audit run(const Sequence& s, double td, bool oracle = false) {
     return a;
 }
 
+TEST(AuditTracks, NoTargetsWithAnEmptyCompressedY) {
+    // No ground-truth targets over three frames, their y a 0-by-0
+    // compressed matrix (it has all the elements x has: none).
+    Sequence s(0, 1, 3);
+    s.res(0, 1, 4, 4);
+    const std::vector<std::size_t> start{0};
+    mttk::TrackMatrix y;
+    y.colStart = start.data();
+    mttk::AuditInput in = fullInput(s, 1.0);
+    in.gt.y = y;
+    mttk::AuditResult r{};
+    ASSERT_EQ(mttk::auditTracks(in, r), mttk::AuditStatus::kOk);
+    EXPECT_EQ(r.falsePositives, 1.0);
+    EXPECT_EQ(r.MOTA, -kInf);  // 1 - 1/0
+}
+
 // A compressed per-frame result, unpacked to full.
 struct CompressedResult {
     std::vector<double> values;

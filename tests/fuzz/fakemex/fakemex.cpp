@@ -195,6 +195,13 @@ mxArray* mxCreateSparse(mwSize m, mwSize n, mwSize nzmax, mxComplexity c) {
     return a;
 }
 
+void mxSetNzmax(mxArray* a, mwSize nzmax) {
+    // Shrinking only, as the gateways use it: the values past nzmax go.
+    if (!a->sparse || nzmax > a->stored) std::abort();
+    a->stored = nzmax;
+    a->ir.resize(nzmax);
+}
+
 mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID, mxComplexity c) {
     mxArray* a = mxCreateDoubleMatrix(0, 0, c);
     a->dims.assign(dims, dims + ndim);

@@ -48,6 +48,7 @@ mwIndex* mxGetJc(const mxArray* a);
 
 mxArray* mxCreateDoubleMatrix(mwSize m, mwSize n, mxComplexity c);
 mxArray* mxCreateSparse(mwSize m, mwSize n, mwSize nzmax, mxComplexity c);
+void mxSetNzmax(mxArray* a, mwSize nzmax);
 mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID id, mxComplexity c);
 mxArray* mxCreateString(const char* s);
 mxArray* mxCreateCellMatrix(mwSize m, mwSize n);
