@@ -1,6 +1,6 @@
 function rows = bench_evidencefit_callback
 %BENCH_EVIDENCEFIT_CALLBACK What the call back costs: evidencefit in callback
-%   mode with an occlusion model that does nothing (bare_occlusions/) against
+%   mode with an occlusion model that does nothing (idle_model/) against
 %   default mode, side by side, at F = 1000, N = 100 targets with spans of
 %   300 frames and D = 30 slots; value only, value and gradient, and all
 %   eight results (default mode then with two, since its F-by-N-by-N arrays
@@ -10,7 +10,7 @@ F = 1000; N = 100; K = 300; D = 30;
 S = energy_workload(F, N, K, false);
 DX = 100 * rand(F, D) .* (rand(F, D) < 0.7); DY = 100 * rand(F, D); DS = rand(F, D);
 args = @(mode) {S.X, S.Y, DX, DY, DS, 2, 0.5, S.spans, S.L, mode};
-bare = fullfile(fileparts(mfilename('fullpath')), 'bare_occlusions');
+bare = fullfile(fileparts(mfilename('fullpath')), 'idle_model');
 addpath(bare);
 restore = onCleanup(@() rmpath(bare));
 rows = {};
