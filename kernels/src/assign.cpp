@@ -109,9 +109,22 @@ void matchLeft(const Adjacency& adj, std::size_t n, std::size_t m, std::vector<s
     rightMate.assign(nodes, kNone);
 
     for (std::size_t root = 0; root < n; ++root) {
-        if (adj.start[root] == adj.start[root + 1]) {  // nothing better than unmatched
-            leftMate[root] = m + root;
-            rightMate[m + root] = root;
+        // Most often the root's nearest right node is free: then that is the
+        // shortest path, found without the heap. (The root's potential is 0,
+        // so its labels are its reduced costs.)
+        std::size_t nearest = m + root;
+        double nearestLabel = 0.0 - rightPot[m + root];
+        for (std::size_t k = adj.start[root]; k < adj.start[root + 1]; ++k) {
+            const double d = adj.shifted[k] - rightPot[adj.right[k]];
+            if (d < nearestLabel) {
+                nearestLabel = d;
+                nearest = adj.right[k];
+            }
+        }
+        if (rightMate[nearest] == kNone) {
+            leftPot[root] += nearestLabel;
+            leftMate[root] = nearest;
+            rightMate[nearest] = root;
             continue;
         }
         heap.clear();

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "assign_oracle.hpp"
+#include "bits.hpp"
 #include "mttk/assign.hpp"
 
 namespace {
@@ -78,7 +79,10 @@ Solution solve(const Problem& p, double unmatched) {
         const std::size_t j = s.rowToCol[i];
         EXPECT_TRUE(j == kUnassigned || (j < p.cols && s.colToRow[j] == i)) << "row " << i;
     }
-    EXPECT_EQ(s.total, sum + unmatched * static_cast<double>(p.rows + p.cols - 2 * pairs));
+    // Bit for bit: near the top of the range both sides may overflow alike.
+    EXPECT_TRUE(mttk::testing::sameBits(
+        s.total, sum + unmatched * static_cast<double>(p.rows + p.cols - 2 * pairs)))
+        << s.total;
     return s;
 }
 
@@ -92,22 +96,41 @@ struct RandomCases {
     long costLo, costHi;  // integer costs, offset added
     long unmatchedLo, unmatchedHi;  // integer unmatched, offset/2 added
     double offset;
+    int exponent;  // costs and unmatched times 2^exponent
 };
+
+// The value of s's pairing on a problem of p's pattern with costs `cost`.
+double valueOn(const Problem& p, const std::vector<double>& cost, double unmatched,
+               const Solution& s) {
+    double sum = 0.0;
+    std::size_t pairs = 0;
+    for (std::size_t j = 0; j < p.cols; ++j)
+        for (std::size_t k = p.colStart[j]; k < p.colStart[j + 1]; ++k)
+            if (s.colToRow[j] == p.rowIndex[k]) {
+                sum += cost[k];
+                ++pairs;
+            }
+    return sum + unmatched * static_cast<double>(p.rows + p.cols - 2 * pairs);
+}
 
 TEST(AssignSparse, MatchesExhaustiveSearch) {
     const RandomCases table[] = {
         // Few distinct values: ties and several optimal assignments.
-        {"ties", 5, 5, 0.7, 0, 3, 0, 3, 0.0},
-        {"dense", 6, 6, 1.0, 0, 20, 0, 12, 0.0},
-        {"sparse", 6, 6, 0.3, 0, 20, 0, 12, 0.0},
-        {"tall", 7, 3, 0.6, 0, 20, 0, 12, 0.0},
-        {"wide", 3, 7, 0.6, 0, 20, 0, 12, 0.0},
+        {"ties", 5, 5, 0.7, 0, 3, 0, 3, 0.0, 0},
+        {"dense", 6, 6, 1.0, 0, 20, 0, 12, 0.0, 0},
+        {"sparse", 6, 6, 0.3, 0, 20, 0, 12, 0.0, 0},
+        {"tall", 7, 3, 0.6, 0, 20, 0, 12, 0.0, 0},
+        {"wide", 3, 7, 0.6, 0, 20, 0, 12, 0.0, 0},
         // Negative costs, and a negative cost of leaving a side out.
-        {"negative", 5, 5, 0.7, -20, 5, -6, 6, 0.0},
+        {"negative", 5, 5, 0.7, -20, 5, -6, 6, 0.0, 0},
         // Large magnitudes: 2^40 plus small differences, still exact.
-        {"large", 5, 5, 0.7, -50, 50, -30, 30, 1099511627776.0},
+        {"large", 5, 5, 0.7, -50, 50, -30, 30, 1099511627776.0, 0},
+        // Near the top of the double range, where cost - 2*unmatched
+        // overflows unless the solver scales: judged by the value of its
+        // pairing on the same costs without the factor 2^1017.
+        {"huge", 4, 4, 0.7, -60, 60, -40, 40, 0.0, 1017},
         // Sometimes no rows or no columns.
-        {"empty", 2, 2, 0.5, 0, 9, 0, 9, 0.0},
+        {"empty", 2, 2, 0.5, 0, 9, 0, 9, 0.0, 0},
     };
     std::mt19937_64 rng(12);
     for (const RandomCases& t : table) {
@@ -118,17 +141,23 @@ TEST(AssignSparse, MatchesExhaustiveSearch) {
             unmatchedDist(t.unmatchedLo, t.unmatchedHi);
         std::bernoulli_distribution stored(t.density);
         for (int trial = 0; trial < 300; ++trial) {
-            Problem p(rowsDist(rng), colsDist(rng));
+            Problem p(rowsDist(rng), colsDist(rng)), unscaled = p;
             for (std::size_t j = 0; j < p.cols; ++j) {
                 for (std::size_t i = 0; i < p.rows; ++i)
-                    if (stored(rng)) p.add(i, t.offset + static_cast<double>(costDist(rng)));
+                    if (stored(rng)) {
+                        const double v = t.offset + static_cast<double>(costDist(rng));
+                        unscaled.add(i, v);
+                        p.add(i, std::ldexp(v, t.exponent));
+                    }
                 p.endColumn();
+                unscaled.endColumn();
             }
-            const double unmatched = t.offset / 2 + static_cast<double>(unmatchedDist(rng));
-            const Solution s = solve(p, unmatched);
-            ASSERT_EQ(s.total, mttk::testing::assignOracle(p.view(), unmatched))
+            const double u = t.offset / 2 + static_cast<double>(unmatchedDist(rng));
+            const Solution s = solve(p, std::ldexp(u, t.exponent));
+            ASSERT_EQ(valueOn(unscaled, unscaled.cost, u, s),
+                      mttk::testing::assignOracle(unscaled.view(), u))
                 << t.name << " trial " << trial << ": " << p.rows << "-by-" << p.cols
-                << ", unmatched " << unmatched;
+                << ", unmatched " << u;
         }
     }
 }

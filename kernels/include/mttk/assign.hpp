@@ -29,8 +29,11 @@ enum class AssignStatus { kOk, kNoMemory };
 // square matrix). rowToCol (rows entries) and colToRow (cols entries)
 // receive each side's partner, kUnassigned where there is none; total
 // receives the minimum. A pair costing 2*unmatched or more is never needed.
-// Working memory is linear in rows + cols + stored pairs and comes from the
-// heap; kNoMemory reports that it could not be had.
+// Where several sets are optimal, any one of them is chosen. Costs of any
+// finite magnitude are handled: near the top of the double range they are
+// scaled internally by a power of two, which is exact. Working memory is
+// linear in rows + cols + stored pairs and comes from the heap; kNoMemory
+// reports that it could not be had.
 AssignStatus assignSparse(const SparseCost& c, double unmatched, std::size_t* rowToCol,
                           std::size_t* colToRow, double& total);
 
