@@ -21,7 +21,7 @@ work = {
   'smoothpath',   @() smoothpath(S.X, S.Y, 2, S.spans, S.L), @() smoothpath(S.X, S.Y, 2, S.spans, S.L - 1)
   'crowdpush',    @() crowdpush(S.X, S.Y, 1, S.index, S.L), @() crowdpush(S.X, S.Y, 1, S.index, 1)
   'edgelife',     @() edgelife(S.X, S.Y, [0 30 0 30], 2, S.spans, S.L), @() edgelife(S.X, S.Y, [0 30], 2, S.spans, S.L)
-  'evidencefit',  @() evidencefit(S.X, S.Y, DX, DY, DS, 1, 0.3, S.spans, S.L, 1), @() evidencefit(S.X, S.Y, DX, DY, DS, 1, 0.3, S.spans, 1, 1)
+  'evidencefit',  @() evidencefit(S.X, S.Y, DX, DY, DS, 1, 0.3, S.spans, S.L, 1), @() evidencefit(S.X, S.Y, DX, DY, DS, 1, 0.3, S.spans, -1, 1)
   'sceneproject', @() sceneproject(S.X, S.Y, S.X, 0.01, 0.01, 1, 0, 0, 1, -1e-3, eye(3), [0 0 50]), @() sceneproject(S.X, S.Y, S.X, 0.01, 0.01, 1, 0, 0, 1, -1e-3, eye(2), [0 0 50])
   'trackaudit',   @() trackaudit(Xg, Yg, Xg, Yg, 1), @() trackaudit(Xg, Yg, Xg, Yg, [1 2])
   'idaudit',      @() idaudit(sparse(Xg), Yg, Xg, Yg, 1), @() idaudit(Xg, Yg, Xg, Yg, NaN)

@@ -10,7 +10,8 @@ namespace gw = mttk::gateway;
 namespace {
 enum { IN_X, IN_Y, IN_SCALE, IN_INDEX, IN_LENGTH, NUM_IN };
 enum { OUT_VALUE, OUT_GRADIENT, NUM_OUT };  // as createEnergyResults fills them
-const char* const kArgNames[NUM_IN] = {"X", "Y", "s", "StateIndexMatrix", "n"};
+const char* const kArgNames[] = {"X", "Y", "s", "StateIndexMatrix", "n"};
+static_assert(sizeof kArgNames / sizeof *kArgNames == NUM_IN, "one name per argument");
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {

@@ -1,6 +1,6 @@
 %CROWDPUSH Exclusion energy term, which keeps targets apart, and its gradient.
-%   E = CROWDPUSH(X, Y, S, STATEINDEX, N)
-%   [E, G] = CROWDPUSH(X, Y, S, STATEINDEX, N)
+%   E = CROWDPUSH(X, Y, S, STATEINDEX, n)
+%   [E, G] = CROWDPUSH(X, Y, S, STATEINDEX, n)
 %
 %   In every frame, every ordered pair of distinct present targets adds
 %   S^2 over their squared distance:
@@ -14,16 +14,17 @@
 %   S           The exclusion scale.
 %   STATEINDEX  The F-by-N StateIndexMatrix: the StateVector position of
 %               x(t,i) at every present position. Read only when G is asked
-%               for; then every present entry must lie in 1..N-1.
-%   N           The gradient length (truncated toward zero).
+%               for; then every present entry must lie in 1..n-1.
+%   n           The gradient length (truncated toward zero).
 %
-%   G is the N-by-1 GradientVector: dE/dx at STATEINDEX(t,i) and dE/dy at
+%   G is the n-by-1 GradientVector: dE/dx at STATEINDEX(t,i) and dE/dy at
 %   the next entry. Entries of targets that are alone in a frame stay 0. Two
 %   present targets at the same place give E = Inf and NaN in their entries.
 %
 %   Errors (mttk:crowdpush:<reason>): nargin, nargout, notRealDouble,
 %   badShape (Y or STATEINDEX not F-by-N), badIndex (a present position
-%   outside the gradient), notFinite, outOfRange.
+%   outside the gradient), notFinite, outOfRange (n negative),
+%   noMemory (G larger than can be had).
 %
 %   Example:
 %     [E, G] = crowdpush([1 4], [2 6], 5, [1 3], 4)

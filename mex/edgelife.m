@@ -1,6 +1,6 @@
 %EDGELIFE Persistence energy term and its gradient.
-%   E = EDGELIFE(X, Y, AREA, B, TRACKSPANS, N)
-%   [E, G] = EDGELIFE(X, Y, AREA, B, TRACKSPANS, N)
+%   E = EDGELIFE(X, Y, AREA, B, TRACKSPANS, n)
+%   [E, G] = EDGELIFE(X, Y, AREA, B, TRACKSPANS, n)
 %
 %   Penalises trajectories that start or end away from the border of the
 %   tracking area. A target that starts after frame 1 pays phi(d) at its
@@ -14,21 +14,24 @@
 %   to the y border over the x border.
 %
 %   X, Y        F-by-N TrackMatrices (rows frames, columns targets).
-%   AREA        The TrackingArea [xmin xmax ymin ymax] (its first four
-%               elements).
+%   AREA        The TrackingArea [xmin xmax ymin ymax], a vector (further
+%               elements are ignored) with xmin <= xmax and ymin <= ymax.
 %   B           The border scale.
 %   TRACKSPANS  N-by-2: first and last frame of each target,
 %               1 <= first <= last <= F (truncated toward zero).
-%   N           The gradient length: the StateVector length or more.
+%   n           The gradient length: the StateVector length or more when G
+%               is asked for.
 %
-%   G is the N-by-1 GradientVector: the derivative of each term with
+%   G is the n-by-1 GradientVector: the derivative of each term with
 %   respect to the coordinate of its nearest border, at that frame's x or y
 %   entry, inside the area and outside it. A one-frame span strictly inside
 %   the sequence pays phi twice and gets both derivatives.
 %
 %   Errors (mttk:edgelife:<reason>): nargin, nargout, notRealDouble,
-%   badShape (AREA with fewer than four elements, Y not the size of X,
-%   TRACKSPANS not N-by-2), badSpan, notFinite, outOfRange.
+%   badShape (AREA not a vector of four or more elements, Y not the size of
+%   X, TRACKSPANS not N-by-2), badSpan, notFinite, outOfRange (n negative or
+%   shorter than the StateVector when G is asked for, xmin > xmax or
+%   ymin > ymax), noMemory (G larger than can be had).
 %
 %   Example:
 %     [E, G] = edgelife([0; 2; 1], [0; 15; 1], [0 10 0 20], 2, [2 3], 4)

@@ -1,5 +1,5 @@
 %EVIDENCEFIT Detection energy term, its gradient, and the occlusion arrays.
-%   E = EVIDENCEFIT(X, Y, DX, DY, DS, S, LAMBDA, TRACKSPANS, N, USECALLBACK)
+%   E = EVIDENCEFIT(X, Y, DX, DY, DS, S, LAMBDA, TRACKSPANS, n, USECALLBACK)
 %   [E, G, A1, A2, A3, A4, A5, A6] = EVIDENCEFIT(...)
 %
 %   Pulls every target towards the detections of its frames and adds a
@@ -20,11 +20,12 @@
 %   TRACKSPANS   N-by-2 first and last frames (truncated toward zero). A
 %                target with last < first takes no frames and no gradient
 %                entries; otherwise 1 <= first <= last <= min(F, R).
-%   N            The gradient length: at least 2 * the frames of all spans.
+%   n            The gradient length: at least 2 * the frames of all spans
+%                when G is asked for.
 %   USECALLBACK  Truncated toward zero: nonzero calls computeOcclusions2, 0
 %                uses the default occlusion arrays.
 %
-%   G is the N-by-1 GradientVector: for each target and frame of its span,
+%   G is the n-by-1 GradientVector: for each target and frame of its span,
 %   in order, the x then y derivative of the detection part plus LAMBDA*A3
 %   (x) or LAMBDA*A4 (y). A1..A6 are the occlusion arrays:
 %
@@ -38,10 +39,11 @@
 %   from.
 %
 %   Errors (mttk:evidencefit:<reason>): nargin, nargout, notRealDouble,
-%   badShape, badSpan, notFinite, outOfRange (N shorter than the walk),
-%   callbackFailed (computeOcclusions2 raised an error; the message carries
-%   its message and identifier), badOcclusion (its result 1, 3 or 4 cannot
-%   be read as F-by-N doubles).
+%   badShape, badSpan, notFinite, outOfRange (n shorter than the walk),
+%   callbackFailed (computeOcclusions2 raised an error, and the message
+%   carries its message and identifier, or it returned fewer than six
+%   results), badOcclusion (its result 1, 3 or 4 cannot be read as F-by-N
+%   doubles), noMemory (G or the default arrays larger than can be had).
 %
 %   Example:
 %     [E, G] = evidencefit([1; 2], [1; 2], [1.5; 0], [1; 0], [1; 0], ...

@@ -9,7 +9,8 @@ namespace gw = mttk::gateway;
 namespace {
 enum { IN_X, IN_Y, IN_DIVISOR, IN_SPANS, IN_LENGTH, NUM_IN };
 enum { OUT_VALUE, OUT_GRADIENT, NUM_OUT };  // as createEnergyResults fills them
-const char* const kArgNames[NUM_IN] = {"X", "Y", "c", "TrackSpans", "n"};
+const char* const kArgNames[] = {"X", "Y", "c", "TrackSpans", "n"};
+static_assert(sizeof kArgNames / sizeof *kArgNames == NUM_IN, "one name per argument");
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {

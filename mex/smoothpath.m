@@ -1,6 +1,6 @@
 %SMOOTHPATH Dynamic (constant-velocity) energy term and its gradient.
-%   E = SMOOTHPATH(X, Y, C, TRACKSPANS, N)
-%   [E, G] = SMOOTHPATH(X, Y, C, TRACKSPANS, N)
+%   E = SMOOTHPATH(X, Y, C, TRACKSPANS, n)
+%   [E, G] = SMOOTHPATH(X, Y, C, TRACKSPANS, n)
 %
 %   Penalises the acceleration of every trajectory:
 %
@@ -13,18 +13,18 @@
 %   TRACKSPANS  N-by-2: row i holds the first and last frame of target i,
 %               with 1 <= first <= last <= F (truncated toward zero).
 %               Frames inside a span are used as they are, 0 included.
-%   N           The gradient length (truncated toward zero): the StateVector
+%   n           The gradient length (truncated toward zero): the StateVector
 %               length 2*sum(last - first + 1) or more.
 %
-%   G is the N-by-1 GradientVector, dE/dx then dE/dy for each target and
+%   G is the n-by-1 GradientVector, dE/dx then dE/dy for each target and
 %   frame of its span, in the StateVector's order; entries beyond the
 %   StateVector are 0. It is computed only when asked for; E is the same
 %   either way.
 %
 %   Errors (mttk:smoothpath:<reason>): nargin, nargout, notRealDouble,
 %   badShape (Y not the size of X, TRACKSPANS not N-by-2), badSpan,
-%   notFinite and outOfRange (N negative, or shorter than the StateVector
-%   when G is asked for).
+%   notFinite, outOfRange (n negative, or shorter than the StateVector
+%   when G is asked for), noMemory (G larger than can be had).
 %
 %   Example:
 %     [E, G] = smoothpath([0; 1; 3], [0; 0; 0], 1, [1 3], 6)

@@ -19,8 +19,9 @@
 %
 %   Errors (identifiers mttk:unpackstate:<reason>): nargin, nargout,
 %   notRealDouble, badShape (INDEX has fewer than F*N elements), notFinite,
-%   outOfRange, and badIndex when an entry of INDEX is NaN, negative beyond
-%   -1, or a position whose x or y lies outside STATE.
+%   outOfRange, badIndex when an entry of INDEX is NaN, negative beyond -1,
+%   or a position whose x or y lies outside STATE, and noMemory when X and
+%   Y are larger than can be had.
 %
 %   Example:
 %     [X, Y] = unpackstate([10 20 30 40 50 60], [1 0; 3 5], 2, 2)

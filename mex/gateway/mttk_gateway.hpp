@@ -70,7 +70,7 @@ static_assert(std::is_trivially_destructible<Array>::value, "raised over");
 // the message starts with the argument. Does not return.
 [[noreturn]] inline void fail(const Call& call, const char* why, const char* format, ...) {
     char id[96];
-    char message[512];
+    char message[4096];
     std::snprintf(id, sizeof id, "mttk:%s:%s", call.plugin, why);
     std::va_list args;
     va_start(args, format);
@@ -334,6 +334,57 @@ inline std::size_t gradientLength(const Call& call, int pos, bool produced,
     return n;
 }
 
+// Results and working memory above this many bytes are probed before they
+// are created (see requireMemory).
+inline constexpr std::size_t kProbeBytes = std::size_t(1) << 30;
+
+// Whether `bytes` can be had right now: an allocation from the C library,
+// released at once. Called through a volatile pointer, because a compiler
+// may assume that malloc succeeds and drop an unused allocation. A stand-in
+// host that keeps its process within a memory limit of its own names its own
+// probe in its mex.h as MTTK_HOST_CAN_ALLOCATE.
+inline bool canAllocate(std::size_t bytes) {
+#ifdef MTTK_HOST_CAN_ALLOCATE
+    return MTTK_HOST_CAN_ALLOCATE(bytes);
+#else
+    void* (*volatile allocate)(std::size_t) = std::malloc;
+    void* block = allocate(bytes);
+    std::free(block);
+    return block != nullptr;
+#endif
+}
+
+// a + b * c (* d) doubles, saturating at SIZE_MAX: the size of the results a
+// call creates, added up without overflow. SIZE_MAX stands for "more than
+// can be addressed".
+inline std::size_t addDoubles(std::size_t total, std::size_t b, std::size_t c,
+                              std::size_t d = 1) {
+    std::size_t bc = 0, bcd = 0;
+    if (!checkedProduct(b, c, bc) || !checkedProduct(bc, d, bcd) ||
+        bcd > static_cast<std::size_t>(-1) - total)
+        return static_cast<std::size_t>(-1);
+    return total + bcd;
+}
+
+// Raises mttk:<plugin>:noMemory, naming `what` and its size, unless `count`
+// doubles can be had. Every gateway calls it before creating a result or
+// working memory whose size the caller chooses: larger than kProbeBytes, the
+// block is probed first (canAllocate), so that a request the host cannot
+// meet ends in this error rather than in the host's own out-of-memory error,
+// which has no identifier, or in the zero fill of a block the kernel has
+// promised but cannot deliver. The probe sees an address-space limit and
+// what the kernel refuses at once; it cannot see past the kernel's
+// overcommit, nor memory that the host needs beyond the block itself.
+inline void requireMemory(const Call& call, std::size_t count, const char* what) {
+    std::size_t bytes = 0;
+    if (!checkedProduct(count, sizeof(double), bytes))
+        fail(call, reason::kNoMemory, "%s needs more doubles than can be addressed", what);
+    if (bytes > kProbeBytes && !canAllocate(bytes))
+        fail(call, reason::kNoMemory,
+             "%s needs %zu doubles (%.1f GiB), more memory than can be had now", what, count,
+             static_cast<double>(bytes) / static_cast<double>(std::size_t(1) << 30));
+}
+
 // Creates a zero-filled real rows-by-cols double matrix in result slot `slot`
 // and returns its data (null when it is empty).
 inline double* createMatrix(mxArray* plhs[], int slot, std::size_t rows, std::size_t cols) {
@@ -371,6 +422,7 @@ struct EnergyResults {
 };
 
 inline EnergyResults createEnergyResults(const Call& call, mxArray* plhs[], std::size_t n) {
+    if (wants(call, 1)) requireMemory(call, n, "the GradientVector");
     EnergyResults r;
     r.value = createMatrix(plhs, 0, 1, 1);
     r.gradient = wants(call, 1) ? createMatrix(plhs, 1, n, 1) : nullptr;
@@ -378,16 +430,17 @@ inline EnergyResults createEnergyResults(const Call& call, mxArray* plhs[], std:
 }
 
 // Working memory of `count` values of type T from the host's allocator, or
-// null for none. The host raises its own out-of-memory error when it has
-// none to give and reclaims the memory itself if the call ends in an error;
-// the gateway frees it with mxFree once the kernel is done.
+// null for none. A block too large to be had raises noMemory (see
+// requireMemory); the host reclaims the memory itself if the call ends in an
+// error, and the gateway frees it with mxFree once the kernel is done.
 template <class T>
 T* workspaceOf(const Call& call, std::size_t count) {
     if (count == 0) return nullptr;
     std::size_t bytes = 0;
     if (!checkedProduct(count, sizeof(T), bytes))
-        fail(call, reason::kOutOfRange, "needs %zu values of working memory, more than can be addressed",
+        fail(call, reason::kNoMemory, "the working memory needs %zu values, more than can be addressed",
              count);
+    requireMemory(call, bytes / sizeof(double) + 1, "the working memory");
     return static_cast<T*>(mxMalloc(bytes));
 }
 

@@ -15,7 +15,8 @@
 //            every other element, in column-major order
 //     a char array of 1 row and 0-2 columns is the word kWords[cols], any
 //            other is rows-by-cols of 'x'
-//   then, for evidencefit's callback, what computeOcclusions2 does.
+//   then, for evidencefit's callback, what computeOcclusions2 does (see
+//   interpret).
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -68,32 +69,75 @@ mxArray* readArray(Reader& r) {
     return a;
 }
 
-// computeOcclusions2 as the input chooses: it fails, comes back through the
-// error handler, or returns six arrays (inside 1-by-1 cells, as cellfun
-// hands them over, one of them possibly empty, or not in cells at all).
-mxArray* interpret(Reader& r, int nlhs, mxArray* plhs[], const char* name) {
-    if (std::strcmp(name, "cellfun") != 0) {
-        for (int k = 0; k < nlhs; ++k) plhs[k] = mxCreateString("handle");
+// The text of a char array.
+std::string textOf(const mxArray* a) {
+    char* t = mxArrayToString(a);
+    std::string s = t != nullptr ? t : "";
+    mxFree(t);
+    return s;
+}
+
+// A 1-by-1 cell holding v.
+mxArray* cellOf(mxArray* v) {
+    mxArray* c = mxCreateCellMatrix(1, 1);
+    mxSetCell(c, 0, v);
+    return c;
+}
+
+// The host's side of a call back, as the gateways make it: str2func gives a
+// "handle" (here the source text itself); feval of the handle that wraps
+// the callback in cellfun answers as the input chooses: cellfun fails, the
+// error handler answers (with the call's token and an error struct, whole or
+// malformed), six arrays come back inside 1-by-1 cells (one of them possibly
+// empty), or not in cells at all; feval of the handle that takes the cells
+// apart returns their contents, or fails as the host would on a cell that
+// holds nothing or on what is no cell.
+mxArray* interpret(Reader& r, int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[],
+                   const char* name) {
+    if (std::strcmp(name, "str2func") == 0) {
+        plhs[0] = mxCreateString(textOf(prhs[0]).c_str());
         return nullptr;
     }
-    const unsigned mode = r.byte() % 4;
+    if (std::strcmp(name, "feval") != 0 || nrhs < 1) return mxCreateString("unknown function");
+    const std::string handle = textOf(prhs[0]);
+    if (handle.find("cellfun") == std::string::npos) {
+        for (int k = 0; k < nlhs; ++k) {
+            const mxArray* c = k + 1 < nrhs ? prhs[k + 1] : nullptr;
+            if (c == nullptr || !mxIsCell(c) || mxGetNumberOfElements(c) != 1 ||
+                mxGetCell(c, 0) == nullptr)
+                return mxCreateString("an error");
+            plhs[k] = mxDuplicateArray(mxGetCell(c, 0));
+        }
+        return nullptr;
+    }
+    const unsigned mode = r.byte() % 5;
     if (mode == 0) return mxCreateString("an error");
+    if (mode == 1 || mode == 4) {
+        // The token stands between the first pair of quotes after "deal(".
+        const std::size_t from = handle.find("deal('") + 6;
+        const std::string token = handle.substr(from, handle.find('\'', from) - from);
+        mxArray* error;
+        if (mode == 1) {
+            error = fakemex::structWithField("message", mxCreateString("boom"));
+        } else {
+            const char* field = r.byte() % 2 ? "identifier" : "other";
+            const std::size_t count = r.byte() % 2;
+            error = fakemex::structWithField(field, readArray(r), count);
+        }
+        for (int k = 0; k < nlhs; ++k)
+            plhs[k] = cellOf(k == 0 ? mxCreateString(token.c_str())
+                                    : k == 1 ? error : mxCreateDoubleMatrix(0, 0, mxREAL));
+        return nullptr;
+    }
     for (int k = 0; k < nlhs; ++k) {
-        mxArray* v;
-        if (mode == 1 && k == 0)
-            v = fakemex::structWithField("mttk_callback_error",
-                                         fakemex::structWithField("message",
-                                                                  mxCreateString("boom")));
-        else
-            v = readArray(r);
+        mxArray* v = readArray(r);
         if (mode == 3) {
             plhs[k] = v;
-        } else if (mode == 2 && k == 4 && r.byte() % 2 == 1) {
+        } else if (k == 4 && r.byte() % 2 == 1) {
             plhs[k] = mxCreateCellMatrix(1, 1);  // a cell holding nothing
             mxDestroyArray(v);
         } else {
-            plhs[k] = mxCreateCellMatrix(1, 1);
-            mxSetCell(plhs[k], 0, v);
+            plhs[k] = cellOf(v);
         }
     }
     return nullptr;
@@ -114,8 +158,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::size_t n = mxIsDouble(a) ? mxGetNumberOfElements(a) / (mxIsSparse(a) ? 2 : 1) : 0;
         before.emplace_back(p, p + (p != nullptr ? n : 0));
     }
-    fakemex::setInterpreter([&r](int n, mxArray* out[], int, mxArray*[], const char* name) {
-        return interpret(r, n, out, name);
+    fakemex::setInterpreter([&r](int n, mxArray* out[], int nin, mxArray* in[], const char* name) {
+        return interpret(r, n, out, nin, in, name);
     });
 
     // The host offers max(nlhs, 1) result slots, and not one more.

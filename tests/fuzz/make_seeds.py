@@ -91,6 +91,7 @@ seeds['evidencefit'] = [
     call(8, evidence + [scalar(1.0)], bytes([0])),                      # the callback fails
     call(8, evidence + [scalar(1.0)], bytes([1])),                      # through the handler
     call(8, evidence + [scalar(1.0)], bytes([2]) + occlusion * 6),      # six good arrays
+    call(8, evidence + [scalar(1.0)], bytes([4, 1, 0, 6, 1, 3])),       # an empty error struct
 ]
 
 here = os.path.dirname(os.path.abspath(__file__))

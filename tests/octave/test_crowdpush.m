@@ -90,9 +90,6 @@ expect_errors(@crowdpush, t);
 % Absent positions are not checked; truncated entries are.
 [~, G] = crowdpush([1 0; 3 4], Y, 1, [1.7 -9; 3 7.2], 8);
 assert(numel(G) == 8);
-try
-  crowdpush(X, Y, 1, [1 5; 0 7], 8);
-catch err
-  assert(~isempty(strfind(err.message, 'StateIndexMatrix(2, 1) is 0')), err.message);
-end
+expect_error({'mttk:crowdpush:badIndex', 'StateIndexMatrix(2, 1) is 0'}, 2, @crowdpush, ...
+             X, Y, 1, [1 5; 0 7], 8);
 end

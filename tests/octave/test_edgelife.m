@@ -94,6 +94,11 @@ t = {
   'mttk:edgelife:notRealDouble', 1, {X, Y, single(A), 2, spans, 8}
   'mttk:edgelife:notRealDouble', 1, {X, Y, A, true, spans, 8}
   'mttk:edgelife:badShape',      1, {X, Y, [0 10 0], 2, spans, 8}
+  {'mttk:edgelife:badShape', 'TrackingArea is 2-by-2'}, 1, {X, Y, [0 10; 0 20], 2, spans, 8}
+  {'mttk:edgelife:badShape', 'TrackingArea is 2-by-3'}, 1, {X, Y, [0 0 7; 10 20 7], 2, spans, 8}
+  {'mttk:edgelife:outOfRange', 'xmin = 10 > xmax = 0'}, 1, {X, Y, [10 0 0 20], 2, spans, 8}
+  {'mttk:edgelife:outOfRange', 'ymin = 20 > ymax = 0'}, 1, {X, Y, [0 10 20 0], 2, spans, 8}
+  {'mttk:edgelife:outOfRange', 'ymin = 1 > ymax = -inf'}, 1, {X, Y, [0 10 1 -Inf 5], 2, spans, 8}
   'mttk:edgelife:badShape',      1, {X, Y(1:2, :), A, 2, spans, 8}
   'mttk:edgelife:badShape',      1, {X, Y, A, 2, spans(:), 8}
   'mttk:edgelife:badSpan',       1, {X, Y, A, 2, [1 2; 2 4], 8}
@@ -101,7 +106,9 @@ t = {
   'mttk:edgelife:outOfRange',    2, {X, Y, A, 2, spans, 7}
 };
 expect_errors(@edgelife, t);
-% The area may be any shape with at least four elements.
-assert(isequal(edgelife(X, Y, [0 0 7; 10 20 7], 2, spans, 8), ...
-               edgelife(X, Y, A, 2, spans, 8)));
+% The area may be a row or column of four or more elements, and a line or
+% a point.
+E = edgelife(X, Y, A, 2, spans, 8);
+assert(isequal(edgelife(X, Y, [A 7 8], 2, spans, 8), E) && isequal(edgelife(X, Y, A', 2, spans, 8), E));
+assert(isfinite(edgelife(X, Y, [3 3 4 4], 2, spans, 8)));
 end

@@ -4,7 +4,8 @@ function cases = test_evidencefit
 cases = {@default_mode_matches_closed_form, @default_mode_arrays_and_edge_cases, ...
          @value_independent_of_nargout, @gradient_matches_finite_differences, ...
          @callback_results_are_handed_back, @callback_with_default_arrays, ...
-         @callback_errors_and_malformed_results, @bad_input, ...
+         @callback_errors_and_malformed_results, @nested_failures_keep_the_innermost_reason, ...
+         @callback_arguments_and_results_are_values, @bad_input, ...
          @example_callback_derivatives};
 end
 
@@ -138,35 +139,118 @@ args = {T.X, T.Y, T.DX, T.DY, T.DS, 2, 0.7, T.spans, T.L, 1};
 ok = ones(F, N);
 restore = use_stub(); %#ok<NASGU>
 % {what result 1, 3 or 4 is}
-bad = {ones(1, 1), int32(ok), complex(ok, 1), ok(1:end-1), sparse(ok), 'text', {ok}};
+bad = {ones(1, 1), int32(ok), complex(ok, 1), ok(1:end-1), sparse(ok), 'text', {ok}, ...
+       struct('mttk_callback_error', {}), struct('mttk_callback_error', 5)};
 for b = 1:numel(bad)
   for slot = [1 3 4]
     r = {ok, 0, ok, ok, 0, 0};
     r{slot} = bad{b};
-    set_stub(@(X, Y) deal(r{:}));
-    expect_error('mttk:evidencefit:badOcclusion', 2, @evidencefit, args{:});
+    set_stub(r);
+    expect_error({'mttk:evidencefit:badOcclusion', sprintf('result %d is', slot)}, 2, ...
+                 @evidencefit, args{:});
   end
 end
-set_stub(@(X, Y) deal(int32(ok), 0, ok, ok, 0, 0));
-try
-  evidencefit(args{:});
-catch err
-  assert(~isempty(strfind(err.message, sprintf('result 1 is %dx%d int32', F, N))), err.message);
+% {results, id and message fragment}: what the callback gives back is never
+% taken for its failure, and a failure says why.
+marker = struct('mttk_callback_error', struct('message', 'x', 'identifier', 'y'));
+t = {
+  {int32(ok), 0, ok, ok, 0, 0}, 'badOcclusion', sprintf('result 1 is %dx%d int32', F, N)
+  {struct('mttk_callback_error', {}), 0, ok, ok, 0, 0}, 'badOcclusion', 'result 1 is 0x0 struct'
+  {marker, 0, ok, ok, 0, 0}, 'badOcclusion', 'result 1 is 1x1 struct'
+  {'mttk_callback_failed_0_0', 0, ok, ok, 0, 0}, 'badOcclusion', 'result 1 is 1x24 char'
+  {ok, 0, ok}, 'callbackFailed', 'computeOcclusions2 returned fewer than six results'
+  {}, 'callbackFailed', 'computeOcclusions2 returned fewer than six results'
+  @(X, Y) error('user:occ', 'no camera model'), 'callbackFailed', ...
+      'computeOcclusions2 failed: no camera model (user:occ)'
+  @(X, Y) deal(ok, ok), 'callbackFailed', 'computeOcclusions2 failed: deal: '
+  @(X, Y) error('no identifier'), 'callbackFailed', 'computeOcclusions2 failed: no identifier'
+  @(X, Y) error('user:long', ['start ' repmat('x', 1, 5000) ' end']), 'callbackFailed', ...
+      'computeOcclusions2 failed: start xxx'
+  @(X, Y) error('user:long', ['start ' repmat('x', 1, 5000) ' end']), 'callbackFailed', ...
+      'xxx ... xxx'
+  @(X, Y) error('user:long', ['start ' repmat('x', 1, 5000) ' end']), 'callbackFailed', ...
+      'xxx end (user:long)'
+};
+for r = 1:size(t, 1)
+  set_stub(t{r, 1});
+  try
+    expect_error({['mttk:evidencefit:' t{r, 2}], t{r, 3}}, 1, @evidencefit, args{:});
+  catch err
+    error('row %d: %s', r, err.message);
+  end
 end
-% A callback that raises, or returns too few results.
-set_stub(@(X, Y) error('user:occ', 'no camera model'));
-expect_error('mttk:evidencefit:callbackFailed', 1, @evidencefit, args{:});
-try
-  evidencefit(args{:});
-catch err
-  assert(~isempty(strfind(err.message, 'computeOcclusions2')), err.message);
-  assert(~isempty(strfind(err.message, 'no camera model')), err.message);
-end
-set_stub(@(X, Y) deal(ok, ok));
-expect_error('mttk:evidencefit:callbackFailed', 1, @evidencefit, args{:});
+% A callback may legitimately return a struct with the field that an error
+% handler might use; it comes back as it is.
+legit = struct('mttk_callback_error', 5);
+set_stub({ok, legit, ok, ok, legit, struct('mttk_callback_error', {})});
+[~, ~, ~, o2, ~, ~, o5, o6] = evidencefit(args{:});
+assert(isequal(o2, legit) && isequal(o5, legit) && isequal(size(o6), [0 0]) && isstruct(o6));
 % Octave is still here, and the plug-in still works.
 clear restore
 assert(isfinite(evidencefit(T.X, T.Y, T.DX, T.DY, T.DS, 2, 0.7, T.spans, T.L, 0)));
+end
+
+function varargout = nested_occlusions(X, Y)
+% An occlusion model that calls evidencefit in callback mode, which calls it
+% again, until the innermost level fails.
+global NESTING
+NESTING = NESTING - 1;
+if NESTING == 0
+  error('user:deep', 'the innermost reason, %send', repmat('long ', 1, 100));
+end
+evidencefit(X, Y, 0, 0, 0, 1, 1, [1 1], 2, 1);
+varargout = {};
+end
+
+function nested_failures_keep_the_innermost_reason
+global NESTING
+restore = use_stub(); %#ok<NASGU>
+set_stub(@nested_occlusions);
+for depth = [1 2 12]
+  for fragment = {'computeOcclusions2 failed: the innermost reason, long long', ...
+                  'long end (user:deep)'}
+    NESTING = depth;
+    try
+      expect_error({'mttk:evidencefit:callbackFailed', fragment{1}}, ...
+                   1, @evidencefit, 1, 1, 0, 0, 0, 1, 1, [1 1], 2, 1);
+    catch err
+      error('depth %d: %s', depth, err.message);
+    end
+  end
+end
+end
+
+function callback_arguments_and_results_are_values
+% The callback may change its arguments without the caller's changing, and
+% the arrays handed back are the caller's own, whatever either side does to
+% them afterwards.
+global KEPT
+T = scene(15);
+[F, N] = size(T.X);
+KEPT = rand(F, N);
+kept = KEPT;
+restore = use_stub(); %#ok<NASGU>
+set_stub(@changing_occlusions);
+X = T.X; Y = T.Y; X0 = unshared_copy(X); Y0 = unshared_copy(Y);
+[E, G, o1, o2, o3, o4, o5, o6] = evidencefit(X, Y, T.DX, T.DY, T.DS, 2, 0.7, T.spans, T.L, 1);
+assert(isequal(X, X0) && isequal(Y, Y0));
+Xc = X0; Xc(1) = -7; Yc = zeros(F, N);
+assert(isequal(o1, KEPT) && isequal(o2, Xc) && isequal(o3, Yc) && isequal(o4, Yc) && ...
+       isequal(o5, X0) && isequal(o6, KEPT));
+[Ec, Gc] = closed_form(T.X, T.Y, T.DX, T.DY, T.DS, 2, 0.7, T.spans, KEPT, Yc, Yc);
+assert(abs(E - Ec) <= 1e-12 * max(1, abs(Ec)) && max(abs(G - Gc)) <= 1e-12 * max(1, max(abs(Gc))));
+o1(1) = 99; o6(:) = 0;
+assert(isequal(KEPT, kept));
+KEPT(2) = 5;
+assert(o1(2) == kept(2) && isequal(o2, Xc));
+end
+
+function [a, b, c, d, e, f] = changing_occlusions(X, Y)
+% Changes its arguments, and returns the global KEPT twice.
+global KEPT
+X0 = X;
+X(1) = -7; Y(:) = 0;
+a = KEPT; b = X; c = Y; d = Y; e = X0; f = KEPT;
 end
 
 function bad_input
@@ -184,10 +268,12 @@ t = {
   'mttk:evidencefit:badSpan',       1, {X, Y, D, D, D, 1, 1, [1 3; 2 2], 6, 0}
   'mttk:evidencefit:badSpan',       1, {X, Y, D(1, :), D, D, 1, 1, spans, 6, 0}
   'mttk:evidencefit:badSpan',       1, {X, Y, D, D, D, 1, 1, [1 2; NaN 2], 6, 0}
-  'mttk:evidencefit:outOfRange',    1, {X, Y, D, D, D, 1, 1, spans, 5, 0}
+  'mttk:evidencefit:outOfRange',    2, {X, Y, D, D, D, 1, 1, spans, 5, 0}
   'mttk:evidencefit:notFinite',     1, {X, Y, D, D, D, 1, 1, spans, 6, NaN}
 };
 expect_errors(@evidencefit, t);
+% Only a gradient needs a length that covers the spans.
+assert(evidencefit(X, Y, D, D, D, 1, 1, spans, 0, 0) == evidencefit(X, Y, D, D, D, 1, 1, spans, 6, 0));
 % A span with last < first needs no frames, wherever it lies.
 [E, G] = evidencefit(X, Y, D, D, D, 1, 1, [1 2; -5 -9], 4, 0);
 assert(isfinite(E) && numel(G) == 4);

@@ -112,9 +112,6 @@ t = {
 expect_errors(@smoothpath, t);
 % A value-only call does not need the gradient to fit; truncated spans do.
 assert(smoothpath(X, Y, 1, [1.9 3.5; 2 3.99], 0) == 0);
-try
-  smoothpath(X, Y, 1, [1 3; 0 5], 10);
-catch err
-  assert(~isempty(strfind(err.message, 'TrackSpans row 2 is [0 5]')), err.message);
-end
+expect_error({'mttk:smoothpath:badSpan', 'TrackSpans row 2 is [0 5]'}, 1, @smoothpath, ...
+             X, Y, 1, [1 3; 0 5], 10);
 end

@@ -96,14 +96,7 @@ t = {
 };
 expect_errors(@unpackstate, t);
 % The message names the argument and the value.
-try
-  unpackstate([1 2 3], [3 0], 2, 1);
-catch err
-  assert(~isempty(strfind(err.message, 'index(1) is 3')), err.message);
-end
-try
-  unpackstate(s, ix, -4, 2);
-catch err
-  assert(~isempty(strfind(err.message, 'frames is -4')), err.message);
-end
+expect_error({'mttk:unpackstate:badIndex', 'index(1) is 3'}, 1, @unpackstate, ...
+             [1 2 3], [3 0], 2, 1);
+expect_error({'mttk:unpackstate:outOfRange', 'frames is -4'}, 1, @unpackstate, s, ix, -4, 2);
 end

@@ -12,8 +12,9 @@ enum {
     IN_X, IN_Y, IN_Z, IN_DPX, IN_DPY, IN_SX, IN_CX, IN_CY, IN_F, IN_KAPPA1, IN_R, IN_T, NUM_IN
 };
 enum { OUT_XF, OUT_YF, NUM_OUT };
-const char* const kArgNames[NUM_IN] = {"X",  "Y",  "Z", "dpx",    "dpy", "sx",
+const char* const kArgNames[] = {"X",  "Y",  "Z", "dpx",    "dpy", "sx",
                                        "Cx", "Cy", "f", "kappa1", "R",   "T"};
+static_assert(sizeof kArgNames / sizeof *kArgNames == NUM_IN, "one name per argument");
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -38,6 +39,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
     // Yf is computed alongside Xf even when only Xf is asked for; then it
     // lives in a slot of its own and is dropped afterwards.
+    gw::requireMemory(call, gw::addDoubles(0, 2, X.numel), "Xf and Yf");
     mxArray* slots[NUM_OUT] = {nullptr, nullptr};
     double* xf = gw::createMatrix(slots, OUT_XF, X.rows, X.cols);
     double* yf = gw::createMatrix(slots, OUT_YF, X.rows, X.cols);

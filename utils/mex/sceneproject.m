@@ -29,7 +29,8 @@
 %
 %   Errors (mttk:sceneproject:<reason>): nargin, nargout, notRealDouble,
 %   badShape (Y or Z smaller than X, R with fewer than nine elements, T
-%   with fewer than three, an empty scalar).
+%   with fewer than three, an empty scalar), noMemory (results larger than
+%   can be had).
 %
 %   Example:
 %     [xf, yf] = sceneproject(2, 4, 2, 0.01, 0.02, 1, 100, 50, 1, 0, ...

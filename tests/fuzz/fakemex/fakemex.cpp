@@ -124,10 +124,10 @@ mxArray* otherArray(mxClassID id, std::size_t rows, std::size_t cols) {
 
 void setInterpreter(Interpreter fn) { interpreter() = std::move(fn); }
 
-mxArray* structWithField(const char* name, mxArray* value) {
+mxArray* structWithField(const char* name, mxArray* value, std::size_t count) {
     auto* a = new mxArray;
     a->id = mxSTRUCT_CLASS;
-    a->dims = {1, 1};
+    a->dims = {count, count};
     a->fields.emplace_back(name, adopt(value));
     return track(a);
 }
@@ -258,13 +258,21 @@ mxArray* mxGetCell(const mxArray* cell, mwIndex i) {
 }
 
 mxArray* mxGetField(const mxArray* s, mwIndex i, const char* name) {
-    if (i != 0) std::abort();
+    if (i >= numel(s)) std::abort();  // an element the struct does not have
     for (const auto& f : s->fields)
         if (f.first == name) return f.second;
     return nullptr;
 }
 
 mxArray* mxGetProperty(const mxArray*, mwIndex, const char*) { return nullptr; }
+
+int mxGetString(const mxArray* a, char* buf, mwSize size) {
+    if (a->id != mxCHAR_CLASS || size == 0) return 1;
+    const std::size_t n = a->text.size() < size - 1 ? a->text.size() : size - 1;
+    std::memcpy(buf, a->text.data(), n);
+    buf[n] = '\0';
+    return n == a->text.size() ? 0 : 1;
+}
 
 char* mxArrayToString(const mxArray* a) {
     auto* s = static_cast<char*>(mxMalloc(a->text.size() + 1));
@@ -283,6 +291,8 @@ void mxFree(void* p) {
     blocks().erase(p);
     std::free(p);
 }
+
+bool fakemexCanAllocate(std::size_t bytes) { return bytes <= kMaxBytes; }
 
 void mexErrMsgIdAndTxt(const char* id, const char* fmt, ...) {
     char message[1024];

@@ -27,8 +27,9 @@ using Interpreter = std::function<mxArray*(int nlhs, mxArray* plhs[], int nrhs, 
                                            const char* name)>;
 void setInterpreter(Interpreter fn);
 
-// A struct array with one field, as the ErrorHandler of cellfun gives back.
-mxArray* structWithField(const char* name, mxArray* value);
+// A 1-by-1 struct with one field, as the ErrorHandler of cellfun gives
+// back, or with count 0 a 0-by-0 struct with that field.
+mxArray* structWithField(const char* name, mxArray* value, std::size_t count = 1);
 
 // Destroys everything still alive: what the host does when a call ends.
 void reclaimAll();

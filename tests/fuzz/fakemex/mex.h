@@ -23,6 +23,10 @@ typedef enum { mxREAL, mxCOMPLEX } mxComplexity;
 
 struct mxArray;
 
+// The gateways probe large blocks with the stand-in host's own limit, not
+// with a real allocation: the fuzzers run within a memory limit.
+#define MTTK_HOST_CAN_ALLOCATE fakemexCanAllocate
+
 extern "C" {
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]);
 
@@ -55,10 +59,14 @@ void mxSetCell(mxArray* cell, mwIndex i, mxArray* v);
 mxArray* mxGetCell(const mxArray* cell, mwIndex i);
 mxArray* mxGetField(const mxArray* s, mwIndex i, const char* name);
 mxArray* mxGetProperty(const mxArray* s, mwIndex i, const char* name);
+int mxGetString(const mxArray* a, char* buf, mwSize size);
 char* mxArrayToString(const mxArray* a);
 
 void* mxMalloc(std::size_t n);
 void mxFree(void* p);
+
+// Whether the stand-in host would give `bytes`: the gateways' memory probe.
+bool fakemexCanAllocate(std::size_t bytes);
 
 [[noreturn]] void mexErrMsgIdAndTxt(const char* id, const char* fmt, ...);
 mxArray* mexCallMATLABWithTrap(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[],
