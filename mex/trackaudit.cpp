@@ -61,11 +61,26 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
 
     // The per-frame matrices are made only when asked for: full from full
     // tracks, sparse when any of the tracks is sparse, with room for every
-    // presence they could list.
+    // presence they could list (each stored entry takes a value and a row).
     const bool sparse = in.gt.x.compressed() || in.gt.y.compressed() ||
                         in.res.x.compressed() || in.res.y.compressed();
     mttk::AuditResult r{};
     std::size_t presences[2] = {kUncounted, kUncounted};  // ground truth, result
+    std::size_t doubles = 0;
+    for (int k = 0; k < NUM_OUT; ++k) {
+        const Result& spec = kResults[k];
+        if (spec.matrix == nullptr || !gw::wants(call, k)) continue;
+        const bool gtRows = spec.rows == kGtRows;
+        if (!sparse) {
+            doubles = gw::addDoubles(doubles, gtRows ? Ng : Nr, F);
+            continue;
+        }
+        std::size_t& n = presences[gtRows ? 0 : 1];
+        if (n == kUncounted) n = (gtRows ? in.gt : in.res).presences(F);
+        (r.*spec.matrix).capacity = n;
+        doubles = gw::addDoubles(gw::addDoubles(doubles, 2, n), 1, F + 1);
+    }
+    gw::requireMemory(call, doubles, "the per-frame matrices");
     for (int k = 0; k < NUM_OUT; ++k) {
         const Result& spec = kResults[k];
         if (spec.matrix == nullptr || !gw::wants(call, k)) continue;
@@ -75,9 +90,6 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             m.full = gw::createMatrix(plhs, k, gtRows ? Ng : Nr, F);
             continue;
         }
-        std::size_t& n = presences[gtRows ? 0 : 1];
-        if (n == kUncounted) n = (gtRows ? in.gt : in.res).presences(F);
-        m.capacity = n;
         const gw::SparseResult s = gw::createSparse(plhs, k, gtRows ? Ng : Nr, F, m.capacity);
         m.values = s.values;
         m.rowIndex = s.rowIndex;

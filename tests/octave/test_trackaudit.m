@@ -104,15 +104,15 @@ t = {
   'mttk:trackaudit:notRealDouble', 1,  {X, X, sparse(X) * 1i, X, 1}
   'mttk:trackaudit:notRealDouble', 1,  {X, sparse(X > 1), X, X, 1}
   'mttk:trackaudit:notRealDouble', 1,  {X, X, X, X, sparse(1)}
-  'mttk:trackaudit:badShape',      1,  {X, X(1, :), X, X, 1}
+  {'mttk:trackaudit:badShape', 'Ygt has 2 elements'}, 1, {X, X(1, :), X, X, 1}
   'mttk:trackaudit:badShape',      1,  {X, sparse(X(1, :)), X, X, 1}
   'mttk:trackaudit:badShape',      1,  {X, X, X, [1 2 3], 1}
   'mttk:trackaudit:badShape',      1,  {X, X, X, X, [1 2]}
   'mttk:trackaudit:badShape',      1,  {X, X, X, X, []}
   'mttk:trackaudit:badShape',      1,  {X(:, 1), X(:, 1), X, X, 1}
   'mttk:trackaudit:badShape',      1,  {sparse(X(:, 1)), X(:, 1), sparse(X), X, 1}
-  'mttk:trackaudit:notFinite',     1,  {X, X, X, X, NaN}
-  'mttk:trackaudit:outOfRange',    1,  {X, X, X, X, -1}
+  {'mttk:trackaudit:notFinite', 'td is NaN'}, 1, {X, X, X, X, NaN}
+  {'mttk:trackaudit:outOfRange', 'td is -1'}, 1, {X, X, X, X, -1}
   'mttk:trackaudit:outOfRange',    1,  {X, X, X, X, -Inf}
 };
 expect_errors(@trackaudit, t);
