@@ -88,7 +88,8 @@ void BM_AuditTracksOracle(benchmark::State& s) {
 }
 
 // One frame of n ground-truth and n result targets, every pair within td:
-// the greedy stage with its heap, and no matrices asked for.
+// the greedy stage with its chain of nearest partners, and no matrices
+// asked for.
 void BM_AuditCrowdedFrame(benchmark::State& s) {
     const auto n = static_cast<std::size_t>(s.range(0));
     std::vector<double> Xg(n), Yg(n), Xr(n), Yr(n);

@@ -1,7 +1,8 @@
 function cases = test_memory
 % Tests of the plug-ins' answer to results too large to be had, in a child
-% Octave whose address space is limited to about 4 GB.
-cases = {@huge_results_raise_noMemory};
+% Octave whose address space is limited to about 4 GB, and of the working
+% memory of crowded evaluation frames.
+cases = {@huge_results_raise_noMemory, @crowded_frames_stay_small};
 end
 
 function huge_results_raise_noMemory
@@ -26,16 +27,57 @@ for r = 1:size(t, 1)
 end
 paths = sprintf('addpath(''%s'', ''%s''); ', fileparts(which('smoothpath')), ...
                 fileparts(which('sceneproject')));
-command = sprintf('ulimit -v 4000000 && "%s" --norc --no-history --eval "%s"', ...
-                  fullfile(OCTAVE_HOME, 'bin', 'octave-cli'), [paths calls]);
-[status, out] = system(command);
-assert(status == 0, 'the child Octave failed (%d): %s', status, out);
-lines = strsplit(strtrim(out), "\n");
-assert(numel(lines) == size(t, 1), 'expected %d answers: %s', size(t, 1), out);
+lines = child_lines('-v 4000000', [paths calls], size(t, 1));
 for r = 1:size(t, 1)
   expected = sprintf('id=mttk:%s:noMemory', t{r, 1});
   assert(strncmp(lines{r}, expected, numel(expected)), 'row %d: %s', r, lines{r});
   assert(~isempty(regexp(lines{r}, '\d+ doubles \(\d+\.\d GiB\)', 'once')), 'row %d: %s', r, ...
          lines{r});
 end
+end
+
+function crowded_frames_stay_small
+% One frame of 16,000 ground-truth and 16,000 result targets, all within td,
+% in a child Octave: its peak resident memory may grow by less than 100 MB,
+% and the CPU-time limit (far above what the frame costs) ends a walk whose
+% work grows faster than the pairs it looks at.
+% {how the points lie, td}
+if ~exist('OCTAVE_VERSION', 'builtin') || ~isunix
+  fprintf('        skipped: needs Octave and a shell with ulimit\n');
+  return
+end
+t = {
+  % the ground truth at one point, the results on a line through it: every
+  % target has the same nearest partner until it is taken
+  'x = 1000 + zeros(n, 1); y = x; xr = 1000 + (1:n)'' / n; yr = 1000 + zeros(n, 1);',  '1'
+  'x = 1000 + zeros(n, 1); y = x; xr = 1000 + (n:-1:1)'' / n; yr = y;',                 'Inf'
+  'x = ones(n, 1); y = x; xr = x; yr = y;',                                               'Inf'
+  'x = 1 + rand(n, 1); y = rand(n, 1); xr = 1 + rand(n, 1); yr = rand(n, 1); x(1:3:end) = NaN; xr(2:7:end) = Inf;', '2'
+};
+hwm = 'str2double(regexp(fileread(''/proc/self/status''), ''VmHWM:\s*(\d+)'', ''tokens''){1}{1})';
+calls = 'n = 16000; ';
+for r = 1:size(t, 1)
+  calls = [calls sprintf(['%s h = %s; [mota, motp] = trackaudit(x, y, xr, yr, %s); ' ...
+                          'printf(''%%d %%.17g\\n'', %s - h, mota); '], ...
+                         t{r, 1}, hwm, t{r, 2}, hwm)]; %#ok<AGROW>
+end
+paths = sprintf('addpath(''%s''); ', fileparts(which('trackaudit')));
+[lines, out] = child_lines('-t 60', [paths calls], size(t, 1));
+for r = 1:size(t, 1)
+  v = sscanf(lines{r}, '%f');
+  assert(v(1) < 100 * 1024, 'row %d: peak memory grew by %d kB', r, v(1));
+end
+% Every target paired where all can be; a third of the ground truth is NaN.
+assert(all(cellfun(@(l) sscanf(l, '%*f %f'), lines(1:3)) == 1), '%s', out);
+end
+
+function [lines, out] = child_lines(limit, code, count)
+% Runs code in a child Octave under `ulimit <limit>`; its output, which must
+% succeed and be count lines.
+command = sprintf('ulimit %s && "%s" --norc --no-history --eval "%s"', limit, ...
+                  fullfile(OCTAVE_HOME, 'bin', 'octave-cli'), code);
+[status, out] = system(command);
+assert(status == 0, 'the child Octave failed (%d): %s', status, out);
+lines = strsplit(strtrim(out), "\n");
+assert(numel(lines) == count, 'expected %d answers: %s', count, out);
 end
