@@ -18,6 +18,7 @@ t = {
   'evidencefit', 2, '1, 1, 1, 1, 1, 1, 1, [1 1], 2^31-1, 0'
   'evidencefit', 8, 'ones(1, 30000), ones(1, 30000), 1, 1, 1, 1, 1, repmat([1 0], 30000, 1), 2, 0'
   'occlusionmodel', 1, 'zeros(1, 1.5e8), zeros(1, 1.5e8), 1, 1, 1'
+  'idaudit',     7, 'sparse(1e9, 3), sparse(1e9, 3), sparse(2, 3), sparse(2, 3), 1'
 };
 calls = '';
 for r = 1:size(t, 1)
