@@ -38,11 +38,11 @@ end
 end
 
 function crowded_frames_stay_small
-% One frame of 16,000 ground-truth and 16,000 result targets, all within td,
-% in a child Octave: its peak resident memory may grow by less than 100 MB,
-% and the CPU-time limit (far above what the frame costs) ends a walk whose
-% work grows faster than the pairs it looks at.
-% {how the points lie, td}
+% Frames of 16,000 ground-truth and 16,000 result targets, in a child
+% Octave: its peak resident memory may grow by less than 100 MB, and the
+% CPU-time limit (far above what the frames cost) ends a walk whose work
+% grows faster than the pairs it looks at.
+% {how the points lie, plug-in, td}
 if ~exist('OCTAVE_VERSION', 'builtin') || ~isunix
   fprintf('        skipped: needs Octave and a shell with ulimit\n');
   return
@@ -50,20 +50,26 @@ end
 t = {
   % the ground truth at one point, the results on a line through it: every
   % target has the same nearest partner until it is taken
-  'x = 1000 + zeros(n, 1); y = x; xr = 1000 + (1:n)'' / n; yr = 1000 + zeros(n, 1);',  '1'
-  'x = 1000 + zeros(n, 1); y = x; xr = 1000 + (n:-1:1)'' / n; yr = y;',                 'Inf'
-  'x = ones(n, 1); y = x; xr = x; yr = y;',                                               'Inf'
-  'x = 1 + rand(n, 1); y = rand(n, 1); xr = 1 + rand(n, 1); yr = rand(n, 1); x(1:3:end) = NaN; xr(2:7:end) = Inf;', '2'
+  'x = 1000 + zeros(n, 1); y = x; xr = 1000 + (1:n)'' / n; yr = y;', 'trackaudit', '1'
+  'x = 1000 + zeros(n, 1); y = x; xr = 1000 + (n:-1:1)'' / n; yr = y;', 'trackaudit', 'Inf'
+  'x = ones(n, 1); y = x; xr = x; yr = y;', 'trackaudit', 'Inf'
+  ['x = 1 + rand(n, 1); y = rand(n, 1); xr = 1 + rand(n, 1); yr = rand(n, 1); ' ...
+   'x(1:3:end) = NaN; xr(2:7:end) = Inf;'], 'trackaudit', '2'
+  % a crowd spread over 100-by-100 units, each target with a partner 0.1
+  % away, and one result far away, over 100 frames: cells as wide as the
+  % spread of the points would hold the whole crowd
+  ['x = repmat(1 + 100 * rand(n, 1), 1, 100); y = repmat(100 * rand(n, 1), 1, 100); ' ...
+   'xr = x + 0.1; yr = y; xr(end, :) = 1e7;'], 'idaudit', '0.5'
 };
 hwm = 'str2double(regexp(fileread(''/proc/self/status''), ''VmHWM:\s*(\d+)'', ''tokens''){1}{1})';
 calls = 'n = 16000; ';
 for r = 1:size(t, 1)
-  calls = [calls sprintf(['%s h = %s; [mota, motp] = trackaudit(x, y, xr, yr, %s); ' ...
-                          'printf(''%%d %%.17g\\n'', %s - h, mota); '], ...
-                         t{r, 1}, hwm, t{r, 2}, hwm)]; %#ok<AGROW>
+  calls = [calls sprintf(['%s h = %s; first = %s(x, y, xr, yr, %s); ' ...
+                          'printf(''%%d %%.17g\\n'', %s - h, first); '], ...
+                         t{r, 1}, hwm, t{r, 2}, t{r, 3}, hwm)]; %#ok<AGROW>
 end
 paths = sprintf('addpath(''%s''); ', fileparts(which('trackaudit')));
-[lines, out] = child_lines('-t 60', [paths calls], size(t, 1));
+[lines, out] = child_lines('-t 30', [paths calls], size(t, 1));
 for r = 1:size(t, 1)
   v = sscanf(lines{r}, '%f');
   assert(v(1) < 100 * 1024, 'row %d: peak memory grew by %d kB', r, v(1));
