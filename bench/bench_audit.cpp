@@ -88,7 +88,8 @@ void BM_AuditTracksOracle(benchmark::State& s) {
 }
 
 // One frame of n ground-truth and n result targets, every pair within td:
-// the greedy stage with its heap, and no matrices asked for.
+// the greedy stage with its chain of nearest partners, and no matrices
+// asked for.
 void BM_AuditCrowdedFrame(benchmark::State& s) {
     const auto n = static_cast<std::size_t>(s.range(0));
     std::vector<double> Xg(n), Yg(n), Xr(n), Yr(n);
@@ -108,7 +109,24 @@ void BM_AuditCrowdedFrame(benchmark::State& s) {
     }
 }
 
+// One frame of n ground-truth targets at one point and n results on a line
+// through it, all within td: every target has the same nearest free result
+// until it is taken.
+void BM_AuditSharedNearestFrame(benchmark::State& s) {
+    const auto n = static_cast<std::size_t>(s.range(0));
+    std::vector<double> Xg(n, 1.0), Yg(n, 1.0), Xr(n), Yr(n, 1.0);
+    for (std::size_t j = 0; j < n; ++j)
+        Xr[j] = 1.0 + static_cast<double>(j + 1) / static_cast<double>(n);
+    const mttk::AuditInput in{{{n, 1, Xg.data()}, {n, 1, Yg.data()}},
+                              {{n, 1, Xr.data()}, {n, 1, Yr.data()}}, 1.0};
+    for (auto _ : s) {
+        mttk::AuditResult r{};
+        benchmark::DoNotOptimize(mttk::auditTracks(in, r));
+    }
+}
+
 BENCHMARK(BM_AuditCrowdedFrame)->Arg(16000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_AuditSharedNearestFrame)->Arg(2000)->Arg(16000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AuditTracks)->Args({50, 1000})->Args({200, 1000})->Args({400, 1000})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AuditTracksOracle)->Args({50, 1000})->Args({200, 1000})->Args({400, 1000})

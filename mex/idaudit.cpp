@@ -31,8 +31,10 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const std::size_t Ng = in.gt.targets(), Nr = in.res.targets(), F = in.res.frames();
 
     R r{};
-    if (gw::wants(call, OUT_MATCH)) gw::requireMemory(call, Ng, "match");
-    r.match = gw::wants(call, OUT_MATCH) ? gw::createMatrix(plhs, OUT_MATCH, Ng, 1) : nullptr;
+    if (gw::wants(call, OUT_MATCH)) {
+        gw::requireMemory(call, Ng, "match");
+        r.match = gw::createMatrix(plhs, OUT_MATCH, Ng, 1);
+    }
     if (mttk::identityAudit(in, r) == mttk::IdentityStatus::kNoMemory) {
         if (gw::wants(call, OUT_MATCH)) mxDestroyArray(plhs[OUT_MATCH]);
         gw::fail(call, gw::reason::kNoMemory,

@@ -7,7 +7,6 @@
 #include <cstdint>
 #include <limits>
 #include <new>
-#include <queue>
 #include <stdexcept>
 #include <vector>
 
@@ -45,12 +44,9 @@ inline bool closerFirst(const Candidate& a, const Candidate& b) {
     return a.res < b.res;
 }
 
-struct LaterFirst {  // priority_queue keeps the greatest on top
-    bool operator()(const Candidate& a, const Candidate& b) const { return closerFirst(b, a); }
-};
-
 // Frames whose unmatched-by-free pairs are at most this many are paired
-// from one sorted list of all of them; larger ones through the heap.
+// from one sorted list of all of them; larger ones through a chain of
+// nearest partners.
 constexpr std::size_t kAllPairsLimit = 4096;
 
 // The greedy pairing of one frame: takes pairs within td (squared distance
@@ -112,62 +108,89 @@ private:
         }
     }
 
-    // Every unmatched target keeps one heap entry: its nearest free result
-    // when the entry was made. The free results only dwindle, so an entry
-    // whose result has been taken since is a lower bound; it is renewed
-    // when it comes to the top. An entry on top whose result is free is
-    // the closest free pair of all, which the sorted list would take next.
+    // The order (squared distance, ground-truth index, result index) is
+    // strict, so the greedy pairing is also what taking, in any order, a
+    // pair of mutual nearest partners gives (such a pair comes first among
+    // all pairs of either target). A chain finds them: from an unmatched
+    // target step to its nearest free partner, from there to that one's,
+    // and so on, until two targets are each other's nearest; pair them and
+    // go on from the rest of the chain. A target joins the chain once, so a
+    // frame takes O(targets) grid look-ups, also where many targets share
+    // one nearest partner.
     void nearestFirst(const Present& gt, const Present& res,
                       std::vector<std::size_t>& gtPartner, std::vector<unsigned char>& taken) {
         const double extent = detail::finiteExtent(
             &res[0], free_.data(), free_.size(),
             detail::finiteExtent(&gt[0], unmatched_.data(), unmatched_.size()));
-        grid_.build(&res[0], free_.data(), free_.size(), td_, extent);
-        std::vector<Candidate> entries;
-        entries.reserve(unmatched_.size());
-        for (std::size_t a : unmatched_) {
-            Candidate c{};
-            if (nearestFree(gt[a], a, res, taken, c)) entries.push_back(c);
-        }
-        std::priority_queue<Candidate, std::vector<Candidate>, LaterFirst> heap(
-            LaterFirst{}, std::move(entries));
-        while (!heap.empty()) {
-            const Candidate top = heap.top();
-            heap.pop();
-            if (taken[top.res]) {
-                Candidate c{};
-                if (nearestFree(gt[top.gt], top.gt, res, taken, c)) heap.push(c);
-                continue;
+        resGrid_.build(&res[0], free_.data(), free_.size(), td_, extent);
+        gtGrid_.build(&gt[0], unmatched_.data(), unmatched_.size(), td_, extent);
+        // chain_[k] is a ground-truth position for even k, a result one for
+        // odd k; each one's nearest free partner is the next.
+        for (std::size_t start : unmatched_) {
+            if (gtPartner[start] != kNone) continue;
+            chain_.assign(1, start);
+            while (!chain_.empty()) {
+                const std::size_t k = chain_.size() - 1, top = chain_[k];
+                const bool fromGt = k % 2 == 0;
+                std::size_t next = kNone;
+                const bool found = fromGt ? nearestFreeResult(gt[top], res, taken, next)
+                                          : nearestFreeTruth(res[top], gt, gtPartner, next);
+                if (!found) {  // only the first can have none: it is near the second
+                    chain_.pop_back();
+                } else if (k > 0 && next == chain_[k - 1]) {
+                    const std::size_t a = fromGt ? top : next, b = fromGt ? next : top;
+                    gtPartner[a] = b;
+                    taken[b] = 1;
+                    chain_.resize(k - 1);
+                } else {
+                    chain_.push_back(next);
+                }
             }
-            gtPartner[top.gt] = top.res;
-            taken[top.res] = 1;
         }
     }
 
-    // The free result nearest to g (squared distance, then index) within
-    // td, into best; false when there is none. Taken results met on the
-    // way leave the grid.
-    bool nearestFree(const PresentTarget& g, std::size_t a, const Present& res,
-                     const std::vector<unsigned char>& taken, Candidate& best) {
+    // The free result nearest to g (squared distance, then position) within
+    // td, into best; false when there is none. Taken results met on the way
+    // leave the grid.
+    bool nearestFreeResult(const PresentTarget& g, const Present& res,
+                           const std::vector<unsigned char>& taken, std::size_t& best) {
         if (!detail::finitePoint(g)) return false;
-        bool found = false;
-        grid_.near(g.x, g.y, [&](std::size_t b) {
+        double bestD2 = 0.0;
+        resGrid_.near(g.x, g.y, [&](std::size_t b) {
             if (taken[b]) return false;
-            const double d2 = squaredDistance(g, res[b]);
-            if (within(d2) && (!found || d2 < best.d2 || (d2 == best.d2 && b < best.res))) {
-                best = {d2, a, b};
-                found = true;
-            }
+            consider(squaredDistance(g, res[b]), b, bestD2, best);
             return true;
         });
-        return found;
+        return best != kNone;
+    }
+
+    // The unmatched ground-truth target nearest to r (squared distance,
+    // then position) within td; as nearestFreeResult.
+    bool nearestFreeTruth(const PresentTarget& r, const Present& gt,
+                          const std::vector<std::size_t>& gtPartner, std::size_t& best) {
+        if (!detail::finitePoint(r)) return false;
+        double bestD2 = 0.0;
+        gtGrid_.near(r.x, r.y, [&](std::size_t a) {
+            if (gtPartner[a] != kNone) return false;
+            consider(squaredDistance(gt[a], r), a, bestD2, best);
+            return true;
+        });
+        return best != kNone;
+    }
+
+    void consider(double d2, std::size_t k, double& bestD2, std::size_t& best) const {
+        if (within(d2) && (best == kNone || d2 < bestD2 || (d2 == bestD2 && k < best))) {
+            bestD2 = d2;
+            best = k;
+        }
     }
 
     double td_ = 0.0, td2_ = 0.0, limit_ = 0.0;
     std::vector<std::size_t> unmatched_, free_;
     std::vector<double> fx_, fy_, row_;
     std::vector<Candidate> candidates_;
-    detail::CellGrid grid_;
+    std::vector<std::size_t> chain_;
+    detail::CellGrid resGrid_, gtGrid_;
 };
 
 // Writes value v at (row, t) of an optional per-frame matrix with `rows`

@@ -33,11 +33,13 @@ public:
     // Files the finite points pts[which[k]] in square cells at least twice
     // as wide as the reach of a query (see near), so that a query looks into
     // at most 2-by-2 cells, and wide enough to hold about one point each
-    // where the points are sparse. The reach is a little over td, so that
-    // rounding cannot hide a pair, and at least 2^-500 (a td whose square
-    // underflows); the cells are at least extent * 2^-40 wide, so that cell
-    // numbers stay exact. With td infinite, or its square overflowing,
-    // every point shares one cell.
+    // where the points are sparse, up to 8 times the reach: the spread that
+    // sets this width may come from one point far from the rest, and cells
+    // as wide as that would hold all the others. The reach is a little over
+    // td, so that rounding cannot hide a pair, and at least 2^-500 (a td
+    // whose square underflows); the cells are at least extent * 2^-40 wide,
+    // so that cell numbers stay exact. With td infinite, or its square
+    // overflowing, every point shares one cell.
     void build(const PresentTarget* pts, const std::size_t* which, std::size_t n, double td,
                double extent) {
         double x0 = HUGE_VAL, x1 = -HUGE_VAL, y0 = HUGE_VAL, y1 = -HUGE_VAL, count = 0.0;
@@ -52,7 +54,8 @@ public:
         }
         const double perPoint = count > 0.0 ? std::sqrt((x1 - x0) * (y1 - y0) / count) : 0.0;
         reach_ = std::max(td * (1.0 + 0x1p-30), 0x1p-500);
-        width_ = std::max({2.0 * reach_, extent * 0x1p-40, std::isfinite(perPoint) ? perPoint : 0.0});
+        width_ = std::max({2.0 * reach_, extent * 0x1p-40,
+                           std::isfinite(perPoint) ? std::min(perPoint, 8.0 * reach_) : 0.0});
         single_ = !(td * td < HUGE_VAL);
         std::size_t buckets = 16;
         while (buckets < 2 * n) buckets *= 2;

@@ -388,6 +388,29 @@ TEST(AuditTracks, CrowdedFramesGiveTheOraclesResultsExactly) {
     }
 }
 
+TEST(AuditTracks, TargetsSharingANearestPartnerGiveTheOraclesResults) {
+    // Crowds of ground truth at a few points with the results on a line
+    // through them, some at equal distances: most targets have the same
+    // nearest partner, and each pair made changes the nearest of the rest.
+    std::mt19937 rng(29);
+    const double tds[] = {2.0, kInf, 0.75, 1e200};
+    for (int trial = 0; trial < 24; ++trial) {
+        const std::size_t Ng = 60 + rng() % 80, Nr = 60 + rng() % 80;
+        Sequence s(Ng, Nr, 2);
+        const double step = trial % 2 ? 1.0 / 64.0 : 0.01;
+        for (std::size_t k = 0; k < s.Xgt.size(); ++k) {
+            s.Xgt[k] = 10.0 + static_cast<double>(rng() % 3);
+            s.Ygt[k] = 0.0;
+        }
+        for (std::size_t k = 0; k < s.Xres.size(); ++k) {
+            s.Xres[k] = 10.0 + static_cast<double>(rng() % 120) * step;
+            s.Yres[k] = rng() % 5 == 0 ? kNaN : 0.0;
+        }
+        expectSameAsOracle(s, tds[static_cast<std::size_t>(trial) % 4],
+                           "trial " + std::to_string(trial));
+    }
+}
+
 TEST(AuditTracks, CompressedTracksGiveTheFullResultsExactly) {
     // Any mix of full and compressed tracks, some compressed ones with
     // stored zeros, y of another shape (one long column): the same results

@@ -89,9 +89,9 @@ void classifyTarget(double tracked, double present, AuditResult& out);
 //
 // The walk costs O(F + presences) plus the greedy pairing; its working
 // memory is linear in Ng + Nr plus the targets of one frame. The greedy
-// pairing of a crowded frame takes the closest pairs from a lazy heap of
-// each ground-truth target's nearest free result, found in a grid of cells
-// about td wide. Working memory comes from the heap and is released before
+// pairing of a crowded frame follows chains of nearest free partners,
+// found in grids of cells about td wide, and pairs two targets when each is
+// the other's nearest. Working memory comes from the heap and is released before
 // returning; kNoMemory reports that it could not be had (the results are
 // then incomplete).
 AuditStatus auditTracks(const AuditInput& in, AuditResult& out);
