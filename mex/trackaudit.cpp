@@ -68,24 +68,24 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     std::size_t presences[2] = {kUncounted, kUncounted};  // ground truth, result
     std::size_t doubles = 0;
     for (int k = 0; k < NUM_OUT; ++k) {
-        const Result& spec = kResults[k];
-        if (spec.matrix == nullptr || !gw::wants(call, k)) continue;
-        const bool gtRows = spec.rows == kGtRows;
+        const Result& result = kResults[k];
+        if (result.matrix == nullptr || !gw::wants(call, k)) continue;
+        const bool gtRows = result.rows == kGtRows;
         if (!sparse) {
             doubles = gw::addDoubles(doubles, gtRows ? Ng : Nr, F);
             continue;
         }
         std::size_t& n = presences[gtRows ? 0 : 1];
         if (n == kUncounted) n = (gtRows ? in.gt : in.res).presences(F);
-        (r.*spec.matrix).capacity = n;
+        (r.*result.matrix).capacity = n;
         doubles = gw::addDoubles(gw::addDoubles(doubles, 2, n), 1, F + 1);
     }
     gw::requireMemory(call, doubles, "the per-frame matrices");
     for (int k = 0; k < NUM_OUT; ++k) {
-        const Result& spec = kResults[k];
-        if (spec.matrix == nullptr || !gw::wants(call, k)) continue;
-        const bool gtRows = spec.rows == kGtRows;
-        mttk::FrameMatrix& m = r.*spec.matrix;
+        const Result& result = kResults[k];
+        if (result.matrix == nullptr || !gw::wants(call, k)) continue;
+        const bool gtRows = result.rows == kGtRows;
+        mttk::FrameMatrix& m = r.*result.matrix;
         if (!sparse) {
             m.full = gw::createMatrix(plhs, k, gtRows ? Ng : Nr, F);
             continue;
