@@ -49,18 +49,12 @@ inline void keepEnds(const char* text, char* buf, std::size_t size) {
     std::memcpy(buf + head + gap, text + length - tail, tail + 1);
 }
 
-// Field `name` of an error as text in buf ("" when it has none): a struct
-// from an ErrorHandler or Octave's trap, an MException object from
-// MATLAB's trap.
+// Field `name` of the error struct that cellfun's ErrorHandler receives, as
+// text in buf ("" when it has none).
 inline void errorText(const mxArray* ex, const char* name, char* buf, std::size_t size) {
     buf[0] = '\0';
-    if (ex == nullptr || mxGetNumberOfElements(ex) == 0) return;
-    const mxArray* f = nullptr;
-    mxArray* owned = nullptr;
-    if (mxIsStruct(ex))
-        f = mxGetField(ex, 0, name);
-    else
-        f = owned = mxGetProperty(ex, 0, name);
+    if (ex == nullptr || !mxIsStruct(ex) || mxGetNumberOfElements(ex) == 0) return;
+    const mxArray* f = mxGetField(ex, 0, name);
     if (f != nullptr && mxIsChar(f)) {
         char* text = mxArrayToString(f);
         if (text != nullptr) {
@@ -68,7 +62,6 @@ inline void errorText(const mxArray* ex, const char* name, char* buf, std::size_
             mxFree(text);
         }
     }
-    if (owned != nullptr) mxDestroyArray(owned);
 }
 
 // Calls a host function by name with one argument, returning its one result,

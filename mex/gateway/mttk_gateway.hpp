@@ -367,7 +367,8 @@ inline std::size_t addDoubles(std::size_t total, std::size_t b, std::size_t c,
 }
 
 // Raises mttk:<plugin>:noMemory, naming `what` and its size, unless `count`
-// doubles can be had. Every gateway calls it before creating a result or
+// values of `size` bytes (called `unit` in the message) can be had. Every gateway calls it (or
+// requireMemory, for doubles) before creating a result or
 // working memory whose size the caller chooses: larger than kProbeBytes, the
 // block is probed first (canAllocate), so that a request the host cannot
 // meet ends in this error rather than in the host's own out-of-memory error,
@@ -375,14 +376,19 @@ inline std::size_t addDoubles(std::size_t total, std::size_t b, std::size_t c,
 // promised but cannot deliver. The probe sees an address-space limit and
 // what the kernel refuses at once; it cannot see past the kernel's
 // overcommit, nor memory that the host needs beyond the block itself.
-inline void requireMemory(const Call& call, std::size_t count, const char* what) {
+inline void requireBytes(const Call& call, std::size_t count, std::size_t size, const char* unit,
+                         const char* what) {
     std::size_t bytes = 0;
-    if (!checkedProduct(count, sizeof(double), bytes))
-        fail(call, reason::kNoMemory, "%s needs more doubles than can be addressed", what);
+    if (!checkedProduct(count, size, bytes))
+        fail(call, reason::kNoMemory, "%s needs %zu %s, more than can be addressed", what, count, unit);
     if (bytes > kProbeBytes && !canAllocate(bytes))
-        fail(call, reason::kNoMemory,
-             "%s needs %zu doubles (%.1f GiB), more memory than can be had now", what, count,
-             static_cast<double>(bytes) / static_cast<double>(std::size_t(1) << 30));
+        fail(call, reason::kNoMemory, "%s needs %zu %s (%.1f GiB), more memory than can be had now",
+             what, count, unit, static_cast<double>(bytes) / static_cast<double>(std::size_t(1) << 30));
+}
+
+// The same for `count` doubles.
+inline void requireMemory(const Call& call, std::size_t count, const char* what) {
+    requireBytes(call, count, sizeof(double), "doubles", what);
 }
 
 // Creates a zero-filled real rows-by-cols double matrix in result slot `slot`
@@ -436,15 +442,8 @@ inline EnergyResults createEnergyResults(const Call& call, mxArray* plhs[], std:
 template <class T>
 T* workspaceOf(const Call& call, std::size_t count) {
     if (count == 0) return nullptr;
-    std::size_t bytes = 0;
-    if (!checkedProduct(count, sizeof(T), bytes))
-        fail(call, reason::kNoMemory, "the working memory needs %zu values, more than can be addressed",
-             count);
-    if (bytes > kProbeBytes && !canAllocate(bytes))
-        fail(call, reason::kNoMemory,
-             "the working memory needs %zu bytes (%.1f GiB), more memory than can be had now", bytes,
-             static_cast<double>(bytes) / static_cast<double>(std::size_t(1) << 30));
-    return static_cast<T*>(mxMalloc(bytes));
+    requireBytes(call, count, sizeof(T), "values", "the working memory");
+    return static_cast<T*>(mxMalloc(count * sizeof(T)));
 }
 
 // Working memory of `count` doubles (see workspaceOf).

@@ -20,7 +20,7 @@
 %                  chosen (a stored Inf, or -Inf with 'max', cannot).
 %   COSTUNMATCHED  Finite real scalar: the cost of each row and each column
 %                  left unpaired. A pair costing 2*COSTUNMATCHED or more
-%                  ('min'), or worth 2*COSTUNMATCHED or less ('max'), is
+%                  ('min'), or worth -2*COSTUNMATCHED or less ('max'), is
 %                  never chosen: leaving both out is no worse.
 %   GOAL           'min' (default) or 'max', in any case.
 %

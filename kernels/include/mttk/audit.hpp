@@ -87,7 +87,8 @@ void classifyTarget(double tracked, double present, AuditResult& out);
 // matched in more than 80 % of its present frames, mostly lost below 20 %,
 // partially tracked in between (both inclusive).
 //
-// The walk costs O(F + presences) plus the greedy pairing; its working
+// The walk costs O(F + presences) on compressed tracks, O(F * (Ng + Nr))
+// on full ones, plus the greedy pairing; its working
 // memory is linear in Ng + Nr plus the targets of one frame. The greedy
 // pairing of a crowded frame follows chains of nearest free partners,
 // found in grids of cells about td wide, and pairs two targets when each is

@@ -264,7 +264,6 @@ mxArray* mxGetField(const mxArray* s, mwIndex i, const char* name) {
     return nullptr;
 }
 
-mxArray* mxGetProperty(const mxArray*, mwIndex, const char*) { return nullptr; }
 
 int mxGetString(const mxArray* a, char* buf, mwSize size) {
     if (a->id != mxCHAR_CLASS || size == 0) return 1;

@@ -58,7 +58,6 @@ void mxDestroyArray(mxArray* a);
 void mxSetCell(mxArray* cell, mwIndex i, mxArray* v);
 mxArray* mxGetCell(const mxArray* cell, mwIndex i);
 mxArray* mxGetField(const mxArray* s, mwIndex i, const char* name);
-mxArray* mxGetProperty(const mxArray* s, mwIndex i, const char* name);
 int mxGetString(const mxArray* a, char* buf, mwSize size);
 char* mxArrayToString(const mxArray* a);
 
