@@ -14,6 +14,8 @@ all: build
 # on to its prerequisites, so deps installs everything in one go.
 EXTRA_PACKAGES =
 demo: EXTRA_PACKAGES = gnuplot-nox fonts-freefont-otf
+# The toolkit's plot test draws too.
+test: EXTRA_PACKAGES = gnuplot-nox fonts-freefont-otf
 fuzz: EXTRA_PACKAGES = clang libclang-rt-14-dev
 portability: EXTRA_PACKAGES = clang g++-multilib g++-mingw-w64-x86-64 wine64 qemu-user
 bench bench-snapshot: EXTRA_PACKAGES = python3-numpy

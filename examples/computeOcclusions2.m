@@ -52,7 +52,8 @@ function [V, occluder, dEdx, dEdy, dVdx, dVdy] = computeOcclusions2(X, Y, opts)
 %   COMPUTEOCCLUSIONS2(X, Y, OPTS) takes the parameters from the struct OPTS
 %   (fields sigma, tau, strength; defaults 0.4, 0.3 and 0.9, in the units of
 %   X and Y, for people in metres; sigma, tau > 0). 0 <= STRENGTH < 1 keeps
-%   every V > 0.
+%   every V > 0. Another field, or an OPTS that is no struct, raises
+%   mttk:computeOcclusions2:badOption.
 %
 %   The work is done by the OCCLUSIONMODEL plug-in, which skips pairs
 %   further apart along x than about 8.6 SIGMA (they hide less than 2^-54,
@@ -68,6 +69,10 @@ if nargin < 3
   return;
 end
 p = struct('sigma', 0.4, 'tau', 0.3, 'strength', 0.9);
+if ~isstruct(opts) || ~isscalar(opts) || ~all(isfield(p, fieldnames(opts)))
+  error('mttk:computeOcclusions2:badOption', ...
+        'computeOcclusions2: OPTS must be a struct with the fields sigma, tau and strength only');
+end
 for name = fieldnames(opts)'
   p.(name{1}) = opts.(name{1});
 end

@@ -32,8 +32,8 @@ function [X, Y, spans] = linkdetections(DX, DY, DS, opts)
 %   outside it, and F is the row count of DX.
 %
 %   Errors (mttk:linkdetections:<reason>): nargin, notRealDouble (DX, DY
-%   or DS not a real, full double matrix), badShape (DY or DS not the size
-%   of DX), badOption.
+%   or DS not a real, full double matrix), badShape (DX not F-by-D, or DY
+%   or DS not the size of DX), badOption.
 %
 %   Example:
 %     [DX, DY, DS] = readmotdetections('det.txt');
@@ -48,8 +48,8 @@ if nargin < 4
 end
 o = options(opts);
 requiredouble('linkdetections', {'DX', 'DY', 'DS'}, {DX, DY, DS});
-if ~isequal(size(DY), size(DX)) || ~isequal(size(DS), size(DX))
-  error('mttk:linkdetections:badShape', 'linkdetections: DX is %s, DY %s and DS %s; need one size', ...
+if ndims(DX) > 2 || ~isequal(size(DY), size(DX)) || ~isequal(size(DS), size(DX))
+  error('mttk:linkdetections:badShape', 'linkdetections: DX is %s, DY %s and DS %s; need one F-by-D size', ...
         mat2str(size(DX)), mat2str(size(DY)), mat2str(size(DS)));
 end
 F = size(DX, 1);

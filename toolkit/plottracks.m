@@ -25,7 +25,8 @@ function h = plottracks(X, Y, opts)
 %   H = PLOTTRACKS(...) returns a struct of graphics handles: tracks (one
 %   per target), detections, truth and area (empty when not drawn).
 %
-%   Errors (mttk:plottracks:<reason>): badShape (Y not the size of X),
+%   Errors (mttk:plottracks:<reason>): notRealDouble (X or Y not a real,
+%   full double matrix), badShape (Y not the size of X),
 %   badOption (an unknown field or a bad value, before anything is drawn).
 %
 %   Example:
@@ -35,6 +36,7 @@ function h = plottracks(X, Y, opts)
 if nargin < 3
   opts = struct();
 end
+requiredouble('plottracks', {'X', 'Y'}, {X, Y});
 if ~isequal(size(X), size(Y))
   error('mttk:plottracks:badShape', 'plottracks: Y is %s; need the size of X, %s', ...
         mat2str(size(Y)), mat2str(size(X)));

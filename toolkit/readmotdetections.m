@@ -150,7 +150,7 @@ o = struct('Point', 'bottom', 'Scores', 'clip', 'Frames', []);
 rules = {@(v) ischar(v) && any(strcmp(v, {'bottom', 'centre', 'center'})), '''bottom'' or ''centre'''
          @(v) isa(v, 'function_handle') || (ischar(v) && any(strcmp(v, {'clip', 'logistic', 'one'}))), ...
          '''clip'', ''logistic'', ''one'' or a function handle'
-         @(v) isnumeric(v) && isscalar(v) && isreal(v) && v >= 0 && v == fix(v), 'a whole number >= 0'};
+         @(v) isnumeric(v) && isscalar(v) && isreal(v) && isfinite(v) && v >= 0 && v == fix(v), 'a whole number >= 0'};
 o = takeoptions('readmotdetections', 'OPTS', 'badOption', o, given, rules);
 if strcmp(o.Point, 'center')
   o.Point = 'centre';

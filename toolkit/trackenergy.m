@@ -30,7 +30,8 @@ function [E, G, terms] = trackenergy(state, index, spans, DX, DY, DS, area, weig
 %     energy = @(s) trackenergy(s, index, spans, DX, DY, DS, area, w);
 %     state = lbfgsdescent(energy, state);
 %
-%   Errors: mttk:trackenergy:nargin, mttk:trackenergy:badWeights (an
+%   Errors: mttk:trackenergy:nargin, mttk:trackenergy:badShape (SPANS is
+%   not N-by-2 for an F-by-N INDEX), mttk:trackenergy:badWeights (an
 %   unknown field or a value that is not one real number), and the errors
 %   of the plug-ins it calls.
 %
@@ -41,6 +42,11 @@ end
 w = mergeweights(weights);
 [F, N] = size(index);
 L = numel(state);
+if ~isnumeric(spans) || ~isequal(size(spans), [N 2])
+  error('mttk:trackenergy:badShape', ...
+        'trackenergy: SPANS is %s; need %d-by-2, a row for each column of INDEX', ...
+        mat2str(size(spans)), N);
+end
 [X, Y] = unpackstate(state, index, F, N);
 used = ~(spans(:, 2) < spans(:, 1));   % a NaN span stays, for the terms to refuse
 if ~all(used)                 % smoothpath and edgelife take no empty span

@@ -41,8 +41,10 @@ function w = trackweights(unitsPerMetre)
 %   coordinates): the three scales are multiplied by UNITSPERMETRE and
 %   DYNAMIC is divided by its square, which leaves every term's value, and
 %   so the tracks, unchanged up to the change of units. The occlusion model
-%   computeOcclusions2 has its own sizes in metres; adapt it (its OPTS)
-%   before using CALLBACK in other units.
+%   computeOcclusions2 has its own sizes in metres, and evidencefit calls it
+%   with X and Y alone: before using CALLBACK in other units, put a function
+%   of that name first on the path that calls OCCLUSIONMODEL with SIGMA and
+%   TAU scaled by UNITSPERMETRE.
 %
 %   Example:
 %     w = trackweights(50);          % image coordinates, 50 pixels a metre

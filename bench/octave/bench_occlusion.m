@@ -6,7 +6,6 @@ function rows = bench_occlusion
 %   reference seconds, plug-in seconds}:
 %     - evidencefit with the shipped model against the same call with a
 %       model that only returns its six F-by-N arrays (the callback floor);
-%     - that floor against default mode (the cost of calling back at all);
 %     - the occlusionmodel plug-in alone against OCCLUSION_VECTORISED, the
 %       same model as vectorised Octave code.
 %   The variants are timed in turn, round after round, and each keeps its
@@ -28,9 +27,8 @@ assert(all(cellfun(@(a, b) max(abs(a(:) - b(:))) <= 1e-12, q, r)));
 assert(all(cellfun(@(a, b) max(abs(a(:) - b(:))) <= 1e-12, q, v)));
 model = @() occlusionmodel(S.X, S.Y, 0.4, 0.3, 0.9);
 vectorised = @() occlusion_vectorised(S.X, S.Y, 0.4, 0.3, 0.9);
-t = inf(1, 5);   % default, idle model, shipped model, plug-in alone, vectorised
+t = inf(1, 5);   % (unused), idle model, shipped model, plug-in alone, vectorised
 for round = 1:15
-  t(1) = min(t(1), value_and_gradient(args, 0));
   t(3) = min(t(3), value_and_gradient(args, 1));
   addpath(idle);
   t(2) = min(t(2), value_and_gradient(args, 1));
@@ -42,7 +40,6 @@ work = 'F=1000, N=100, spans of 300, D=30, [E, G]';
 rows = {
   'evidencefit', ['callback mode, shipped model, ' work], 'callback mode, do-nothing model', ...
       t(2), t(3)
-  'evidencefit', ['callback mode, do-nothing model, ' work], 'default mode', t(1), t(2)
   'occlusionmodel', 'F=1000, N=100, spans of 300, six results', ...
       'vectorised .m (occlusion_vectorised)', t(5), t(4)
 };

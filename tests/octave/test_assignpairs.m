@@ -99,14 +99,9 @@ t = {
   'mttk:assignpairs:outOfRange',    1, {C, 1, 'mean'}
   'mttk:assignpairs:outOfRange',    1, {C, 1, ''}
   'mttk:assignpairs:outOfRange',    1, {C, 1, 1}
+  {'mttk:assignpairs:notFinite', 'Cost(2,2) is NaN'}, 1, {[1 2; 3 NaN], 1}
 };
 expect_errors(@assignpairs, t);
-% The message names the entry.
-try
-  assignpairs([1 2; 3 NaN], 1);
-catch err
-  assert(~isempty(strfind(err.message, 'Cost(2,2) is NaN')), err.message);
-end
 end
 
 % ---------------------------------------------------------------------------

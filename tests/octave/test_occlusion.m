@@ -154,4 +154,7 @@ expect_error('mttk:occlusionmodel:outOfRange', 1, @computeOcclusions2, X, Y, ...
              struct('sigma', 0));
 V = computeOcclusions2(X, Y, struct('strength', 0));
 assert(isequal(V, ones(2)));
+% A misspelt option or an OPTS that is no struct is refused, not ignored.
+expect_error('mttk:computeOcclusions2:badOption', 1, @computeOcclusions2, X, Y, struct('Sigma', 9));
+expect_error('mttk:computeOcclusions2:badOption', 1, @computeOcclusions2, X, Y, 0.4);
 end

@@ -114,6 +114,9 @@ spans(end, :) = NaN;
 expect_error('mttk:evidencefit:badSpan', 1, @trackenergy, P.state, P.index, spans, P.DX, P.DY, ...
              P.DS, P.area, struct());
 expect_error('mttk:trackenergy:nargin', 1, @trackenergy, P.state, P.index, P.spans);
+% SPANS must give a row to every column of INDEX: fewer rows would drop targets.
+expect_error('mttk:trackenergy:badShape', 1, @trackenergy, P.state, P.index, P.spans(1:end-1, :), ...
+             P.DX, P.DY, P.DS, P.area, trackweights());
 expect_error('mttk:trackweights:outOfRange', 1, @trackweights, 0);
 expect_error('mttk:trackweights:outOfRange', 1, @trackweights, [1 2]);
 end

@@ -79,7 +79,8 @@ expect_error('mttk:readmotdetections:cannotRead', 3, @readmotdetections, [file '
 expect_error('mttk:readmotdetections:nargin', 3, @readmotdetections);
 % {opts}
 o = {struct('Point', 'top'), struct('Scores', 'raw'), struct('Frames', 3), ...
-     struct('Frames', -1), struct('Scores', @(s) -s), struct('points', 'bottom')};
+     struct('Frames', -1), struct('Frames', Inf), struct('Scores', @(s) -s), ...
+     struct('points', 'bottom')};
 for r = 1:numel(o)
   expect_error('mttk:readmotdetections:badOption', 3, @readmotdetections, fixture(), o{r});
 end
@@ -127,4 +128,5 @@ for r = 1:numel(o)
   expect_error('mttk:plottracks:badOption', 1, @plottracks, X, Y, o{r});
 end
 expect_error('mttk:plottracks:badShape', 1, @plottracks, X, Y(1:3, :));
+expect_error('mttk:plottracks:notRealDouble', 1, @plottracks, num2cell(X), Y);
 end

@@ -91,6 +91,7 @@ t = {
   'mttk:linkdetections:nargin',    {D, D}
   'mttk:linkdetections:badShape',  {D, ones(3, 1), D}
   'mttk:linkdetections:badShape',  {D, D, ones(2, 2)}
+  'mttk:linkdetections:badShape',  {cat(3, D, D), cat(3, D, D), cat(3, D, D)}
   'mttk:linkdetections:notRealDouble', {single(D), D, D}
   'mttk:linkdetections:notRealDouble', {D, sparse(D), D}
   'mttk:linkdetections:notRealDouble', {D, D, complex(D, 1)}

@@ -34,6 +34,7 @@ def authors_named(authors):
 
 
 readme = (root / "README.md").read_text()
+mttk_version = (root / "utils" / "mttk_version.m").read_text()
 holder = re.search(r"^Copyright \(c\) \d{4}, (.+)$", licence, re.MULTILINE)
 release = re.search(r"^## \[" + re.escape(version) + r"\] - (\S+)$", changelog, re.MULTILINE)
 
@@ -53,6 +54,8 @@ checks = [
     ("CHANGELOG has a dated heading for VERSION", release is not None and is_iso_date(release.group(1))),
     ("CHANGELOG's date is the release date", release is not None
         and release.group(1) == cff.get("date-released")),
+    ("mttk_version returns VERSION",
+        re.search(r"^v = '" + re.escape(version) + r"';$", mttk_version, re.MULTILINE) is not None),
     ("README's package names carry VERSION",
         set(re.findall(r"mttk-(\d+\.\d+\.\d+)", readme)) <= {version}),
 ]

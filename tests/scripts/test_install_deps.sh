@@ -55,6 +55,8 @@ if [ "$(id -u)" -eq 0 ]; then
     chmod +x "$noapt/apt-get"
     check "root, apt-get fails" 0 "apt-get could not install no-such-package; every tool" \
         env PATH="$noapt" sh "$deps" no-such-package
+else
+    echo "skipped: root, apt-get fails (needs root)"
 fi
 if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1; then
     # The checkout may lie in a folder that only root can read.
@@ -65,6 +67,8 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1; then
     check "not root, a package missing" 0 "not root: cannot install no-such-package; every tool" \
         $user sh "$public/install-deps.sh" no-such-package
     rm -rf "$public"
+else
+    echo "skipped: not root, a package missing (needs root and setpriv)"
 fi
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
