@@ -5,7 +5,7 @@ cases = {@default_mode_matches_closed_form, @default_mode_arrays_and_edge_cases,
          @value_independent_of_nargout, @gradient_matches_finite_differences, ...
          @callback_results_are_handed_back, @callback_with_default_arrays, ...
          @callback_errors_and_malformed_results, @nested_failures_keep_the_innermost_reason, ...
-         @callback_arguments_and_results_are_values, @bad_input};
+         @callback_arguments_and_results_are_values, @params_reach_the_model, @bad_input};
 end
 
 function T = scene(seed)
@@ -250,6 +250,51 @@ global KEPT
 X0 = X;
 X(1) = -7; Y(:) = 0;
 a = KEPT; b = X; c = Y; d = Y; e = X0; f = KEPT;
+end
+
+function params_reach_the_model
+% The 11th argument, whatever it is, reaches the model as its third; without
+% it the model is called with two, so a two-argument model keeps working.
+T = scene(16);
+[F, N] = size(T.X);
+args = {T.X, T.Y, T.DX, T.DY, T.DS, 2, 0.7, T.spans, T.L, 1};
+ok = ones(F, N);
+restore = use_stub(); %#ok<NASGU>
+set_stub(@(varargin) deal(ok, varargin, ok, ok, 0, 0));
+for p = {struct('sigma', 12, 'tau', 9), [12 9 0.5], 'pixels', {}, []}
+  [~, ~, ~, seen] = evidencefit(args{:}, p{1});
+  assert(numel(seen) == 3 && isequal(seen{1}, T.X) && isequal(seen{2}, T.Y) && ...
+         isequal(seen{3}, p{1}) && strcmp(class(seen{3}), class(p{1})));
+end
+[~, ~, ~, seen] = evidencefit(args{:});
+assert(numel(seen) == 2);
+set_stub(@(X, Y) deal(ok, 0, ok, ok, 0, 0));
+assert(isfinite(evidencefit(args{:})));
+expect_error({'mttk:evidencefit:callbackFailed', 'computeOcclusions2 failed: '}, 1, ...
+             @evidencefit, args{:}, 5);
+clear restore
+% The shipped model takes its scale from it: a scene in pixels (100 times
+% metres) with the scale of pixels gives what metres give with the default.
+here = fileparts(mfilename('fullpath'));
+examples = fullfile(fileparts(fileparts(here)), 'examples');
+addpath(examples);
+back = onCleanup(@() rmpath(examples));
+T = scene(17);
+T.X = T.X / 15; T.Y = T.Y / 15;   % people 0.1 to 2 m apart
+px = struct('sigma', 40, 'tau', 30);
+[E1, G1, V1, ~, Ax1, Ay1] = evidencefit(T.X, T.Y, T.DX, T.DY, T.DS, 2, 0.7, T.spans, T.L, 1);
+[E2, G2, V2, ~, Ax2, Ay2] = evidencefit(100 * T.X, 100 * T.Y, 100 * T.DX, 100 * T.DY, T.DS, ...
+                                        200, 0.7, T.spans, T.L, 1, px);
+assert(any(V1(:) < 0.9) && max(abs(V1(:) - V2(:))) <= 1e-12);
+assert(max(abs(Ax1(:) - 100 * Ax2(:))) <= 1e-9 && max(abs(Ay1(:) - 100 * Ay2(:))) <= 1e-9);
+assert(abs(E1 - E2) <= 1e-12 * abs(E1) && max(abs(G1 - 100 * G2)) <= 1e-9 * max(abs(G1)));
+% The same as a vector; the default scale on pixels sees other visibilities.
+[E3, G3] = evidencefit(100 * T.X, 100 * T.Y, 100 * T.DX, 100 * T.DY, T.DS, ...
+                       200, 0.7, T.spans, T.L, 1, [40 30 0.9]);
+assert(isequal(E3, E2) && isequal(G3, G2));
+[~, ~, V4] = evidencefit(100 * T.X, 100 * T.Y, 100 * T.DX, 100 * T.DY, T.DS, ...
+                         200, 0.7, T.spans, T.L, 1);
+assert(max(abs(V4(:) - V2(:))) > 0.1);
 end
 
 function bad_input

@@ -154,7 +154,17 @@ expect_error('mttk:occlusionmodel:outOfRange', 1, @computeOcclusions2, X, Y, ...
              struct('sigma', 0));
 V = computeOcclusions2(X, Y, struct('strength', 0));
 assert(isequal(V, ones(2)));
-% A misspelt option or an OPTS that is no struct is refused, not ignored.
+% A misspelt option, or PARAMS neither a struct nor three numbers, is refused.
 expect_error('mttk:computeOcclusions2:badOption', 1, @computeOcclusions2, X, Y, struct('Sigma', 9));
 expect_error('mttk:computeOcclusions2:badOption', 1, @computeOcclusions2, X, Y, 0.4);
+expect_error('mttk:computeOcclusions2:badOption', 1, @computeOcclusions2, X, Y, {0.4, 0.3, 0.9});
+% PARAMS as a vector is [sigma tau strength]; [] is the defaults. Values go to
+% the plug-in as they are, which checks them.
+[V, occ] = computeOcclusions2(X, Y);
+assert(isequal(computeOcclusions2(X, Y, []), V) && isequal(computeOcclusions2(X, Y, [0.4 0.3 0.9]), V));
+[~, occ2] = computeOcclusions2(X, Y, struct());
+assert(isequal(occ2, occ));
+assert(isequal(computeOcclusions2(X, Y, [0.4 0.3 0]), ones(2)));
+expect_error('mttk:occlusionmodel:notRealDouble', 1, @computeOcclusions2, X, Y, struct('tau', '1'));
+expect_error('mttk:occlusionmodel:notRealDouble', 1, @computeOcclusions2, X, Y, single([0.4 0.3 0.9]));
 end
