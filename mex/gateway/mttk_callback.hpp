@@ -82,6 +82,42 @@ inline mxArray* handleFrom(const char* source) {
     return callForOne("str2func", mxCreateString(source));
 }
 
+// Results of at least this many doubles are made by the host (hostZeros):
+// below it the call into the host costs more than the copy it saves.
+inline constexpr std::size_t kHostMadeDoubles = std::size_t(1) << 14;
+
+// A zero-filled real rows-by-cols double matrix for a result that the
+// gateway fills through mxGetPr. Octave copies an array that a plug-in made
+// with mxCreate* into fresh memory of its own when the plug-in returns it;
+// an array the host made (builtin zeros) goes back as it is. Fresh memory is
+// what a large result costs most (every page is faulted in), so a large one
+// is made by the host, which halves that cost. Made with
+// mxCreateDoubleMatrix when it is small or the host gives anything else (a
+// stand-in host). rows * cols must have been checked (requireMemory).
+inline mxArray* hostZeros(std::size_t rows, std::size_t cols) {
+    if (rows * cols < kHostMadeDoubles)
+        return mxCreateDoubleMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(cols), mxREAL);
+    mxArray* in[3] = {mxCreateString("zeros"), mxCreateDoubleScalar(static_cast<double>(rows)),
+                      mxCreateDoubleScalar(static_cast<double>(cols))};
+    mxArray* out = nullptr;
+    mxArray* ex = mexCallMATLABWithTrap(1, &out, 3, in, "builtin");
+    for (mxArray* a : in) mxDestroyArray(a);
+    if (ex != nullptr) {
+        mxDestroyArray(ex);
+        out = nullptr;
+    }
+    if (out != nullptr &&
+        (!mxIsDouble(out) || mxIsComplex(out) || mxIsSparse(out) ||
+         static_cast<std::size_t>(mxGetM(out)) != rows ||
+         static_cast<std::size_t>(mxGetNumberOfElements(out)) != rows * cols)) {
+        mxDestroyArray(out);
+        out = nullptr;
+    }
+    return out != nullptr ? out
+                          : mxCreateDoubleMatrix(static_cast<mwSize>(rows),
+                                                 static_cast<mwSize>(cols), mxREAL);
+}
+
 // Whether `a` is the char array `text`.
 inline bool isText(const mxArray* a, const char* text) {
     char buf[96];
