@@ -48,8 +48,9 @@
 %   Errors (mttk:evidencefit:<reason>): nargin, nargout, notRealDouble,
 %   badShape, badSpan, notFinite, outOfRange (n shorter than the walk),
 %   callbackFailed (computeOcclusions2 raised an error, and the message
-%   carries its message and identifier, or it returned fewer than six
-%   results), badOcclusion (its result 1, 3 or 4 cannot be read as F-by-N
+%   carries its message and identifier, even when it is the host's
+%   recursion limit, as for a model that calls EVIDENCEFIT in callback mode
+%   without end; or it returned fewer than six results), badOcclusion (its result 1, 3 or 4 cannot be read as F-by-N
 %   doubles), noMemory (G or the default arrays larger than can be had).
 %
 %   Example:

@@ -5,6 +5,7 @@ cases = {@default_mode_matches_closed_form, @default_mode_arrays_and_edge_cases,
          @value_independent_of_nargout, @gradient_matches_finite_differences, ...
          @callback_results_are_handed_back, @callback_with_default_arrays, ...
          @callback_errors_and_malformed_results, @nested_failures_keep_the_innermost_reason, ...
+         @endless_recursion_reports_the_limit, ...
          @callback_arguments_and_results_are_values, @params_reach_the_model, @bad_input};
 end
 
@@ -217,6 +218,48 @@ for depth = [1 2 12]
     end
   end
 end
+end
+
+function varargout = endless_occlusions(X, Y)
+% An occlusion model that calls evidencefit in callback mode, and so itself,
+% without end.
+varargout = cell(1, 6);
+[~, ~, varargout{:}] = evidencefit(X, Y, 0, 0, 0, 1, 1, [1 1], 2, 1);
+end
+
+function endless_recursion_reports_the_limit
+% The host's recursion limit strikes somewhere in the chain of calls that
+% each level adds; wherever it strikes, the error is the model's own, not
+% a count of its results. The caller's last error survives a call back.
+restore = use_stub(); %#ok<NASGU>
+set_stub(@endless_occlusions);
+limit = max_recursion_depth();
+back = onCleanup(@() max_recursion_depth(limit));
+for depth = 40:49
+  max_recursion_depth(depth);
+  try
+    expect_error({'mttk:evidencefit:callbackFailed', ...
+                  'computeOcclusions2 failed: max_recursion_depth exceeded'}, ...
+                 1, @evidencefit, 1, 1, 0, 0, 0, 1, 1, [1 1], 2, 1);
+  catch err
+    error('limit %d: %s', depth, err.message);
+  end
+end
+clear back
+set_stub(@(X, Y) caught_inside(X));
+lasterr('the caller''s', 'caller:own');
+evidencefit(1, 1, 0, 0, 0, 1, 1, [1 1], 2, 1);
+[message, id] = lasterr();
+assert(strcmp(message, 'the caller''s') && strcmp(id, 'caller:own'));
+end
+
+function varargout = caught_inside(X)
+% A model that raises and catches an error of its own on the way.
+try
+  error('model:inner', 'caught inside');
+catch
+end
+varargout = {ones(size(X)), 0, zeros(size(X)), zeros(size(X)), 0, 0};
 end
 
 function callback_arguments_and_results_are_values
