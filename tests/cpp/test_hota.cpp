@@ -18,14 +18,12 @@ const double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // A sequence written frame by frame: each frame's ground-truth and result
 // track ids, and its pairs by position within the frame.
-struct Scene {
+struct Scene : mttk::SimilarityStore {
     struct Pair {
         std::size_t gt, res;
         double sim;
     };
-    std::size_t gtIds = 0, resIds = 0;
-    std::vector<std::size_t> gtStart{0}, gtId, resStart{0}, resId, pairStart{0}, pairGt, pairRes;
-    std::vector<double> pairSim;
+    Scene() { gtStart = resStart = pairStart = {0}; }
 
     Scene& frame(std::vector<std::size_t> gt, std::vector<std::size_t> res,
                  std::vector<Pair> pairs = {}) {
@@ -42,27 +40,13 @@ struct Scene {
         gtStart.push_back(gtId.size());
         resStart.push_back(resId.size());
         pairStart.push_back(pairGt.size());
+        ++frames;
         return *this;
     }
     Scene& repeat(std::size_t n, std::vector<std::size_t> gt, std::vector<std::size_t> res,
                   std::vector<Pair> pairs = {}) {
         for (std::size_t k = 0; k < n; ++k) frame(gt, res, pairs);
         return *this;
-    }
-    mttk::SimilarityFrames view() const {
-        mttk::SimilarityFrames f;
-        f.frames = gtStart.size() - 1;
-        f.gtIds = gtIds;
-        f.resIds = resIds;
-        f.gtStart = gtStart.data();
-        f.gtId = gtId.data();
-        f.resStart = resStart.data();
-        f.resId = resId.data();
-        f.pairStart = pairStart.data();
-        f.pairGt = pairGt.data();
-        f.pairRes = pairRes.data();
-        f.pairSim = pairSim.data();
-        return f;
     }
 };
 
