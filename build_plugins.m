@@ -20,7 +20,7 @@ end
 
 isOctave = exist('OCTAVE_VERSION', 'builtin') ~= 0;
 includes = {['-I' fullfile(root, 'kernels', 'include')], ...
-            ['-I' fullfile(root, 'mex', 'gateway')]};
+            ['-I' fullfile(root, 'gateway')]};
 if isOctave
   flags = {'-std=c++17', '-ffp-contract=off'};
 elseif ispc

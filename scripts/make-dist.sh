@@ -24,7 +24,7 @@ for src in "$root"/kernels/src/*.cpp "$root"/kernels/src/*.hpp; do
     if [ -e "$src" ]; then cp "$src" "$pkg/src/kernels/src/"; fi
 done
 cp -R "$root/kernels/include/mttk" "$pkg/src/kernels/include/"
-cp "$root"/mex/gateway/*.hpp "$pkg/src/gateway/"
+cp "$root"/gateway/*.hpp "$pkg/src/gateway/"
 plugins=""
 for src in "$root"/mex/*.cpp "$root"/utils/mex/*.cpp; do
     [ -e "$src" ] || continue

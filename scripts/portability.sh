@@ -60,7 +60,7 @@ octinc=$(mkoctfile -p OCTINCLUDEDIR)
 for gateway in mex/*.cpp utils/mex/*.cpp; do
     x86_64-w64-mingw32-g++-posix -std=c++17 -c -o /dev/null -Wall -Wextra -Wpedantic \
         -Wconversion -Wsign-conversion -Werror -isystem "$octinc" -isystem "$octinc/.." \
-        -Imex/gateway -Ikernels/include "$gateway"
+        -Igateway -Ikernels/include "$gateway"
     echo "compiled $gateway"
 done
 echo "portability: all builds passed"
