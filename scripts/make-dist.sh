@@ -1,6 +1,6 @@
 #!/bin/sh
 # Writes OUTDIR/mttk-<version>.tar.gz, an Octave package built from this
-# working tree: every gateway in mex/ and utils/mex/ as it stands now (with
+# working tree: every plug-in that plugins.txt registers as it stands now (with
 # the kernels, built by src/Makefile), its help file, the helpers in utils/,
 # the toolkit and the example occlusion model. Needs only sh, cp and tar.
 #
@@ -26,15 +26,13 @@ done
 cp -R "$root/kernels/include/mttk" "$pkg/src/kernels/include/"
 cp "$root"/gateway/*.hpp "$pkg/src/gateway/"
 plugins=""
-for src in "$root"/mex/*.cpp "$root"/utils/mex/*.cpp; do
-    [ -e "$src" ] || continue
-    plugin=$(basename "$src" .cpp)
-    cp "$src" "$pkg/src/plugins/"
-    help=${src%.cpp}.m
-    [ -e "$help" ] && cp "$help" "$pkg/src/plugins/"
-    plugins="$plugins $plugin"
+for entry in $(sh "$root/scripts/plugin-list.sh" plugins); do
+    cp "$root/$entry.cpp" "$pkg/src/plugins/"
+    if [ -e "$root/$entry.m" ]; then cp "$root/$entry.m" "$pkg/src/plugins/"; fi
+    plugins="$plugins $(basename "$entry")"
 done
 cp "$root/pkg/Makefile" "$pkg/src/Makefile"
+cp "$root/plugins.txt" "$pkg/src/plugins.txt"
 
 # Functions written in the language itself go to inst/.
 list_m() {  # the function names of the .m files in the folders given
