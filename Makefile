@@ -34,10 +34,12 @@ test: build
 
 OCTAVE = octave-cli --norc --no-history --no-window-system
 
-# The demo draws its picture with gnuplot, which needs a font.
-demo: build
+# The demo needs the plug-ins alone, not the C++ tests and benchmarks. It
+# draws its picture with gnuplot, which needs a font.
+demo: deps $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target mttk_plugins
 	@mkdir -p $(BUILD_DIR)/demo
-	$(OCTAVE) --eval "addpath('mex/bin', 'utils/mex/bin', 'toolkit', 'examples'); demo_tracker('$(BUILD_DIR)/demo');"
+	$(OCTAVE) --eval "mttk_setup('examples'); demo_tracker('$(BUILD_DIR)/demo');"
 
 # The table goes to build/bench/RESULTS.md; the committed bench/RESULTS.md
 # is a dated snapshot that only make bench-snapshot replaces. Each kernel
