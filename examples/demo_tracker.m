@@ -14,8 +14,9 @@ function result = demo_tracker(outdir)
 %   the current folder; '' draws nothing). RESULT holds the scene, the
 %   detections, both track sets, the energies and both evaluations.
 %
-%   It expects mex/bin, utils/mex/bin, toolkit and examples on the path;
-%   `make demo` sets them up.
+%   It expects the plug-ins, the toolkit and the examples on the path:
+%   mttk_setup('examples') puts them there (make demo does), and so does
+%   pkg load mttk for the installed package.
 if nargin < 1
   outdir = pwd;
 end

@@ -2,7 +2,8 @@
 # Writes OUTDIR/mttk-<version>.tar.gz, an Octave package built from this
 # working tree: every plug-in that plugins.txt registers as it stands now (with
 # the kernels, built by src/Makefile), its help file, the helpers in utils/,
-# the toolkit and the example occlusion model. Needs only sh, cp and tar.
+# the toolkit and the examples (the occlusion model, its plain reference and
+# the demo tracker). Needs only sh, cp and tar.
 #
 # Usage: scripts/make-dist.sh [OUTDIR]   (default: build)
 set -eu
@@ -49,7 +50,10 @@ if [ -d "$root/toolkit" ]; then
     fi
     toolkit=$(list_m "$root"/toolkit/*.m)
 fi
-cp "$root/examples/computeOcclusions2.m" "$pkg/inst/"
+# The examples: the occlusion model computeOcclusions2 with its plain
+# reference, and the demo tracker, as the help of each cites the others.
+cp "$root"/examples/*.m "$pkg/inst/"
+examples=$(list_m "$root"/examples/*.m)
 
 cp "$root/LICENSE" "$pkg/COPYING"
 cp "$root/CHANGELOG.md" "$pkg/NEWS"
@@ -91,7 +95,7 @@ index_section() {  # a category heading and its functions, one a line
     index_section "Plug-ins" "$plugins"
     index_section "Helpers" "$helpers"
     index_section "Toolkit" "$toolkit"
-    index_section "Examples" "computeOcclusions2"
+    index_section "Examples" "$examples"
 } > "$pkg/INDEX"
 
 tar -czf "$outdir/$name.tar.gz" -C "$stage" "$name"
