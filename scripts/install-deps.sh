@@ -66,7 +66,10 @@ reason=""
 if command -v dpkg-query >/dev/null 2>&1; then
     missing=""
     for p in $packages; do
-        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        # A package whose triggers have yet to run (triggers-pending, or
+        # triggers-awaited) has its files in place: it is not missing.
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null |
+                grep -Eq "install ok (installed|triggers-pending|triggers-awaited)"; then
             missing="$missing $p"
         fi
     done
