@@ -25,30 +25,41 @@ function h = plottracks(X, Y, opts)
 %   H = PLOTTRACKS(...) returns a struct of graphics handles: tracks (one
 %   per target), detections, truth and area (empty when not drawn).
 %
-%   Errors (mttk:plottracks:<reason>): notRealDouble (X or Y not a real,
-%   full double matrix), badShape (Y not the size of X),
-%   badOption (an unknown field or a bad value, before anything is drawn).
+%   Errors (mttk:plottracks:<reason>): nargin (X without Y),
+%   notRealDouble (X or Y not a real, full double matrix), badShape (Y not
+%   the size of X, or X with more than two dimensions), badOption (an
+%   unknown field or a bad value, an Axes that is not an axes handle, or
+%   detections or truth with more than two dimensions; all before anything
+%   is drawn).
 %
 %   Example:
 %     plottracks(X, Y, struct('Area', [0 20 0 15], 'Detections', {{DX, DY}}));
 %
 %   See also SCENEPROJECT, LINKDETECTIONS.
+if nargin < 2
+  error('mttk:plottracks:nargin', 'plottracks: need X and Y; got %d arguments', nargin);
+end
 if nargin < 3
   opts = struct();
 end
 requiredouble('plottracks', {'X', 'Y'}, {X, Y});
+if ndims(X) > 2
+  error('mttk:plottracks:badShape', 'plottracks: X is %s; need an F-by-N matrix', mat2str(size(X)));
+end
 if ~isequal(size(X), size(Y))
   error('mttk:plottracks:badShape', 'plottracks: Y is %s; need the size of X, %s', ...
         mat2str(size(Y)), mat2str(size(X)));
 end
 N = size(X, 2);
-pair = @(v) iscell(v) && (isempty(v) || (numel(v) == 2 && isequal(size(v{1}), size(v{2}))));
+pair = @(v) iscell(v) && (isempty(v) || (numel(v) == 2 && ismatrix(v{1}) && ...
+                                         isequal(size(v{1}), size(v{2}))));
 rules = {@(v) isempty(v) || (isnumeric(v) && numel(v) == 4 && v(1) < v(2) && v(3) < v(4)), ...
          'a TrackingArea [xmin xmax ymin ymax] with xmin < xmax and ymin < ymax'
-         pair, 'a cell {DX, DY} of two arrays of one size'
-         pair, 'a cell {Xgt, Ygt} of two arrays of one size'
+         pair, 'a cell {DX, DY} of two matrices of one size'
+         pair, 'a cell {Xgt, Ygt} of two matrices of one size'
          @(v) iscell(v) && (isempty(v) || numel(v) == 9), 'a cell of the 9 camera arguments of sceneproject'
-         @(v) isempty(v) || (isscalar(v) && ishghandle(v)), 'an axes handle'
+         @(v) isempty(v) || (isscalar(v) && ishghandle(v) && strcmp(get(v, 'type'), 'axes')), ...
+         'an axes handle (not a figure: give gca or the result of axes)'
          @(v) isempty(v) || (isnumeric(v) && size(v, 1) >= N && size(v, 2) == 3 && ...
                              all(v(:) >= 0 & v(:) <= 1)), ...
          sprintf('a %d-by-3 matrix of RGB colours from 0 to 1', N)};

@@ -128,5 +128,13 @@ for r = 1:numel(o)
   expect_error('mttk:plottracks:badOption', 1, @plottracks, X, Y, o{r});
 end
 expect_error('mttk:plottracks:badShape', 1, @plottracks, X, Y(1:3, :));
+expect_error('mttk:plottracks:badShape', 1, @plottracks, cat(3, X, X), cat(3, Y, Y));
 expect_error('mttk:plottracks:notRealDouble', 1, @plottracks, num2cell(X), Y);
+expect_error('mttk:plottracks:nargin', 1, @plottracks, X);
+% A figure is not axes; nor are detections or truth of three dimensions.
+o = {struct('Axes', fig), struct('Detections', {{cat(3, DX, DX), cat(3, DY, DY)}}), ...
+     struct('Truth', {{cat(3, X, X), cat(3, Y, Y)}})};
+for r = 1:numel(o)
+  expect_error('mttk:plottracks:badOption', 1, @plottracks, X, Y, o{r});
+end
 end
