@@ -36,6 +36,7 @@ have() {
         libbenchmark-dev) header benchmark/benchmark.h ;;
         python3-yaml) /usr/bin/python3 -c 'import yaml' || python3 -c 'import yaml' ;;
         clang) command -v clang++ ;;
+        clang-format) command -v clang-format ;;
         libclang-rt-*-dev)
             printf 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }\n' |
                 compiles clang++ -fsanitize=fuzzer ;;
