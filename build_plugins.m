@@ -6,15 +6,16 @@ function built = build_plugins(varargin)
 %   kernels/src/, which it compiles once, and copies each plug-in's help
 %   file next to it so that HELP works. A plug-in that is newer than every
 %   source it is built from (its gateway, the gateway layer, the kernels,
-%   plugins.txt) is up to date and left alone. Then put mttk on the path:
+%   plugins.txt) is up to date and left alone, and so is a kernel object
+%   (kept in build/ of the output folder). Then put mttk on the path:
 %
 %     mttk_setup
 %
 %   BUILD_PLUGINS(NAME, ...) builds only the plug-ins named, for example
 %   BUILD_PLUGINS('smoothpath').
 %
-%   BUILD_PLUGINS(..., 'outroot', OUTROOT) writes OUTROOT/mex/bin and
-%   OUTROOT/utils/mex/bin instead.
+%   BUILD_PLUGINS(..., 'outroot', OUTROOT) writes OUTROOT/mex/bin,
+%   OUTROOT/utils/mex/bin and the kernel objects in OUTROOT/build instead.
 %
 %   BUILT = BUILD_PLUGINS(...) returns the names of the plug-ins it built.
 %
@@ -92,18 +93,32 @@ else
   objext = '.o';
 end
 
-% The kernels are shared by every plug-in: compile each source once into a
-% scratch folder and link the plug-ins against the objects.
-objdir = tempname();
-mkdir(objdir);
-cleanup = onCleanup(@() rmdir(objdir, 's'));
+% The kernels are shared by every plug-in: compile each source once into
+% OUTROOT/build (one folder per host and platform) and link the plug-ins
+% against the objects. An object newer than its source, the kernel headers
+% and plugins.txt is kept for the next run.
+if isOctave
+  host = 'octave';
+else
+  host = 'matlab';
+end
+objdir = fullfile(outroot, 'build', ['kernels-' host '-' mexext]);
+if ~exist(objdir, 'dir')
+  mkdir(objdir);
+end
+headers = newest([listing(fullfile(root, 'kernels', 'src'), '*.hpp'), ...
+                  listing(fullfile(root, 'kernels', 'include', 'mttk'), '*.hpp'), ...
+                  {fullfile(root, 'plugins.txt')}]);
 kernels = dir(fullfile(root, 'kernels', 'src', '*.cpp'));
 objects = cell(1, numel(kernels));
 for k = 1:numel(kernels)
   [~, name] = fileparts(kernels(k).name);
-  fprintf('build_plugins: kernels/src/%s\n', kernels(k).name);
   source = fullfile(root, 'kernels', 'src', kernels(k).name);
   objects{k} = fullfile(objdir, [name objext]);
+  if max(headers, newest({source})) <= newest(objects(k))
+    continue;
+  end
+  fprintf('build_plugins: kernels/src/%s\n', kernels(k).name);
   if isOctave
     mex(flags{:}, includes{:}, '-c', source, '-o', objects{k});
   else

@@ -3,11 +3,17 @@ function status = check_build_plugins(outroot)
 %   Returns 0 when every gateway source became a working plug-in with its
 %   help beside it, and the output folders hold nothing else (the shared
 %   kernel objects stay out of them); that a second run builds nothing; and
-%   that naming a plug-in rebuilds that one alone.
+%   that naming a plug-in rebuilds that one alone, against the kernel
+%   objects of the first run.
 here = fileparts(mfilename('fullpath'));
 root = fileparts(fileparts(here));
 status = 1;
 try
+  % From nothing, as a fresh checkout builds: no plug-ins, no kernel objects.
+  if exist(outroot, 'dir')
+    confirm_recursive_rmdir(false, 'local');
+    rmdir(outroot, 's');
+  end
   addpath(root);
   build_plugins('outroot', outroot);
   groups = {fullfile('mex'), fullfile('utils', 'mex')};
@@ -42,8 +48,10 @@ try
   bin = fullfile(outroot, 'mex', 'bin');
   delete(fullfile(bin, ['smoothpath.' mexext]));
   delete(fullfile(bin, ['crowdpush.' mexext]));
-  one = build_plugins('smoothpath', 'outroot', outroot);
+  one = {};
+  log = evalc('one = build_plugins(''smoothpath'', ''outroot'', outroot);');
   assert(isequal(one, {'smoothpath'}), 'build_plugins(''smoothpath'') built %s', strjoin(one, ', '));
+  assert(isempty(strfind(log, 'kernels/src')), 'the kernels were compiled again:\n%s', log);
   assert(exist(fullfile(bin, ['crowdpush.' mexext]), 'file') == 0, 'crowdpush was rebuilt unasked');
   rest = build_plugins('outroot', outroot);
   assert(isequal(rest, {'crowdpush'}), 'the run without names built %s', strjoin(rest, ', '));
