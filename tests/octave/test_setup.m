@@ -18,15 +18,20 @@ folders = mttk_setup('plugins', scratch);
 want = {root, fullfile(scratch, 'mex', 'bin'), fullfile(scratch, 'utils', 'mex', 'bin'), ...
         fullfile(root, 'utils'), fullfile(root, 'toolkit')};
 assert(isequal(folders, want), 'mttk_setup added %s', strjoin(folders, ', '));
-folders = mttk_setup('examples');
+% The plug-ins under test, where run_tests takes them from.
+plugins = getenv('MTTK_PLUGIN_ROOT');
+if isempty(plugins)
+  plugins = root;
+end
+folders = mttk_setup('examples', 'plugins', plugins);
 assert(strcmp(folders{end}, fullfile(root, 'examples')), 'no examples folder');
 onpath = strsplit(path(), pathsep());
 for k = 1:numel(folders)
   assert(any(strcmp(onpath, folders{k})), '%s is not on the path', folders{k});
 end
-assert(strcmp(which('smoothpath'), fullfile(root, 'mex', 'bin', ['smoothpath.' mexext])), ...
+assert(strcmp(which('smoothpath'), fullfile(plugins, 'mex', 'bin', ['smoothpath.' mexext])), ...
        'smoothpath resolves to %s', which('smoothpath'));
-assert(strcmp(which('assignpairs'), fullfile(root, 'utils', 'mex', 'bin', ['assignpairs.' mexext])));
+assert(strcmp(which('assignpairs'), fullfile(plugins, 'utils', 'mex', 'bin', ['assignpairs.' mexext])));
 expect_errors(@mttk_setup, {
   'mttk:mttk_setup:badArgument', 0, {'example'}
   'mttk:mttk_setup:badArgument', 0, {'plugins'}
