@@ -6,7 +6,8 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test demo bench bench-snapshot dist soak sanitize fuzz portability clean
+.PHONY: all deps build test demo bench bench-snapshot dist soak sanitize fuzz portability \
+        check-format format clean
 
 all: build
 
@@ -18,6 +19,7 @@ demo: EXTRA_PACKAGES = gnuplot-nox fonts-freefont-otf
 test: EXTRA_PACKAGES = gnuplot-nox fonts-freefont-otf
 fuzz: EXTRA_PACKAGES = clang libclang-rt-14-dev
 portability: EXTRA_PACKAGES = clang g++-multilib g++-mingw-w64-x86-64 wine64 qemu-user
+check-format format: EXTRA_PACKAGES = clang-format
 bench bench-snapshot: EXTRA_PACKAGES = python3-numpy
 
 deps:
@@ -34,10 +36,12 @@ test: build
 
 OCTAVE = octave-cli --norc --no-history --no-window-system
 
-# The demo draws its picture with gnuplot, which needs a font.
-demo: build
+# The demo needs the plug-ins alone, not the C++ tests and benchmarks. It
+# draws its picture with gnuplot, which needs a font.
+demo: deps $(BUILD_DIR)/CMakeCache.txt
+	cmake --build $(BUILD_DIR) -j $(JOBS) --target mttk_plugins
 	@mkdir -p $(BUILD_DIR)/demo
-	$(OCTAVE) --eval "addpath('mex/bin', 'utils/mex/bin', 'toolkit', 'examples'); demo_tracker('$(BUILD_DIR)/demo');"
+	$(OCTAVE) --eval "mttk_setup('examples'); demo_tracker('$(BUILD_DIR)/demo');"
 
 # The table goes to build/bench/RESULTS.md; the committed bench/RESULTS.md
 # is a dated snapshot that only make bench-snapshot replaces. Each kernel
@@ -82,6 +86,14 @@ fuzz: deps
 # clang, 32-bit and Windows (MinGW-w64 under wine) builds and their tests.
 portability: deps
 	sh scripts/portability.sh $(BUILD_DIR)
+
+# The C++ sources against .clang-format: check-format names what differs,
+# format rewrites it in place.
+check-format: deps
+	sh scripts/check-format.sh
+
+format: deps
+	sh scripts/check-format.sh --fix
 
 clean:
 	rm -rf $(BUILD_DIR) $(BUILD_DIR)-* mex/bin/*.mex mex/bin/*.m utils/mex/bin/*.mex utils/mex/bin/*.m

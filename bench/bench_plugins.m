@@ -25,11 +25,9 @@ benches = {
 
 here = fileparts(mfilename('fullpath'));
 root = fileparts(here);
-addpath(fullfile(root, 'mex', 'bin'), fullfile(root, 'utils', 'mex', 'bin'), ...
-        fullfile(root, 'utils'), fullfile(here, 'octave'), fullfile(root, 'tests', 'octave'));
-if exist(fullfile(root, 'toolkit'), 'dir')
-  addpath(fullfile(root, 'toolkit'));
-end
+addpath(root);
+mttk_setup();
+addpath(fullfile(here, 'octave'), fullfile(root, 'tests', 'octave'));
 
 rows = cell(0, 5);
 for k = 1:numel(benches)

@@ -9,8 +9,9 @@ if nargin < 1
 end
 here = fileparts(mfilename('fullpath'));
 root = fileparts(here);
-addpath(fullfile(root, 'mex', 'bin'), fullfile(root, 'utils', 'mex', 'bin'), ...
-        fullfile(root, 'examples'), fullfile(root, 'tests', 'octave'));
+addpath(root);
+mttk_setup('examples');
+addpath(fullfile(root, 'tests', 'octave'));
 rand('seed', 5); randn('seed', 5); %#ok<RAND>
 S = random_scene(20, 5, [0 30 0 30]);
 DX = 30 * rand(20, 6); DY = 30 * rand(20, 6); DS = rand(20, 6);

@@ -34,9 +34,8 @@ function(mttk_add_plugin)
   add_library(${P_NAME} MODULE ${P_SOURCE})
   # Octave's headers are not ours to keep warning-free.
   target_include_directories(${P_NAME} SYSTEM PRIVATE ${OCTAVE_INCLUDE_DIR} ${OCTAVE_INCLUDE_PARENT})
-  target_include_directories(${P_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/mex/gateway)
+  target_include_directories(${P_NAME} PRIVATE ${PROJECT_SOURCE_DIR}/gateway)
   target_compile_options(${P_NAME} PRIVATE ${OCTAVE_CPPFLAGS} ${OCTAVE_PICFLAG} ${MTTK_WARNINGS})
-  target_compile_definitions(${P_NAME} PRIVATE MEX_DEBUG)
   # Link against Octave's libraries and refuse undefined symbols, so that a
   # gateway using anything the host does not export fails here, not at load.
   target_link_options(${P_NAME} PRIVATE ${OCTAVE_DL_LDFLAGS} -Wl,--no-undefined)

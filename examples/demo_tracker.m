@@ -8,14 +8,16 @@ function result = demo_tracker(outdir)
 %   dynamic, exclusion and persistence terms) over their StateVector. The
 %   ground truth serves only to score the start and the result (MOTA, MOTP,
 %   IDF1, identity switches, mostly tracked / partially tracked / mostly
-%   lost) and to draw it, in grey, beside both, as a camera sees them.
+%   lost) and to draw it, in grey, beside both, as a camera sees them,
+%   with the scores in each panel's title and a legend.
 %
 %   DEMO_TRACKER(OUTDIR) writes the picture to OUTDIR/tracks.png (default:
 %   the current folder; '' draws nothing). RESULT holds the scene, the
 %   detections, both track sets, the energies and both evaluations.
 %
-%   It expects mex/bin, utils/mex/bin, toolkit and examples on the path;
-%   `make demo` sets them up.
+%   It expects the plug-ins, the toolkit and the examples on the path:
+%   mttk_setup('examples') puts them there (make demo does), and so does
+%   pkg load mttk for the installed package.
 if nargin < 1
   outdir = pwd;
 end
@@ -54,7 +56,7 @@ print_row('optimised', after);
 % ---- The picture -----------------------------------------------------------
 if ~isempty(outdir)
   file = fullfile(outdir, 'tracks.png');
-  draw(file, Xgt, Ygt, X0, Y0, X1, Y1, DX, DY, area);
+  draw(file, Xgt, Ygt, X0, Y0, X1, Y1, DX, DY, area, before, after);
   fprintf('\nPicture of the tracks in the camera image: %s\n', file);
 end
 
@@ -153,27 +155,37 @@ R = [right'; down'; forward'];
 cam = {0.0055, 0.0055, 1, width / 2, height / 2, 4, -8e-3, R, -R * C};
 end
 
-function draw(file, Xgt, Ygt, X0, Y0, X1, Y1, DX, DY, area)
+function draw(file, Xgt, Ygt, X0, Y0, X1, Y1, DX, DY, area, before, after)
 % Two panels, the linked start and the optimised tracks, each over the
 % ground truth (grey), the detections (dots) and the tracking area's
-% border (dashed), in the camera image, cropped to the area.
+% border (dashed), in the camera image, cropped to the area; each title
+% carries that track set's scores, and a legend names the layers.
 cam = camera();
 if exist('OCTAVE_VERSION', 'builtin') && any(strcmp(available_graphics_toolkits(), 'gnuplot'))
   warning('off', 'Octave:gnuplot-graphics');
   warning('off', 'print:nogs');                % pngcairo needs no Ghostscript
   graphics_toolkit('gnuplot');                 % renders without a display
 end
-pixels = [1600 560];
+pixels = [1600 640];
 fig = figure('visible', 'off', 'position', [0 0 pixels]);
-panels = {X0, Y0, sprintf('start: %d tracks linked', size(X0, 2))
-          X1, Y1, 'optimised'};
+scores = @(m) sprintf('MOTA %.1f%%, MOTP %.1f%%, IDF1 %.1f%%, IDSW %d', 100 * m.MOTA, ...
+                      100 * m.MOTP, 100 * m.IDF1, m.IDSW);
+panels = {X0, Y0, sprintf('start: %d tracks linked', size(X0, 2)), scores(before)
+          X1, Y1, 'optimised', scores(after)};
 for k = 1:2
-  ax = axes('position', [0.05 + 0.5 * (k - 1), 0.08, 0.42, 0.8]);
-  plottracks(panels{k, 1}, panels{k, 2}, struct('Area', area, 'Detections', {{DX, DY}}, ...
-             'Truth', {{Xgt, Ygt}}, 'Camera', {cam}, 'Axes', ax));
-  set(ax, 'fontsize', 5);
+  ax = axes('position', [0.05 + 0.5 * (k - 1), 0.14, 0.42, 0.76]);
+  % Both panels draw the same layers: the first names them, in a band
+  % left free above the area.
+  h = plottracks(panels{k, 1}, panels{k, 2}, struct('Area', area, 'Detections', {{DX, DY}}, ...
+                 'Truth', {{Xgt, Ygt}}, 'Camera', {cam}, 'Axes', ax, 'Legend', k == 1));
+  v = get(ax, 'ylim');
+  set(ax, 'ylim', [v(1) - 0.4 * diff(v), v(2)], 'fontsize', 5);
   box(ax, 'on');
   title(ax, panels{k, 3}, 'fontsize', 6);
+  xlabel(ax, panels{k, 4}, 'fontsize', 6);
+  if k == 1
+    set(h.legend, 'fontsize', 5, 'orientation', 'horizontal', 'location', 'north');
+  end
 end
 print(fig, file, '-dpngcairo', sprintf('-S%d,%d', pixels));
 close(fig);

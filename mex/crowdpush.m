@@ -31,3 +31,9 @@
 %     % E = 2, G = [0.48; 0.64; -0.48; -0.64]
 %
 %   See also UNPACKSTATE, SMOOTHPATH, EDGELIFE, EVIDENCEFIT.
+
+function varargout = crowdpush(varargin) %#ok<STOUT,INUSD>
+% Runs only where the plug-in itself is missing: this file is its help.
+error('mttk:crowdpush:notBuilt', ['crowdpush: the plug-in is not built. Build it with ' ...
+      'build_plugins in MATLAB or Octave (or make build), then run mttk_setup.']);
+end

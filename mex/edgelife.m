@@ -38,3 +38,9 @@
 %     % E = 0.5, G = [0.125; 0; 0; 0]
 %
 %   See also UNPACKSTATE, SMOOTHPATH, CROWDPUSH, EVIDENCEFIT.
+
+function varargout = edgelife(varargin) %#ok<STOUT,INUSD>
+% Runs only where the plug-in itself is missing: this file is its help.
+error('mttk:edgelife:notBuilt', ['edgelife: the plug-in is not built. Build it with ' ...
+      'build_plugins in MATLAB or Octave (or make build), then run mttk_setup.']);
+end

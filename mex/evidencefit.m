@@ -58,3 +58,9 @@
 %                          1, 0.5, [1 2], 4, 0)
 %
 %   See also COMPUTEOCCLUSIONS2, SMOOTHPATH, CROWDPUSH, EDGELIFE.
+
+function varargout = evidencefit(varargin) %#ok<STOUT,INUSD>
+% Runs only where the plug-in itself is missing: this file is its help.
+error('mttk:evidencefit:notBuilt', ['evidencefit: the plug-in is not built. Build it with ' ...
+      'build_plugins in MATLAB or Octave (or make build), then run mttk_setup.']);
+end

@@ -47,3 +47,9 @@
 %     idf1 = idaudit(sparse(Xgt), Ygt, sparse(Xres), Yres, 0.5)  % the same
 %
 %   See also TRACKAUDIT, ASSIGNPAIRS.
+
+function varargout = idaudit(varargin) %#ok<STOUT,INUSD>
+% Runs only where the plug-in itself is missing: this file is its help.
+error('mttk:idaudit:notBuilt', ['idaudit: the plug-in is not built. Build it with ' ...
+      'build_plugins in MATLAB or Octave (or make build), then run mttk_setup.']);
+end

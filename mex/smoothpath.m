@@ -31,3 +31,9 @@
 %     % E = 1, G = [2; 0; -4; 0; 2; 0]
 %
 %   See also UNPACKSTATE, CROWDPUSH, EDGELIFE, EVIDENCEFIT.
+
+function varargout = smoothpath(varargin) %#ok<STOUT,INUSD>
+% Runs only where the plug-in itself is missing: this file is its help.
+error('mttk:smoothpath:notBuilt', ['smoothpath: the plug-in is not built. Build it with ' ...
+      'build_plugins in MATLAB or Octave (or make build), then run mttk_setup.']);
+end

@@ -76,3 +76,9 @@
 %     % the same, with corr = sparse([1 1 1])
 %
 %   See also IDAUDIT, EVALUATE_MOT_FILES.
+
+function varargout = trackaudit(varargin) %#ok<STOUT,INUSD>
+% Runs only where the plug-in itself is missing: this file is its help.
+error('mttk:trackaudit:notBuilt', ['trackaudit: the plug-in is not built. Build it with ' ...
+      'build_plugins in MATLAB or Octave (or make build), then run mttk_setup.']);
+end

@@ -28,3 +28,9 @@
 %     % X = [10 0; 30 50], Y = [20 0; 40 60]
 %
 %   See also SMOOTHPATH, CROWDPUSH, EDGELIFE, EVIDENCEFIT.
+
+function varargout = unpackstate(varargin) %#ok<STOUT,INUSD>
+% Runs only where the plug-in itself is missing: this file is its help.
+error('mttk:unpackstate:notBuilt', ['unpackstate: the plug-in is not built. Build it with ' ...
+      'build_plugins in MATLAB or Octave (or make build), then run mttk_setup.']);
+end

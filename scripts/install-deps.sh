@@ -36,6 +36,7 @@ have() {
         libbenchmark-dev) header benchmark/benchmark.h ;;
         python3-yaml) /usr/bin/python3 -c 'import yaml' || python3 -c 'import yaml' ;;
         clang) command -v clang++ ;;
+        clang-format) command -v clang-format ;;
         libclang-rt-*-dev)
             printf 'extern "C" int LLVMFuzzerTestOneInput(const char*, unsigned long) { return 0; }\n' |
                 compiles clang++ -fsanitize=fuzzer ;;
@@ -66,7 +67,10 @@ reason=""
 if command -v dpkg-query >/dev/null 2>&1; then
     missing=""
     for p in $packages; do
-        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed"; then
+        # A package whose triggers have yet to run (triggers-pending, or
+        # triggers-awaited) has its files in place: it is not missing.
+        if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null |
+                grep -Eq "install ok (installed|triggers-pending|triggers-awaited)"; then
             missing="$missing $p"
         fi
     done

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Writes OUTDIR/mttk-<version>.tar.gz, an Octave package built from this
-# working tree: every gateway in mex/ and utils/mex/ as it stands now (with
+# working tree: every plug-in that plugins.txt registers as it stands now (with
 # the kernels, built by src/Makefile), its help file, the helpers in utils/,
-# the toolkit and the example occlusion model. Needs only sh, cp and tar.
+# the toolkit and the examples (the occlusion model, its plain reference and
+# the demo tracker). Needs only sh, cp and tar.
 #
 # Usage: scripts/make-dist.sh [OUTDIR]   (default: build)
 set -eu
@@ -24,17 +25,15 @@ for src in "$root"/kernels/src/*.cpp "$root"/kernels/src/*.hpp; do
     if [ -e "$src" ]; then cp "$src" "$pkg/src/kernels/src/"; fi
 done
 cp -R "$root/kernels/include/mttk" "$pkg/src/kernels/include/"
-cp "$root"/mex/gateway/*.hpp "$pkg/src/gateway/"
+cp "$root"/gateway/*.hpp "$pkg/src/gateway/"
 plugins=""
-for src in "$root"/mex/*.cpp "$root"/utils/mex/*.cpp; do
-    [ -e "$src" ] || continue
-    plugin=$(basename "$src" .cpp)
-    cp "$src" "$pkg/src/plugins/"
-    help=${src%.cpp}.m
-    [ -e "$help" ] && cp "$help" "$pkg/src/plugins/"
-    plugins="$plugins $plugin"
+for entry in $(sh "$root/scripts/plugin-list.sh" plugins); do
+    cp "$root/$entry.cpp" "$pkg/src/plugins/"
+    if [ -e "$root/$entry.m" ]; then cp "$root/$entry.m" "$pkg/src/plugins/"; fi
+    plugins="$plugins $(basename "$entry")"
 done
 cp "$root/pkg/Makefile" "$pkg/src/Makefile"
+cp "$root/plugins.txt" "$pkg/src/plugins.txt"
 
 # Functions written in the language itself go to inst/.
 list_m() {  # the function names of the .m files in the folders given
@@ -51,7 +50,10 @@ if [ -d "$root/toolkit" ]; then
     fi
     toolkit=$(list_m "$root"/toolkit/*.m)
 fi
-cp "$root/examples/computeOcclusions2.m" "$pkg/inst/"
+# The examples: the occlusion model computeOcclusions2 with its plain
+# reference, and the demo tracker, as the help of each cites the others.
+cp "$root"/examples/*.m "$pkg/inst/"
+examples=$(list_m "$root"/examples/*.m)
 
 cp "$root/LICENSE" "$pkg/COPYING"
 cp "$root/CHANGELOG.md" "$pkg/NEWS"
@@ -93,7 +95,7 @@ index_section() {  # a category heading and its functions, one a line
     index_section "Plug-ins" "$plugins"
     index_section "Helpers" "$helpers"
     index_section "Toolkit" "$toolkit"
-    index_section "Examples" "computeOcclusions2"
+    index_section "Examples" "$examples"
 } > "$pkg/INDEX"
 
 tar -czf "$outdir/$name.tar.gz" -C "$stage" "$name"

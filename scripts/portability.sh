@@ -57,10 +57,12 @@ export WINEPREFIX="$PWD/$prefix-mingw/wineprefix" WINEDEBUG=-all
 
 echo "== every gateway against Octave's mex.h with MinGW (compile only)"
 octinc=$(mkoctfile -p OCTINCLUDEDIR)
-for gateway in mex/*.cpp utils/mex/*.cpp; do
-    x86_64-w64-mingw32-g++-posix -std=c++17 -c -o /dev/null -Wall -Wextra -Wpedantic \
+cxxflags=$(sh scripts/plugin-list.sh cxxflags)
+for entry in $(sh scripts/plugin-list.sh plugins); do
+    # shellcheck disable=SC2086
+    x86_64-w64-mingw32-g++-posix $cxxflags -c -o /dev/null -Wall -Wextra -Wpedantic \
         -Wconversion -Wsign-conversion -Werror -isystem "$octinc" -isystem "$octinc/.." \
-        -Imex/gateway -Ikernels/include "$gateway"
-    echo "compiled $gateway"
+        -Igateway -Ikernels/include "$entry.cpp"
+    echo "compiled $entry.cpp"
 done
 echo "portability: all builds passed"

@@ -38,8 +38,10 @@ function [x, f, info] = lbfgsdescent(fun, x, opts)
 %
 %   Errors (mttk:lbfgsdescent:<reason>): nargin, badOption (FUN not a
 %   function handle, an unknown
-%   field or a bad value), badResult (FUN's first value is not a finite
-%   real scalar, or its gradient has the wrong number of elements).
+%   field or a bad value), badResult (FUN returns no gradient, its first
+%   value is not a finite real scalar, or its gradient is not real and
+%   numeric, has the wrong number of elements, or holds NaN or Inf where
+%   the value is finite).
 %
 %   Example:
 %     rosen = @(v) deal((1 - v(1))^2 + 100*(v(2) - v(1)^2)^2, ...
@@ -73,7 +75,7 @@ if strcmp(o.Display, 'iter')
   fprintf('%5s %15s %11s %11s\n', 'iter', 'f', 'step', 'max|grad|');
 end
 while it < o.MaxIterations
-  if max(abs(g)) <= o.GradientTolerance
+  if all(abs(g) <= o.GradientTolerance)
     stop = 'gradient';
     break;
   end
@@ -167,10 +169,28 @@ end
 end
 
 function [f, g] = evaluate(fun, x, shape)
-[f, g] = fun(reshape(x, shape));
+try
+  [f, g] = fun(reshape(x, shape));
+catch err
+  % A function that returns its value alone fails in the host's own words
+  % (Octave: "element number 2 undefined in return list"); say what is
+  % missing. Any other failure is FUN's own error and goes up as it is.
+  try
+    fun(reshape(x, shape));
+  catch
+    rethrow(err);
+  end
+  error('mttk:lbfgsdescent:badResult', ['lbfgsdescent: FUN returned no gradient; ' ...
+        'need [F, G] = FUN(X) with the value F and the gradient G (%s)'], err.message);
+end
 if ~isnumeric(f) || ~isscalar(f) || ~isreal(f)
   error('mttk:lbfgsdescent:badResult', 'lbfgsdescent: FUN returned a %s value; need a real scalar', ...
         mat2str(size(f)));
+end
+if ~isnumeric(g) || ~isreal(g)
+  error('mttk:lbfgsdescent:badResult', ...
+        'lbfgsdescent: FUN returned a gradient of class %s%s; need a real numeric array', ...
+        class(g), repmat(' (complex)', 1, isnumeric(g)));
 end
 if numel(g) ~= numel(x)
   error('mttk:lbfgsdescent:badResult', ...
@@ -179,6 +199,14 @@ if numel(g) ~= numel(x)
 end
 f = double(f);
 g = double(g(:));
+% Where the value is NaN or Inf the point is refused anyway, and so is its
+% gradient; where it is finite, every gradient entry must be too.
+bad = find(~isfinite(g), 1);
+if isfinite(f) && ~isempty(bad)
+  error('mttk:lbfgsdescent:badResult', ...
+        'lbfgsdescent: FUN returned the finite value %g with gradient element %d = %g; need a finite gradient', ...
+        f, bad, g(bad));
+end
 end
 
 function report(display, it, f, step, gmax, x, shape)

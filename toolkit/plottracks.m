@@ -19,42 +19,58 @@ function h = plottracks(X, Y, opts)
 %     Axes        the axes to draw into (default: the current axes)
 %     Colours     N-by-3 RGB colours of the tracks (default: N colours
 %                 that tell neighbouring targets apart)
+%     Legend      true: a legend names what is drawn (ground truth,
+%                 detections, tracks, tracking area); default false
 %   In the ground plane the axes have equal units; through a camera, y
 %   grows downwards as in an image.
 %
 %   H = PLOTTRACKS(...) returns a struct of graphics handles: tracks (one
-%   per target), detections, truth and area (empty when not drawn).
+%   per target), detections, truth, area and legend (empty when not
+%   drawn).
 %
-%   Errors (mttk:plottracks:<reason>): notRealDouble (X or Y not a real,
-%   full double matrix), badShape (Y not the size of X),
-%   badOption (an unknown field or a bad value, before anything is drawn).
+%   Errors (mttk:plottracks:<reason>): nargin (X without Y),
+%   notRealDouble (X or Y not a real, full double matrix), badShape (Y not
+%   the size of X, or X with more than two dimensions), badOption (an
+%   unknown field or a bad value, an Axes that is not an axes handle, or
+%   detections or truth with more than two dimensions; all before anything
+%   is drawn).
 %
 %   Example:
 %     plottracks(X, Y, struct('Area', [0 20 0 15], 'Detections', {{DX, DY}}));
 %
 %   See also SCENEPROJECT, LINKDETECTIONS.
+if nargin < 2
+  error('mttk:plottracks:nargin', 'plottracks: need X and Y; got %d arguments', nargin);
+end
 if nargin < 3
   opts = struct();
 end
 requiredouble('plottracks', {'X', 'Y'}, {X, Y});
+if ndims(X) > 2
+  error('mttk:plottracks:badShape', 'plottracks: X is %s; need an F-by-N matrix', mat2str(size(X)));
+end
 if ~isequal(size(X), size(Y))
   error('mttk:plottracks:badShape', 'plottracks: Y is %s; need the size of X, %s', ...
         mat2str(size(Y)), mat2str(size(X)));
 end
 N = size(X, 2);
-pair = @(v) iscell(v) && (isempty(v) || (numel(v) == 2 && isequal(size(v{1}), size(v{2}))));
+pair = @(v) iscell(v) && (isempty(v) || (numel(v) == 2 && ismatrix(v{1}) && ...
+                                         isequal(size(v{1}), size(v{2}))));
 rules = {@(v) isempty(v) || (isnumeric(v) && numel(v) == 4 && v(1) < v(2) && v(3) < v(4)), ...
          'a TrackingArea [xmin xmax ymin ymax] with xmin < xmax and ymin < ymax'
-         pair, 'a cell {DX, DY} of two arrays of one size'
-         pair, 'a cell {Xgt, Ygt} of two arrays of one size'
+         pair, 'a cell {DX, DY} of two matrices of one size'
+         pair, 'a cell {Xgt, Ygt} of two matrices of one size'
          @(v) iscell(v) && (isempty(v) || numel(v) == 9), 'a cell of the 9 camera arguments of sceneproject'
-         @(v) isempty(v) || (isscalar(v) && ishghandle(v)), 'an axes handle'
+         @(v) isempty(v) || (isscalar(v) && ishghandle(v) && strcmp(get(v, 'type'), 'axes')), ...
+         'an axes handle (not a figure: give gca or the result of axes)'
          @(v) isempty(v) || (isnumeric(v) && size(v, 1) >= N && size(v, 2) == 3 && ...
                              all(v(:) >= 0 & v(:) <= 1)), ...
-         sprintf('a %d-by-3 matrix of RGB colours from 0 to 1', N)};
+         sprintf('a %d-by-3 matrix of RGB colours from 0 to 1', N)
+         @(v) isscalar(v) && (islogical(v) || (isnumeric(v) && (v == 0 || v == 1))), ...
+         'true or false'};
 opts = takeoptions('plottracks', 'OPTS', 'badOption', ...
                    struct('Area', [], 'Detections', {{}}, 'Truth', {{}}, 'Camera', {{}}, ...
-                          'Axes', [], 'Colours', []), opts, rules);
+                          'Axes', [], 'Colours', [], 'Legend', false), opts, rules);
 ax = opts.Axes;
 if isempty(ax)
   ax = gca;
@@ -66,7 +82,7 @@ if isempty(colours)
 end
 held = ishold(ax);
 hold(ax, 'on');
-h = struct('tracks', [], 'detections', [], 'truth', [], 'area', []);
+h = struct('tracks', [], 'detections', [], 'truth', [], 'area', [], 'legend', []);
 
 area = opts.Area;
 if ~isempty(area)
@@ -105,6 +121,14 @@ else
     margin = 0.02 * [-1 1] * max(area(2) - area(1), area(4) - area(3));
     axis(ax, [area(1:2) + margin, area(3:4) + margin]);
   end
+end
+if opts.Legend
+  % One entry a layer that was drawn, each named by its first line.
+  layers = {h.truth, 'ground truth'; h.detections, 'detections'; h.tracks, 'tracks'; ...
+            h.area, 'tracking area'};
+  drawn = ~cellfun('isempty', layers(:, 1));
+  first = cellfun(@(g) g(1), layers(drawn, 1));
+  h.legend = legend(ax, first, layers(drawn, 2));
 end
 if ~held
   hold(ax, 'off');

@@ -31,15 +31,26 @@ function [E, G, terms] = trackenergy(state, index, spans, DX, DY, DS, area, weig
 %     state = lbfgsdescent(energy, state);
 %
 %   Errors: mttk:trackenergy:nargin, mttk:trackenergy:badShape (SPANS is
-%   not N-by-2 for an F-by-N INDEX), mttk:trackenergy:badWeights (an
-%   unknown field or a value that is not one real number), and the errors
-%   of the plug-ins it calls.
+%   not N-by-2 for an F-by-N INDEX, or an argument has more than two
+%   dimensions), mttk:trackenergy:badWeights (an unknown field, a value
+%   that is not one real number, or a callback other than true, false, 1
+%   or 0), and the errors of the plug-ins it calls.
 %
 %   See also TRACKWEIGHTS, PACKSTATE, LBFGSDESCENT, UNPACKSTATE.
 if nargin < 8
   error('mttk:trackenergy:nargin', 'trackenergy: need 8 arguments; got %d', nargin);
 end
 w = mergeweights(weights);
+% The plug-ins read an N-D array as a matrix of its trailing dimensions
+% run together: refuse one before it is misread.
+args = {state, index, spans, DX, DY, DS, area};
+flat = cellfun('ndims', args) == 2;
+if ~all(flat)
+  names = {'STATE', 'INDEX', 'SPANS', 'DX', 'DY', 'DS', 'AREA'};
+  k = find(~flat, 1);
+  error('mttk:trackenergy:badShape', 'trackenergy: %s is %s; need a matrix (two dimensions)', ...
+        names{k}, mat2str(size(args{k})));
+end
 [F, N] = size(index);
 L = numel(state);
 if ~isnumeric(spans) || ~isequal(size(spans), [N 2])
@@ -96,13 +107,20 @@ if isstruct(given) && isscalar(given) && isequal(fieldnames(given), names)
   v = struct2cell(given);
   if all(cellfun('prodofsize', v) == 1) && ...
       all(cellfun('isclass', v, 'double') | cellfun('islogical', v)) && ...
-      all(cellfun('isreal', v)) && all(isfinite([v{:}]))
+      all(cellfun('isreal', v)) && all(isfinite([v{:}])) && switched(given.callback)
     w = given;
     return;
   end
 end
 number = @(v) (isnumeric(v) || islogical(v)) && isscalar(v) && isreal(v) && isfinite(v);
 rules = repmat({number, 'one finite real number'}, numel(names), 1);
+% evidencefit would cut a callback of 0.5 to 0, turning it off unasked.
+rules(strcmp(names, 'callback'), :) = {@(v) number(v) && switched(v), 'true, false, 1 or 0'};
 w = takeoptions('trackenergy', 'WEIGHTS', 'badWeights', trackweights(), given, rules);
 w = structfun(@double, w, 'UniformOutput', false);
+end
+
+function yes = switched(v)
+% An on/off switch: true, false, 1 or 0.
+yes = v == 0 || v == 1;
 end

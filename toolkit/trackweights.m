@@ -56,11 +56,23 @@ if nargin < 1
 end
 if ~isnumeric(unitsPerMetre) || ~isscalar(unitsPerMetre) || ~isreal(unitsPerMetre) ...
     || ~(unitsPerMetre > 0) || ~isfinite(unitsPerMetre)
+  if isnumeric(unitsPerMetre) && isscalar(unitsPerMetre)
+    given = num2str(unitsPerMetre);
+  else
+    given = sprintf('a %s %s', mat2str(size(unitsPerMetre)), class(unitsPerMetre));
+  end
   error('mttk:trackweights:outOfRange', ...
-        'trackweights: UNITSPERMETRE is %s; need one finite number > 0', mat2str(unitsPerMetre));
+        'trackweights: UNITSPERMETRE is %s; need one finite number > 0', given);
 end
 k = double(unitsPerMetre);
 w = struct('detectionScale', 0.5 * k, 'occlusion', 0.3, 'callback', false, ...
            'dynamic', 10 / k ^ 2, 'exclusion', 0.05, 'exclusionScale', 0.5 * k, ...
            'persistence', 1, 'borderScale', 1 * k);
+% Units so small or so large that a scaled weight overflows to Inf or
+% vanishes to 0 would leave TRACKENERGY with weights it refuses or ignores.
+scaled = [w.detectionScale, w.dynamic, w.exclusionScale, w.borderScale];
+if ~all(isfinite(scaled) & scaled > 0)
+  error('mttk:trackweights:outOfRange', ['trackweights: UNITSPERMETRE is %g, which scales ' ...
+        'DYNAMIC to %g; need units in which every weight is finite and > 0'], k, w.dynamic);
+end
 end

@@ -14,12 +14,9 @@ plugins = getenv('MTTK_PLUGIN_ROOT');
 if isempty(plugins)
   plugins = root;
 end
+addpath(root);
+mttk_setup('examples', 'plugins', plugins);
 addpath(here);
-addpath(fullfile(plugins, 'mex', 'bin'));
-addpath(fullfile(plugins, 'utils', 'mex', 'bin'));
-addpath(fullfile(root, 'toolkit'));
-addpath(fullfile(root, 'examples'));
-addpath(fullfile(root, 'utils'));
 
 names = varargin;
 if isempty(names)

@@ -103,6 +103,9 @@ t = {
   struct('exclusion', 'big')
   struct('callback', {{true}})
   {0.5, 0.3}
+  struct('callback', 0.5)        % evidencefit would cut it to 0: callback off unasked
+  struct('callback', -1)
+  setfield(trackweights(), 'callback', 0.5)   % the complete struct takes a shorter path
 };
 for r = 1:size(t, 1)
   expect_error('mttk:trackenergy:badWeights', 1, @trackenergy, P.state, P.index, P.spans, P.DX, ...
@@ -117,8 +120,24 @@ expect_error('mttk:trackenergy:nargin', 1, @trackenergy, P.state, P.index, P.spa
 % SPANS must give a row to every column of INDEX: fewer rows would drop targets.
 expect_error('mttk:trackenergy:badShape', 1, @trackenergy, P.state, P.index, P.spans(1:end-1, :), ...
              P.DX, P.DY, P.DS, P.area, trackweights());
-expect_error('mttk:trackweights:outOfRange', 1, @trackweights, 0);
-expect_error('mttk:trackweights:outOfRange', 1, @trackweights, [1 2]);
+% An argument of more than two dimensions would be read as a matrix of
+% its trailing dimensions run together.
+nd = @(a) cat(3, a, a);
+args = {P.state, P.index, P.spans, P.DX, P.DY, P.DS, P.area, trackweights()};
+for k = 1:7
+  bad = args;
+  bad{k} = nd(bad{k});
+  if k == 3
+    bad{3} = reshape(P.spans, [size(P.spans, 1), 1, 2]);   % N-by-1-by-2
+  end
+  expect_error('mttk:trackenergy:badShape', 1, @trackenergy, bad{:});
+end
+% Units whose scaled weights are not finite numbers > 0, and arguments
+% that are not numbers at all: each error names what it got.
+t = {0, [1 2], 'a', {1}, 1e-200, 1e200, NaN, -Inf};
+for r = 1:numel(t)
+  expect_error('mttk:trackweights:outOfRange', 1, @trackweights, t{r});
+end
 end
 
 function minimiser_reaches_minima
@@ -180,6 +199,13 @@ t = {
   'mttk:lbfgsdescent:badResult', @(x) deal(sum(x .^ 2), [1; 2]), [1; 2; 3], struct()
   'mttk:lbfgsdescent:badResult', @(x) deal(x, x), [1; 2], struct()
   'mttk:lbfgsdescent:badResult', @(x) deal(Inf, x), [1; 2], struct()
+  'mttk:lbfgsdescent:badResult', @(x) sum(x .^ 2), [1; 2], struct()          % value alone
+  'mttk:lbfgsdescent:badResult', @(x) deal(sum(x .^ 2), [NaN; 0]), [1; 0], struct()
+  'mttk:lbfgsdescent:badResult', @(x) deal(sum(x .^ 2), [Inf; 2]), [1; 1], struct()
+  'mttk:lbfgsdescent:badResult', @(x) deal(sum(x .^ 2), 'ab'), [1; 2], struct()
+  'mttk:lbfgsdescent:badResult', @(x) deal(sum(x .^ 2), {1, 2}), [1; 2], struct()
+  'mttk:lbfgsdescent:badResult', @(x) deal(sum(x .^ 2), [1i; 2]), [1; 2], struct()
+  'my:own', @(x) error('my:own', 'FUN failed'), [1; 2], struct()              % FUN's error stays its own
 };
 for r = 1:size(t, 1)
   expect_error(t{r, 1}, 1, @lbfgsdescent, t{r, 2:4});

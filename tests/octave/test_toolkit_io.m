@@ -120,13 +120,32 @@ u2 = get(h.tracks(2), 'xdata'); v2 = get(h.tracks(2), 'ydata');
 assert(max(abs([u2(1:2) - u(1:2, 2)', v2(1:2) - v(1:2, 2)'])) < 1e-9, 'not projected');
 assert(all(isfinite(get(h.area, 'xdata'))), 'border at x = 0 lost');
 assert(strcmp(get(gca, 'ydir'), 'reverse'));
+assert(isempty(h.legend), 'a legend unasked');
+% The legend names each layer drawn, in drawing order, and no other.
+cla;
+h = plottracks(X, Y, struct('Area', area, 'Truth', {{X, Y}}, 'Legend', true));
+assert(isequal(get(h.legend, 'string'), {'ground truth', 'tracks', 'tracking area'}), ...
+       'legend %s', strjoin(get(h.legend, 'string'), ', '));
+cla;
+h = plottracks(X, Y, struct('Detections', {{DX, DY}}, 'Legend', 1));
+assert(isequal(get(h.legend, 'string'), {'detections', 'tracks'}));
+legend(gca, 'off');
 o = {struct('area', area), struct('Area', [0 1]), struct('Detections', {{DX}}), ...
      struct('Camera', {cam(1:8)}), struct('Colours', [1 0 0]), struct('Area', [10 0 0 20]), ...
      struct('Area', [0 10 NaN 20]), struct('Detections', {{DX, DY(1:2, :)}}), ...
-     struct('Truth', {{X, Y'}}), struct('Colours', [2 0 0; 0 0 0])};
+     struct('Truth', {{X, Y'}}), struct('Colours', [2 0 0; 0 0 0]), struct('Legend', 'on'), ...
+     struct('Legend', 0.5)};
 for r = 1:numel(o)
   expect_error('mttk:plottracks:badOption', 1, @plottracks, X, Y, o{r});
 end
 expect_error('mttk:plottracks:badShape', 1, @plottracks, X, Y(1:3, :));
+expect_error('mttk:plottracks:badShape', 1, @plottracks, cat(3, X, X), cat(3, Y, Y));
 expect_error('mttk:plottracks:notRealDouble', 1, @plottracks, num2cell(X), Y);
+expect_error('mttk:plottracks:nargin', 1, @plottracks, X);
+% A figure is not axes; nor are detections or truth of three dimensions.
+o = {struct('Axes', fig), struct('Detections', {{cat(3, DX, DX), cat(3, DY, DY)}}), ...
+     struct('Truth', {{cat(3, X, X), cat(3, Y, Y)}})};
+for r = 1:numel(o)
+  expect_error('mttk:plottracks:badOption', 1, @plottracks, X, Y, o{r});
+end
 end

@@ -3,8 +3,8 @@ function status = check_package(scratch)
 %   Runs scripts/make-dist.sh, then pkg install into a prefix and package
 %   list of its own under SCRATCH, pkg load, and checks that every gateway
 %   of this checkout is a plug-in of the package with its help beside it,
-%   that every helper, toolkit function and the example occlusion model are
-%   callable with help, and that the package's version (also as mttk_version
+%   that every helper, toolkit function and example is in the package with
+%   its help, and that the package's version (also as mttk_version
 %   returns it and citation shows it) is the one in VERSION. Returns 0 when
 %   all holds.
 here = fileparts(mfilename('fullpath'));
@@ -59,9 +59,10 @@ try
   [X, Y] = unpackstate([10 20 30 40 50 60], [1 0; 3 5], 2, 2);
   assert(isequal(X, [10 0; 30 50]) && isequal(Y, [20 0; 40 60]));
 
-  % Functions written in the language: helpers, toolkit, occlusion model.
+  % Functions written in the language: helpers, toolkit and every example
+  % (the occlusion model, its plain reference and the demo tracker).
   functions = [names(fullfile(root, 'utils', '*.m')), names(fullfile(root, 'toolkit', '*.m')), ...
-               {'computeOcclusions2'}];
+               names(fullfile(root, 'examples', '*.m'))];
   for k = 1:numel(functions)
     where = which(functions{k});
     assert(strncmp(where, prefix, numel(prefix)), '%s is not in the package: %s', ...

@@ -41,6 +41,20 @@ check() {
     fi
 }
 
+# check_quiet NAME EXPECTED_RC FRAGMENT COMMAND...: as check, but FRAGMENT
+# must not appear in what COMMAND printed
+check_quiet() {
+    name=$1; want=$2; fragment=$3; shift 3
+    out=$("$@" 2>&1); rc=$?
+    if [ "$rc" -eq "$want" ] && ! printf '%s' "$out" | grep -q -- "$fragment"; then
+        passed=$((passed + 1))
+    else
+        failed=$((failed + 1))
+        echo "FAILED: $name: exit $rc (wanted $want), output (must lack \"$fragment\"):"
+        printf '%s\n' "$out" | sed 's/^/    /'
+    fi
+}
+
 deps=$root/scripts/install-deps.sh
 nodpkg=$(bin_without dpkg-query)
 nocmake=$(bin_without dpkg-query cmake)
@@ -48,6 +62,17 @@ check "no dpkg-query, every tool here" 0 "going on" env PATH="$nodpkg" sh "$deps
 check "no dpkg-query, cmake missing" 1 "cmake  (Debian package: cmake)" env PATH="$nocmake" sh "$deps"
 check "no dpkg-query, a package it cannot check" 0 "could not check for: no-such-package" \
     env PATH="$nodpkg" sh "$deps" no-such-package
+# dpkg's states of a package whose files are all in place, though their
+# triggers have not run yet (dpkg-query's Status field): nothing is missing,
+# so nothing is installed.
+for state in triggers-pending triggers-awaited; do
+    pending=$(bin_without dpkg-query apt-get)
+    printf '#!/bin/sh\nprintf "install ok %s"\n' "$state" > "$pending/dpkg-query"
+    printf '#!/bin/sh\necho "apt-get ran"\nexit 100\n' > "$pending/apt-get"
+    chmod +x "$pending/dpkg-query" "$pending/apt-get"
+    check_quiet "every package $state" 0 "install" env PATH="$pending" sh "$deps"
+    rm -rf "$pending"
+done
 if [ "$(id -u)" -eq 0 ]; then
     # An apt-get that fails, as one without a network does.
     noapt=$(bin_without apt-get)

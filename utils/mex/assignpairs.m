@@ -45,3 +45,9 @@
 %     % M = [2 1], uR = 1, uC = 2: column 2 has no pair that can be chosen.
 %     M = assignpairs([4 1; 1 4], 0, 'max')
 %     % M = [1 1; 2 2]
+
+function varargout = assignpairs(varargin) %#ok<STOUT,INUSD>
+% Runs only where the plug-in itself is missing: this file is its help.
+error('mttk:assignpairs:notBuilt', ['assignpairs: the plug-in is not built. Build it with ' ...
+      'build_plugins in MATLAB or Octave (or make build), then run mttk_setup.']);
+end

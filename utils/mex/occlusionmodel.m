@@ -32,3 +32,9 @@
 %     V = occlusionmodel([1 1.1], [2 5], 0.4, 0.3, 0.9)
 %
 %   See also COMPUTEOCCLUSIONS2, EVIDENCEFIT.
+
+function varargout = occlusionmodel(varargin) %#ok<STOUT,INUSD>
+% Runs only where the plug-in itself is missing: this file is its help.
+error('mttk:occlusionmodel:notBuilt', ['occlusionmodel: the plug-in is not built. Build it with ' ...
+      'build_plugins in MATLAB or Octave (or make build), then run mttk_setup.']);
+end

@@ -36,3 +36,9 @@
 %     [xf, yf] = sceneproject(2, 4, 2, 0.01, 0.02, 1, 100, 50, 1, 0, ...
 %                             eye(3), [0 0 0])
 %     % xf = 200, yf = 150
+
+function varargout = sceneproject(varargin) %#ok<STOUT,INUSD>
+% Runs only where the plug-in itself is missing: this file is its help.
+error('mttk:sceneproject:notBuilt', ['sceneproject: the plug-in is not built. Build it with ' ...
+      'build_plugins in MATLAB or Octave (or make build), then run mttk_setup.']);
+end

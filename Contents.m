@@ -1,0 +1,40 @@
+% mttk: multi-target tracking kernels for MATLAB and GNU Octave
+% Functions and plug-ins; mttk_version gives the release in use.
+%
+% Set-up
+%   mttk_setup         - Put mttk on the path (plug-ins, helpers, toolkit).
+%   build_plugins      - Build the plug-ins with mex, all or those named.
+%   mttk_version       - The version of mttk.
+%
+% Energy terms and state (plug-ins, mex/bin)
+%   unpackstate        - Turn a StateVector into per-frame TrackMatrices.
+%   smoothpath         - Dynamic (constant-velocity) energy term and its gradient.
+%   crowdpush          - Exclusion energy term and its gradient.
+%   edgelife           - Persistence energy term and its gradient.
+%   evidencefit        - Detection energy term, its gradient and the occlusion arrays.
+%
+% Evaluation (plug-ins, mex/bin)
+%   trackaudit         - CLEAR MOT scores of a tracking result against ground truth.
+%   idaudit            - Identity metrics (IDF1, IDP, IDR) against ground truth.
+%
+% Camera, occlusion and assignment (plug-ins, utils/mex/bin)
+%   sceneproject       - Project world points into an image (Tsai camera model).
+%   occlusionmodel     - The occlusion model of computeOcclusions2, compiled.
+%   assignpairs        - Optimal one-to-one pairing with a cost for leaving one out.
+%
+% Toolkit (toolkit)
+%   readmotdetections  - Read a detection file in the MOT benchmark's text format.
+%   linkdetections     - Starting tracks from detections alone, linked frame to frame.
+%   packstate          - Pack TrackMatrices into a StateVector.
+%   trackweights       - Default weights of trackenergy, in metres or scaled.
+%   trackenergy        - The tracker's energy and its gradient over a StateVector.
+%   lbfgsdescent       - Minimise a smooth function with L-BFGS.
+%   plottracks         - Draw tracks, detections and the tracking area.
+%
+% Helpers (utils)
+%   evaluate_mot_files - Score a MOT-benchmark result file against ground truth.
+%
+% Examples (examples; mttk_setup('examples') adds them)
+%   demo_tracker       - Track a small crowd from its detections, end to end.
+%   computeOcclusions2 - The occlusion model that evidencefit calls.
+%   occlusion_reference - The same occlusion model, written plainly.
