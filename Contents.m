@@ -16,6 +16,7 @@
 % Evaluation (plug-ins, mex/bin)
 %   trackaudit         - CLEAR MOT scores of a tracking result against ground truth.
 %   idaudit            - Identity metrics (IDF1, IDP, IDR) against ground truth.
+%   hotaudit           - HOTA (DetA, AssA, LocA, per alpha) against ground truth.
 %
 % Camera, occlusion and assignment (plug-ins, utils/mex/bin)
 %   sceneproject       - Project world points into an image (Tsai camera model).

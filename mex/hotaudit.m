@@ -66,3 +66,9 @@
 %     [m, c] = hotaudit(sparse(Xgt), Ygt, sparse(Xres), Yres, 1);  % the same
 %
 %   See also IDAUDIT, TRACKAUDIT.
+
+function varargout = hotaudit(varargin) %#ok<STOUT,INUSD>
+% Runs only where the plug-in itself is missing: this file is its help.
+error('mttk:hotaudit:notBuilt', ['hotaudit: the plug-in is not built. Build it with ' ...
+      'build_plugins in MATLAB or Octave (or make build), then run mttk_setup.']);
+end
