@@ -51,8 +51,8 @@ function [V, occluder, dEdx, dEdy, dVdx, dVdy] = computeOcclusions2(X, Y, opts)
 %
 %   COMPUTEOCCLUSIONS2(X, Y, OPTS) takes the parameters from the struct OPTS
 %   (fields sigma, tau, strength; defaults 0.4, 0.3 and 0.9, in the units of
-%   X and Y, for people in metres; sigma, tau > 0). 0 <= STRENGTH < 1 keeps
-%   every V > 0. Another field, or an OPTS that is no struct, raises
+%   X and Y, for people in metres; sigma, tau > 0; 0 <= strength < 1, which
+%   keeps every V > 0, else mttk:occlusionmodel:outOfRange). Another field, or an OPTS that is no struct, raises
 %   mttk:computeOcclusions2:badOption.
 %
 %   The work is done by the OCCLUSIONMODEL plug-in, which skips pairs

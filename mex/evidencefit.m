@@ -39,7 +39,8 @@
 %   from.
 %
 %   Errors (mttk:evidencefit:<reason>): nargin, nargout, notRealDouble,
-%   badShape, badSpan, notFinite, outOfRange (n shorter than the walk),
+%   badShape (also a scalar argument with other than one element, or any
+%   argument N-D), badSpan, notFinite, outOfRange (n shorter than the walk),
 %   callbackFailed (computeOcclusions2 raised an error, and the message
 %   carries its message and identifier, or it returned fewer than six
 %   results), badOcclusion (its result 1, 3 or 4 cannot be read as F-by-N

@@ -96,7 +96,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         m.colStart = s.colStart;
     }
 
-    if (mttk::auditTracks(in, r) == mttk::AuditStatus::kNoMemory) {
+    if (mttk::auditTracks(in, r) == mttk::Status::kNoMemory) {
         for (int k = 0; k < NUM_OUT; ++k)
             if (kResults[k].matrix != nullptr && gw::wants(call, k)) mxDestroyArray(plhs[k]);
         gw::fail(call, gw::reason::kNoMemory,

@@ -1,6 +1,8 @@
 #include "mttk/audit.hpp"
 
+#include "audit_metrics.hpp"
 #include "cell_grid.hpp"
+#include "mttk/distance.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -16,11 +18,6 @@ namespace {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 
-inline double squaredDistance(const PresentTarget& a, const PresentTarget& b) {
-    const double dx = a.x - b.x, dy = a.y - b.y;
-    return dx * dx + dy * dy;
-}
-
 // One frame's present targets, in a buffer sized once for the largest frame.
 struct Present {
     std::vector<PresentTarget> buffer;
@@ -34,12 +31,12 @@ struct Present {
 // present ground truth and present results (both ascending by target
 // index, so positions order like indices).
 struct Candidate {
-    double d2;
+    double key;
     std::size_t gt, res;
 };
 
 inline bool closerFirst(const Candidate& a, const Candidate& b) {
-    if (a.d2 != b.d2) return a.d2 < b.d2;
+    if (a.key != b.key) return a.key < b.key;
     if (a.gt != b.gt) return a.gt < b.gt;
     return a.res < b.res;
 }
@@ -49,9 +46,9 @@ inline bool closerFirst(const Candidate& a, const Candidate& b) {
 // nearest partners.
 constexpr std::size_t kAllPairsLimit = 4096;
 
-// The greedy pairing of one frame: takes pairs within td (squared distance
-// at most td2 and finite) in the order (squared distance, ground-truth
-// index, result index) while both targets are free. gtPartner and taken
+// The greedy pairing of one frame: takes pairs within td (DistanceLimit) in
+// the order (distance key, ground-truth index, result index) while both
+// targets are free. gtPartner and taken
 // (one per present ground-truth target and result) mark the pairs already
 // made by the carry-over and receive the new ones.
 class GreedyPairing {
@@ -59,8 +56,7 @@ public:
     void run(const Present& gt, const Present& res,
              double td, std::vector<std::size_t>& gtPartner, std::vector<unsigned char>& taken) {
         td_ = td;
-        td2_ = td * td;
-        limit_ = std::min(td2_, std::numeric_limits<double>::max());
+        limit_ = DistanceLimit(td);
         unmatched_.clear();
         free_.clear();
         for (std::size_t a = 0; a < gt.size(); ++a)
@@ -75,13 +71,10 @@ public:
     }
 
 private:
-    // d2 <= td2 and finite, in one comparison.
-    bool within(double d2) const { return d2 <= limit_; }
-
     void allPairs(const Present& gt, const Present& res,
                   std::vector<std::size_t>& gtPartner, std::vector<unsigned char>& taken) {
         // The free results' coordinates side by side, so that a row of
-        // squared distances is one plain loop.
+        // distance keys is one plain loop.
         const std::size_t nf = free_.size();
         fx_.resize(nf);
         fy_.resize(nf);
@@ -93,12 +86,10 @@ private:
         candidates_.clear();
         for (std::size_t a : unmatched_) {
             const double x = gt[a].x, y = gt[a].y;
-            for (std::size_t k = 0; k < nf; ++k) {
-                const double dx = x - fx_[k], dy = y - fy_[k];
-                row_[k] = dx * dx + dy * dy;
-            }
+            for (std::size_t k = 0; k < nf; ++k) row_[k] = DistanceLimit::key(x - fx_[k], y - fy_[k]);
             for (std::size_t k = 0; k < nf; ++k)
-                if (within(row_[k])) candidates_.push_back({row_[k], a, free_[k]});
+                if (limit_.decide(row_[k], x - fx_[k], y - fy_[k]))
+                    candidates_.push_back({row_[k], a, free_[k]});
         }
         std::sort(candidates_.begin(), candidates_.end(), closerFirst);
         for (const Candidate& p : candidates_) {
@@ -108,7 +99,7 @@ private:
         }
     }
 
-    // The order (squared distance, ground-truth index, result index) is
+    // The order (distance key, ground-truth index, result index) is
     // strict, so the greedy pairing is also what taking, in any order, a
     // pair of mutual nearest partners gives (such a pair comes first among
     // all pairs of either target). A chain finds them: from an unmatched
@@ -149,43 +140,49 @@ private:
         }
     }
 
-    // The free result nearest to g (squared distance, then position) within
+    // The free result nearest to g (distance key, then position) within
     // td, into best; false when there is none. Taken results met on the way
     // leave the grid.
     bool nearestFreeResult(const PresentTarget& g, const Present& res,
                            const std::vector<unsigned char>& taken, std::size_t& best) {
         if (!detail::finitePoint(g)) return false;
-        double bestD2 = 0.0;
+        double bestKey = 0.0;
         resGrid_.near(g.x, g.y, [&](std::size_t b) {
             if (taken[b]) return false;
-            consider(squaredDistance(g, res[b]), b, bestD2, best);
+            consider(g, res[b], b, bestKey, best);
             return true;
         });
         return best != kNone;
     }
 
-    // The unmatched ground-truth target nearest to r (squared distance,
-    // then position) within td; as nearestFreeResult.
+    // The unmatched ground-truth target nearest to r (distance key, then
+    // position) within td; as nearestFreeResult.
     bool nearestFreeTruth(const PresentTarget& r, const Present& gt,
                           const std::vector<std::size_t>& gtPartner, std::size_t& best) {
         if (!detail::finitePoint(r)) return false;
-        double bestD2 = 0.0;
+        double bestKey = 0.0;
         gtGrid_.near(r.x, r.y, [&](std::size_t a) {
             if (gtPartner[a] != kNone) return false;
-            consider(squaredDistance(gt[a], r), a, bestD2, best);
+            consider(gt[a], r, a, bestKey, best);
             return true;
         });
         return best != kNone;
     }
 
-    void consider(double d2, std::size_t k, double& bestD2, std::size_t& best) const {
-        if (within(d2) && (best == kNone || d2 < bestD2 || (d2 == bestD2 && k < best))) {
-            bestD2 = d2;
+    // Makes k (the position of g or r) the best so far when g and r are
+    // within td and closer than the best, or as close and k lower.
+    void consider(const PresentTarget& g, const PresentTarget& r, std::size_t k, double& bestKey,
+                  std::size_t& best) const {
+        const double dx = g.x - r.x, dy = g.y - r.y, key = DistanceLimit::key(dx, dy);
+        if ((best == kNone || key < bestKey || (key == bestKey && k < best)) &&
+            limit_.decide(key, dx, dy)) {
+            bestKey = key;
             best = k;
         }
     }
 
-    double td_ = 0.0, td2_ = 0.0, limit_ = 0.0;
+    double td_ = 0.0;
+    DistanceLimit limit_{0.0};
     std::vector<std::size_t> unmatched_, free_;
     std::vector<double> fx_, fy_, row_;
     std::vector<Candidate> candidates_;
@@ -216,7 +213,9 @@ inline void openColumn(FrameMatrix& m, std::size_t t) {
 // returns, normally or by an exception.
 void walk(const AuditInput& in, AuditResult& out) {
     const std::size_t Ng = in.gt.targets(), Nr = in.res.targets(), F = in.res.frames();
-    const double td = in.td, td2 = td * td;
+    const double td = in.td;
+    // The carry-over keeps pairs within |td|; the sign of td does not count.
+    const DistanceLimit carry(std::fabs(td));
 
     // Per ground-truth target: the frame (+1) in which it was last present
     // and last matched, its partner then, and its counts of present and
@@ -260,7 +259,7 @@ void walk(const AuditInput& in, AuditResult& out) {
             const ResState& r = resState[g.lastPartner];
             if (r.seen != frame) continue;
             const std::size_t b = r.slot;
-            if (squaredDistance(gt[a], res[b]) <= td2) {
+            if (carry.contains(gt[a].x - res[b].x, gt[a].y - res[b].y)) {
                 gtPartner[a] = b;
                 taken[b] = 1;
             }
@@ -280,7 +279,7 @@ void walk(const AuditInput& in, AuditResult& out) {
             const std::size_t b = gtPartner[a];
             if (b == kNone) continue;
             const std::size_t j = res[b].index;
-            const double d = std::sqrt(squaredDistance(gt[a], res[b]));
+            const double d = DistanceLimit::distance(gt[a].x - res[b].x, gt[a].y - res[b].y);
             put(out.matchDistances, Ng, static_cast<std::size_t>(c), t, d);
             put(out.correspondences, Ng, i, t, static_cast<double>(j) + 1.0);
             S += d;
@@ -304,53 +303,27 @@ void walk(const AuditInput& in, AuditResult& out) {
         FN += present - c;
     }
 
-    auditMetrics({static_cast<double>(G), static_cast<double>(C), static_cast<double>(FN),
-                  static_cast<double>(FP), static_cast<double>(IDSW), S,
-                  static_cast<double>(Ng), static_cast<double>(in.gt.frames()), td},
-                 out);
+    detail::auditMetrics({static_cast<double>(G), static_cast<double>(C), static_cast<double>(FN),
+                          static_cast<double>(FP), static_cast<double>(IDSW), S,
+                          static_cast<double>(Ng), static_cast<double>(in.gt.frames()), td},
+                         out);
     out.mostlyTracked = out.partiallyTracked = out.mostlyLost = 0.0;
     for (const GtState& g : gtState)
-        classifyTarget(static_cast<double>(g.trackedFrames), static_cast<double>(g.presentFrames),
-                       out);
+        detail::classifyTarget(static_cast<double>(g.trackedFrames),
+                               static_cast<double>(g.presentFrames), out);
 }
 
 }  // namespace
 
-void auditMetrics(const AuditTotals& t, AuditResult& out) {
-    out.misses = t.FN;
-    out.falsePositives = t.FP;
-    out.mismatches = t.IDSW;
-    out.MOTP = 1.0 - (t.S / t.C) / t.td;
-    out.MOTAL = 1.0 - (t.FN + t.FP + std::log10(t.IDSW + 1.0)) / t.G;
-    out.MOTA = 1.0 - (t.FN + t.FP + t.IDSW) / t.G;
-    out.missRate = t.FN / t.G;
-    out.falsePositiveRate = t.FP / t.G;
-    out.mismatchRate = t.IDSW / t.G;
-    out.mismatchesPerTargetFrame = (t.IDSW / t.Ng) / t.Fg;
-    out.recall = t.C / t.G;
-    out.precision = t.C / (t.FP + t.C);
-    out.falseAlarmsPerFrame = t.FP / t.Fg;
-}
-
-void classifyTarget(double tracked, double present, AuditResult& out) {
-    const double r = tracked / present;
-    if (r < 0.2)
-        out.mostlyLost += 1.0;
-    else if (r <= 0.8)
-        out.partiallyTracked += 1.0;
-    else if (r >= 0.8)  // not NaN
-        out.mostlyTracked += 1.0;
-}
-
-AuditStatus auditTracks(const AuditInput& in, AuditResult& out) {
+Status auditTracks(const AuditInput& in, AuditResult& out) {
     try {
         walk(in, out);
     } catch (const std::bad_alloc&) {
-        return AuditStatus::kNoMemory;
+        return Status::kNoMemory;
     } catch (const std::length_error&) {  // a list longer than a vector can hold
-        return AuditStatus::kNoMemory;
+        return Status::kNoMemory;
     }
-    return AuditStatus::kOk;
+    return Status::kOk;
 }
 
 }  // namespace mttk

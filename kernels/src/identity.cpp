@@ -9,6 +9,7 @@
 
 #include "cell_grid.hpp"
 #include "mttk/assign.hpp"
+#include "mttk/distance.hpp"
 
 namespace mttk {
 
@@ -72,29 +73,15 @@ private:
 // larger ones through a grid of the results.
 constexpr std::size_t kAllPairsLimit = 256;
 
-IdentityStatus count(const IdentityInput& in, IdentityResult& out) {
+Status count(const IdentityInput& in, IdentityResult& out) {
     const std::size_t Ng = in.gt.targets(), Nr = in.res.targets(), F = in.res.frames();
     const double td = in.td;
-    // At most td apart: the cheap test on each coordinate first (which also
-    // fails a NaN), then the distance without overflow or underflow. With td
-    // finite, a point with a coordinate that is not finite is near nothing,
-    // so the grid can leave such points out; with td infinite every pair is
-    // tried.
-    // Where td^2 is a normal number, a squared distance clearly below or
-    // above it decides without hypot: its rounding error is far smaller
-    // than the margin.
-    const double td2 = td * td;
-    const bool squares = td2 >= 0x1p-1000 && td2 < HUGE_VAL;
-    const double below = td2 * (1.0 - 0x1p-50), above = td2 * (1.0 + 0x1p-50);
-    const auto within = [=](const PresentTarget& g, const PresentTarget& r) {
-        const double dx = g.x - r.x, dy = g.y - r.y;
-        if (!(std::fabs(dx) <= td && std::fabs(dy) <= td)) return false;
-        if (squares) {
-            const double d2 = dx * dx + dy * dy;
-            if (d2 < below) return true;
-            if (d2 > above) return false;
-        }
-        return std::hypot(dx, dy) <= td;
+    // With td finite, a point with a coordinate that is not finite is near
+    // nothing, so the grid can leave such points out; with td infinite every
+    // pair is tried.
+    const DistanceLimit limit(td);
+    const auto within = [&limit](const PresentTarget& g, const PresentTarget& r) {
+        return limit.contains(g.x - r.x, g.y - r.y);
     };
 
     std::vector<PresentTarget> gt(in.gt.mostPresent()), res(in.res.mostPresent());
@@ -158,7 +145,7 @@ IdentityStatus count(const IdentityInput& in, IdentityResult& out) {
     double total = 0.0;
     const SparseCost c{Ng, Nr, colStart.data(), rowIndex.data(), cost.data()};
     if (assignSparse(c, 0.0, rowToCol.data(), colToRow.data(), total) == AssignStatus::kNoMemory)
-        return IdentityStatus::kNoMemory;
+        return Status::kNoMemory;
 
     // IDTP from the assigned pairs' counts, which are whole numbers.
     double IDTP = 0.0;
@@ -174,18 +161,18 @@ IdentityStatus count(const IdentityInput& in, IdentityResult& out) {
     out.IDP = IDTP / (IDTP + out.IDFP);
     out.IDR = IDTP / (IDTP + out.IDFN);
     out.IDF1 = 2.0 * IDTP / (2.0 * IDTP + out.IDFP + out.IDFN);
-    return IdentityStatus::kOk;
+    return Status::kOk;
 }
 
 }  // namespace
 
-IdentityStatus identityAudit(const IdentityInput& in, IdentityResult& out) {
+Status identityAudit(const IdentityInput& in, IdentityResult& out) {
     try {
         return count(in, out);
     } catch (const std::bad_alloc&) {
-        return IdentityStatus::kNoMemory;
+        return Status::kNoMemory;
     } catch (const std::length_error&) {
-        return IdentityStatus::kNoMemory;
+        return Status::kNoMemory;
     }
 }
 

@@ -95,8 +95,8 @@ TEST(AuditTracksMemory, EveryFailedAllocationIsReportedAndNothingLeaks) {
     r.falsePositiveIds.full = fp.data();
     r.matchDistances.full = dist.data();
 
-    failEachAllocationInTurn([&] { return mttk::auditTracks(in, r); }, mttk::AuditStatus::kOk,
-                             mttk::AuditStatus::kNoMemory);
+    failEachAllocationInTurn([&] { return mttk::auditTracks(in, r); }, mttk::Status::kOk,
+                             mttk::Status::kNoMemory);
 
     // One frame crowded enough for the heap and the grid of the greedy stage.
     const std::size_t M = 80;
@@ -108,8 +108,8 @@ TEST(AuditTracksMemory, EveryFailedAllocationIsReportedAndNothingLeaks) {
     const mttk::TrackMatrix xc{M, 1, Xc.data()}, yc{M, 1, Yc.data()};
     const mttk::AuditInput crowd{{xc, yc}, {xc, yc}, 1.5};
     mttk::AuditResult rc{};
-    failEachAllocationInTurn([&] { return mttk::auditTracks(crowd, rc); }, mttk::AuditStatus::kOk,
-                             mttk::AuditStatus::kNoMemory);
+    failEachAllocationInTurn([&] { return mttk::auditTracks(crowd, rc); }, mttk::Status::kOk,
+                             mttk::Status::kNoMemory);
 }
 
 TEST(IdentityAuditMemory, EveryFailedAllocationIsReportedAndNothingLeaks) {
@@ -127,7 +127,7 @@ TEST(IdentityAuditMemory, EveryFailedAllocationIsReportedAndNothingLeaks) {
         mttk::IdentityResult r{};
         r.match = match.data();
         failEachAllocationInTurn([&] { return mttk::identityAudit(in, r); },
-                                 mttk::IdentityStatus::kOk, mttk::IdentityStatus::kNoMemory);
+                                 mttk::Status::kOk, mttk::Status::kNoMemory);
     }
 }
 
@@ -170,7 +170,7 @@ TEST(AuditTracksMemory, CrowdedFrameNeedsMemoryForItsTargetsNotTheirPairs) {
     mttk::AuditResult r{};
     const std::size_t before = gBytes;
     gPeakBytes = gBytes;
-    ASSERT_EQ(mttk::auditTracks(in, r), mttk::AuditStatus::kOk);
+    ASSERT_EQ(mttk::auditTracks(in, r), mttk::Status::kOk);
     EXPECT_EQ(r.misses, 0.0);
     EXPECT_EQ(r.falsePositives, 0.0);
     // Linear: a few hundred bytes per target at most.

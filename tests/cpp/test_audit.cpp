@@ -116,7 +116,7 @@ Audit run(const Sequence& s, double td, bool oracle = false) {
     if (oracle)
         ref::auditTracksOracle(fullInput(s, td), a.r);
     else
-        EXPECT_EQ(mttk::auditTracks(fullInput(s, td), a.r), mttk::AuditStatus::kOk);
+        EXPECT_EQ(mttk::auditTracks(fullInput(s, td), a.r), mttk::Status::kOk);
     return a;
 }
 
@@ -131,7 +131,7 @@ TEST(AuditTracks, NoTargetsWithAnEmptyCompressedY) {
     mttk::AuditInput in = fullInput(s, 1.0);
     in.gt.y = y;
     mttk::AuditResult r{};
-    ASSERT_EQ(mttk::auditTracks(in, r), mttk::AuditStatus::kOk);
+    ASSERT_EQ(mttk::auditTracks(in, r), mttk::Status::kOk);
     EXPECT_EQ(r.falsePositives, 1.0);
     EXPECT_EQ(r.MOTA, -kInf);  // 1 - 1/0
 }
@@ -345,13 +345,13 @@ TEST(AuditTracks, MatricesAreWrittenOnlyWhereAskedFor) {
     s.res(0, 1, 9, 9);
     Audit all = run(s, 1.0);
     Audit none;
-    ASSERT_EQ(mttk::auditTracks(fullInput(s, 1.0), none.r), mttk::AuditStatus::kOk);
+    ASSERT_EQ(mttk::auditTracks(fullInput(s, 1.0), none.r), mttk::Status::kOk);
     for (double R::*f : scalarResults()) EXPECT_TRUE(ref::sameBits(none.r.*f, all.r.*f));
     // Only the false positives.
     Audit some;
     some.fpIds.assign(s.Nr * s.F, 0.0);
     some.r.falsePositiveIds.full = some.fpIds.data();
-    ASSERT_EQ(mttk::auditTracks(fullInput(s, 1.0), some.r), mttk::AuditStatus::kOk);
+    ASSERT_EQ(mttk::auditTracks(fullInput(s, 1.0), some.r), mttk::Status::kOk);
     EXPECT_EQ(some.fpIds, all.fpIds);
     EXPECT_EQ(all.fpIds, (std::vector<double>{0, 0, 1, 0}));
 }
@@ -439,7 +439,7 @@ TEST(AuditTracks, CompressedTracksGiveTheFullResultsExactly) {
         corr.attach(sparse.r.correspondences, in.gt.presences(s.F), s.F);
         dist.attach(sparse.r.matchDistances, in.gt.presences(s.F), s.F);
         fpIds.attach(sparse.r.falsePositiveIds, in.res.presences(s.F), s.F);
-        ASSERT_EQ(mttk::auditTracks(in, sparse.r), mttk::AuditStatus::kOk);
+        ASSERT_EQ(mttk::auditTracks(in, sparse.r), mttk::Status::kOk);
         for (double R::*f : scalarResults())
             ASSERT_TRUE(ref::sameBits(sparse.r.*f, full.r.*f)) << "trial " << trial;
         ASSERT_EQ(corr.full(s.Ng, s.F), full.corr) << "trial " << trial;

@@ -28,7 +28,7 @@ std::vector<double> frameCounts(const Sequence& s, double td) {
                 const std::size_t g = i + t * s.Ng, r = j + t * s.Nr;
                 if (s.Xgt[g] == 0.0 || s.Xres[r] == 0.0) continue;
                 const double dx = s.Xgt[g] - s.Xres[r], dy = s.Ygt[g] - s.Yres[r];
-                if (!std::isnan(dx) && !std::isnan(dy) && std::hypot(dx, dy) <= td)
+                if (std::isfinite(dx) && std::isfinite(dy) && std::hypot(dx, dy) <= td)
                     m[i + j * s.Ng] += 1.0;
             }
     return m;
@@ -61,7 +61,7 @@ Identity run(const mttk::IdentityInput& in) {
     Identity id;
     id.match.assign(in.gt.targets(), -1.0);
     id.r.match = id.match.data();
-    EXPECT_EQ(mttk::identityAudit(in, id.r), mttk::IdentityStatus::kOk);
+    EXPECT_EQ(mttk::identityAudit(in, id.r), mttk::Status::kOk);
     return id;
 }
 

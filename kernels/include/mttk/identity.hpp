@@ -9,6 +9,7 @@
 
 #include <cstddef>
 
+#include "mttk/status.hpp"
 #include "mttk/tracks.hpp"
 
 namespace mttk {
@@ -26,11 +27,9 @@ struct IdentityResult {
     double* match;
 };
 
-enum class IdentityStatus { kOk, kNoMemory };
-
 // With m(i, j) the number of frames in which ground-truth target i and
-// result target j are both present and at most td apart (their Euclidean
-// distance, computed without overflow or underflow, <= td), IDTP is the
+// result target j are both present and within td (DistanceLimit,
+// distance.hpp), IDTP is the
 // largest sum of m over a one-to-one assignment of ground-truth to result
 // targets, found exactly on the sparse graph of pairs with m > 0. Then
 //   IDFN = ground-truth presences - IDTP,   IDFP = result presences - IDTP,
@@ -40,6 +39,6 @@ enum class IdentityStatus { kOk, kNoMemory };
 // never assigned. Working memory grows with Ng + Nr, the targets of a frame
 // and the pairs that ever come within td; kNoMemory reports that it could
 // not be had.
-IdentityStatus identityAudit(const IdentityInput& in, IdentityResult& out);
+Status identityAudit(const IdentityInput& in, IdentityResult& out);
 
 }  // namespace mttk
