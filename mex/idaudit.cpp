@@ -1,3 +1,6 @@
+// Kernel: kernels/src/identity.cpp, with tracks.cpp, cell_grid.hpp, distance.cpp,
+// target_ids.hpp and assign.cpp (all in kernels/src).
+//
 // [IDF1, IDP, IDR, IDTP, IDFN, IDFP, match] = idaudit(Xgt, Ygt, Xres, Yres, td)
 //
 // Identity metrics of a tracking result against ground truth, from the best

@@ -1,3 +1,6 @@
+// Kernel: kernels/src/audit.cpp, with tracks.cpp, cell_grid.hpp, distance.cpp,
+// target_ids.hpp and audit_metrics.hpp (all in kernels/src).
+//
 // [MOTA, MOTP, ..., matchDistances] = trackaudit(Xgt, Ygt, Xres, Yres, td)
 //
 // Scores a tracking result against ground truth with the CLEAR MOT metrics;

@@ -2,6 +2,7 @@
 
 #include "audit_metrics.hpp"
 #include "cell_grid.hpp"
+#include "target_ids.hpp"
 #include "mttk/distance.hpp"
 
 #include <algorithm>
@@ -217,10 +218,12 @@ void walk(const AuditInput& in, AuditResult& out) {
     // The carry-over keeps pairs within |td|; the sign of td does not count.
     const DistanceLimit carry(std::fabs(td));
 
-    // Per ground-truth target: the frame (+1) in which it was last present
-    // and last matched, its partner then, and its counts of present and
-    // matched frames. Per result: the frame (+1) in which it was last
-    // present and its position in that frame's list.
+    // Per ground-truth target that appears: the frame (+1) in which it was
+    // last present and last matched, its partner then (a result number),
+    // and its counts of present and matched frames. Per result that
+    // appears: the frame (+1) in which it was last present and its position
+    // in that frame's list. Targets are numbered by TargetIds, so that
+    // this grows with the targets that appear, not with the rows.
     struct GtState {
         std::size_t seen = 0, paired = 0, lastPartner = kNone, presentFrames = 0,
                     trackedFrames = 0;
@@ -228,11 +231,15 @@ void walk(const AuditInput& in, AuditResult& out) {
     struct ResState {
         std::size_t seen = 0, slot = 0;
     };
-    std::vector<GtState> gtState(Ng);
-    std::vector<ResState> resState(Nr);
+    detail::TargetIds gtIds, resIds;
+    gtIds.build(in.gt, F);
+    resIds.build(in.res, F);
+    std::vector<GtState> gtState(gtIds.count());
+    std::vector<ResState> resState(resIds.count());
     Present gt, res;
     gt.buffer.resize(in.gt.mostPresent());
     res.buffer.resize(in.res.mostPresent());
+    std::vector<std::size_t> gtId(gt.buffer.size()), resId(res.buffer.size());  // by position
     std::vector<std::size_t> gtPartner;  // positions in res, by position in gt
     std::vector<unsigned char> taken;    // by position in res
     GreedyPairing greedy;
@@ -248,13 +255,17 @@ void walk(const AuditInput& in, AuditResult& out) {
         const std::size_t frame = t + 1;
         gt.read(in.gt, t);
         res.read(in.res, t);
-        for (std::size_t b = 0; b < res.size(); ++b) resState[res[b].index] = {frame, b};
+        for (std::size_t a = 0; a < gt.size(); ++a) gtId[a] = gtIds.of(gt[a].index);
+        for (std::size_t b = 0; b < res.size(); ++b) {
+            resId[b] = resIds.of(res[b].index);
+            resState[resId[b]] = {frame, b};
+        }
         gtPartner.assign(gt.size(), kNone);
         taken.assign(res.size(), 0);
 
         // Carry-over: frame t-1's pairs that are still present and close.
         for (std::size_t a = 0; a < gt.size(); ++a) {
-            const GtState& g = gtState[gt[a].index];
+            const GtState& g = gtState[gtId[a]];
             if (g.paired != t || t == 0) continue;
             const ResState& r = resState[g.lastPartner];
             if (r.seen != frame) continue;
@@ -272,7 +283,7 @@ void walk(const AuditInput& in, AuditResult& out) {
         std::int64_t c = 0;
         for (std::size_t a = 0; a < gt.size(); ++a) {
             const std::size_t i = gt[a].index;
-            GtState& g = gtState[i];
+            GtState& g = gtState[gtId[a]];
             const bool presentBefore = g.seen == t && t > 0;
             g.seen = frame;
             ++g.presentFrames;
@@ -285,9 +296,9 @@ void walk(const AuditInput& in, AuditResult& out) {
             S += d;
             ++c;
             ++g.trackedFrames;
-            if (t >= 2 && presentBefore && g.paired != 0 && g.lastPartner != j) ++IDSW;
+            if (t >= 2 && presentBefore && g.paired != 0 && g.lastPartner != resId[b]) ++IDSW;
             g.paired = frame;
-            g.lastPartner = j;
+            g.lastPartner = resId[b];
         }
 
         // False positives: present results that are nobody's partner.

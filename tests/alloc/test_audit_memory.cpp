@@ -177,4 +177,31 @@ TEST(AuditTracksMemory, CrowdedFrameNeedsMemoryForItsTargetsNotTheirPairs) {
     EXPECT_LT(gPeakBytes - before, 400 * 2 * N);
 }
 
+TEST(EvaluationMemory, SparseTracksNeedMemoryForTheirEntriesNotTheirRows) {
+    // Ten million rows and three frames with one ground-truth and one
+    // result entry each: working memory must follow the entries (a few
+    // kilobytes), not the rows (hundreds of megabytes).
+    const std::size_t rows = 10000000, F = 3;
+    const std::size_t colStart[] = {0, 1, 1, 2}, gtRow[] = {17, 17}, resRow[] = {rows - 1, 4};
+    const double x[] = {5, 6}, y[] = {1, 1}, xr[] = {5.5, 6}, yr[] = {1, 2};
+    const mttk::TrackMatrix Xg{rows, F, x, gtRow, colStart}, Yg{rows, F, y, gtRow, colStart};
+    const mttk::TrackMatrix Xr{rows, F, xr, resRow, colStart}, Yr{rows, F, yr, resRow, colStart};
+    const std::size_t limit = 64 * 1024;
+
+    mttk::AuditResult a{};
+    std::size_t before = gBytes;
+    gPeakBytes = gBytes;
+    ASSERT_EQ(mttk::auditTracks({{Xg, Yg}, {Xr, Yr}, 1.0}, a), mttk::Status::kOk);
+    EXPECT_LT(gPeakBytes - before, limit);
+    EXPECT_EQ(a.misses, 0.0);
+    EXPECT_EQ(a.mismatches, 0.0);  // frame 2 is the third only by number
+
+    mttk::IdentityResult id{};
+    before = gBytes;
+    gPeakBytes = gBytes;
+    ASSERT_EQ(mttk::identityAudit({{Xg, Yg}, {Xr, Yr}, 1.0}, id), mttk::Status::kOk);
+    EXPECT_LT(gPeakBytes - before, limit);
+    EXPECT_EQ(id.IDTP, 1.0);  // either pair, not both: two result targets
+}
+
 }  // namespace

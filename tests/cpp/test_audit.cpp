@@ -448,4 +448,37 @@ TEST(AuditTracks, CompressedTracksGiveTheFullResultsExactly) {
     }
 }
 
+TEST(AuditTracks, TallSparseTracksGiveTheResultsOfTheirRows) {
+    // The rows of a scene spread over compressed matrices of thousands of
+    // rows, far more than the presences: the targets are numbered apart
+    // from their rows, and every result must be the scene's, row for row.
+    constexpr std::size_t kSpacing = 1000;
+    std::mt19937 rng(31);
+    for (int trial = 0; trial < 400; ++trial) {
+        const Sequence s = randomSequence(rng, trial % 10 == 0 ? 60 : 6, 6.0);
+        const double td = 1.0 + static_cast<double>(trial % 3);
+        const Audit full = run(s, td);
+        const ref::Compressed xg(s.Xgt, s.Ng, s.Fg, nullptr, kSpacing),
+            yg(s.Ygt, s.Ng, s.Fg, nullptr, kSpacing), xr(s.Xres, s.Nr, s.F, nullptr, kSpacing),
+            yr(s.Yres, s.Nr, s.F, nullptr, kSpacing);
+        const mttk::AuditInput in{{xg.matrix, yg.matrix}, {xr.matrix, yr.matrix}, td};
+        Audit tall;
+        CompressedResult corr;
+        corr.attach(tall.r.correspondences, in.gt.presences(s.F), s.F);
+        ASSERT_EQ(mttk::auditTracks(in, tall.r), mttk::Status::kOk);
+        for (double R::*f : scalarResults()) {
+            if (f == &R::mismatchesPerTargetFrame) continue;  // divides by the rows
+            ASSERT_TRUE(ref::sameBits(tall.r.*f, full.r.*f)) << "trial " << trial;
+        }
+        const std::vector<double> c = corr.full(xg.matrix.rows, s.F);
+        for (std::size_t t = 0; t < s.F; ++t)
+            for (std::size_t i = 0; i < s.Ng; ++i) {
+                const double j = full.corr[i + t * s.Ng];
+                ASSERT_EQ(c[i * kSpacing + 1 + t * xg.matrix.rows],
+                          j == 0.0 ? 0.0 : (j - 1.0) * kSpacing + 2.0)
+                    << "trial " << trial;
+            }
+    }
+}
+
 }  // namespace

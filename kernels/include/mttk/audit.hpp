@@ -63,9 +63,11 @@ struct AuditResult {
 // matched in more than 80 % of its present frames, mostly lost below 20 %,
 // partially tracked in between (both inclusive).
 //
-// The walk costs O(F + presences) on compressed tracks, O(F * (Ng + Nr))
-// on full ones, plus the greedy pairing; its working
-// memory is linear in Ng + Nr plus the targets of one frame. The greedy
+// The walk costs O(F + presences) on compressed tracks (times log of the
+// targets that appear when they are far fewer than the rows),
+// O(F * (Ng + Nr)) on full ones, plus the greedy pairing; its working
+// memory is linear in the presences, or in Ng + Nr where that is not much
+// more, plus the targets of one frame. The greedy
 // pairing of a crowded frame follows chains of nearest free partners,
 // found in grids of cells about td wide, and pairs two targets when each is
 // the other's nearest. Working memory comes from the heap and is released before

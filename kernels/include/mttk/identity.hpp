@@ -36,9 +36,9 @@ struct IdentityResult {
 //   IDP = IDTP/(IDTP + IDFP),   IDR = IDTP/(IDTP + IDFN),
 //   IDF1 = 2 IDTP/(2 IDTP + IDFP + IDFN),
 // in IEEE arithmetic (no presences at all give NaN). Pairs with m = 0 are
-// never assigned. Working memory grows with Ng + Nr, the targets of a frame
-// and the pairs that ever come within td; kNoMemory reports that it could
-// not be had.
+// never assigned. Working memory grows with the presences (or Ng + Nr where
+// that is not much more), the targets of a frame and the pairs that ever
+// come within td; kNoMemory reports that it could not be had.
 Status identityAudit(const IdentityInput& in, IdentityResult& out);
 
 }  // namespace mttk
