@@ -32,12 +32,12 @@ struct Present {
 // present ground truth and present results (both ascending by target
 // index, so positions order like indices).
 struct Candidate {
-    double key;
+    double d2;
     std::size_t gt, res;
 };
 
 inline bool closerFirst(const Candidate& a, const Candidate& b) {
-    if (a.key != b.key) return a.key < b.key;
+    if (a.d2 != b.d2) return a.d2 < b.d2;
     if (a.gt != b.gt) return a.gt < b.gt;
     return a.res < b.res;
 }
@@ -48,7 +48,7 @@ inline bool closerFirst(const Candidate& a, const Candidate& b) {
 constexpr std::size_t kAllPairsLimit = 4096;
 
 // The greedy pairing of one frame: takes pairs within td (DistanceLimit) in
-// the order (distance key, ground-truth index, result index) while both
+// the order (squared distance, ground-truth index, result index) while both
 // targets are free. gtPartner and taken
 // (one per present ground-truth target and result) mark the pairs already
 // made by the carry-over and receive the new ones.
@@ -75,7 +75,7 @@ private:
     void allPairs(const Present& gt, const Present& res,
                   std::vector<std::size_t>& gtPartner, std::vector<unsigned char>& taken) {
         // The free results' coordinates side by side, so that a row of
-        // distance keys is one plain loop.
+        // squared distances is one plain loop.
         const std::size_t nf = free_.size();
         fx_.resize(nf);
         fy_.resize(nf);
@@ -87,7 +87,10 @@ private:
         candidates_.clear();
         for (std::size_t a : unmatched_) {
             const double x = gt[a].x, y = gt[a].y;
-            for (std::size_t k = 0; k < nf; ++k) row_[k] = DistanceLimit::key(x - fx_[k], y - fy_[k]);
+            for (std::size_t k = 0; k < nf; ++k) {
+                const double dx = x - fx_[k], dy = y - fy_[k];
+                row_[k] = dx * dx + dy * dy;
+            }
             for (std::size_t k = 0; k < nf; ++k)
                 if (limit_.decide(row_[k], x - fx_[k], y - fy_[k]))
                     candidates_.push_back({row_[k], a, free_[k]});
@@ -100,7 +103,7 @@ private:
         }
     }
 
-    // The order (distance key, ground-truth index, result index) is
+    // The order (squared distance, ground-truth index, result index) is
     // strict, so the greedy pairing is also what taking, in any order, a
     // pair of mutual nearest partners gives (such a pair comes first among
     // all pairs of either target). A chain finds them: from an unmatched
@@ -141,30 +144,30 @@ private:
         }
     }
 
-    // The free result nearest to g (distance key, then position) within
+    // The free result nearest to g (squared distance, then position) within
     // td, into best; false when there is none. Taken results met on the way
     // leave the grid.
     bool nearestFreeResult(const PresentTarget& g, const Present& res,
                            const std::vector<unsigned char>& taken, std::size_t& best) {
         if (!detail::finitePoint(g)) return false;
-        double bestKey = 0.0;
+        double bestD2 = 0.0;
         resGrid_.near(g.x, g.y, [&](std::size_t b) {
             if (taken[b]) return false;
-            consider(g, res[b], b, bestKey, best);
+            consider(g, res[b], b, bestD2, best);
             return true;
         });
         return best != kNone;
     }
 
-    // The unmatched ground-truth target nearest to r (distance key, then
-    // position) within td; as nearestFreeResult.
+    // The unmatched ground-truth target nearest to r (squared distance,
+    // then position) within td; as nearestFreeResult.
     bool nearestFreeTruth(const PresentTarget& r, const Present& gt,
                           const std::vector<std::size_t>& gtPartner, std::size_t& best) {
         if (!detail::finitePoint(r)) return false;
-        double bestKey = 0.0;
+        double bestD2 = 0.0;
         gtGrid_.near(r.x, r.y, [&](std::size_t a) {
             if (gtPartner[a] != kNone) return false;
-            consider(gt[a], r, a, bestKey, best);
+            consider(gt[a], r, a, bestD2, best);
             return true;
         });
         return best != kNone;
@@ -172,12 +175,12 @@ private:
 
     // Makes k (the position of g or r) the best so far when g and r are
     // within td and closer than the best, or as close and k lower.
-    void consider(const PresentTarget& g, const PresentTarget& r, std::size_t k, double& bestKey,
+    void consider(const PresentTarget& g, const PresentTarget& r, std::size_t k, double& bestD2,
                   std::size_t& best) const {
-        const double dx = g.x - r.x, dy = g.y - r.y, key = DistanceLimit::key(dx, dy);
-        if ((best == kNone || key < bestKey || (key == bestKey && k < best)) &&
-            limit_.decide(key, dx, dy)) {
-            bestKey = key;
+        const double dx = g.x - r.x, dy = g.y - r.y, d2 = dx * dx + dy * dy;
+        if ((best == kNone || d2 < bestD2 || (d2 == bestD2 && k < best)) &&
+            limit_.decide(d2, dx, dy)) {
+            bestD2 = d2;
             best = k;
         }
     }
