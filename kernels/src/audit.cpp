@@ -85,6 +85,7 @@ private:
             fy_[k] = res[free_[k]].y;
         }
         candidates_.clear();
+        const double ceiling = limit_.keyCeiling();
         for (std::size_t a : unmatched_) {
             const double x = gt[a].x, y = gt[a].y;
             for (std::size_t k = 0; k < nf; ++k) {
@@ -92,9 +93,14 @@ private:
                 row_[k] = dx * dx + dy * dy;
             }
             for (std::size_t k = 0; k < nf; ++k)
-                if (limit_.decide(row_[k], x - fx_[k], y - fy_[k]))
-                    candidates_.push_back({row_[k], a, free_[k]});
+                if (row_[k] <= ceiling) candidates_.push_back({row_[k], a, free_[k]});
         }
+        // The few pairs near td are decided exactly here, out of the loop.
+        const auto outside = [&](const Candidate& p) {
+            return !limit_.decide(p.d2, gt[p.gt].x - res[p.res].x, gt[p.gt].y - res[p.res].y);
+        };
+        candidates_.erase(std::remove_if(candidates_.begin(), candidates_.end(), outside),
+                          candidates_.end());
         std::sort(candidates_.begin(), candidates_.end(), closerFirst);
         for (const Candidate& p : candidates_) {
             if (gtPartner[p.gt] != kNone || taken[p.res]) continue;
@@ -242,7 +248,6 @@ void walk(const AuditInput& in, AuditResult& out) {
     Present gt, res;
     gt.buffer.resize(in.gt.mostPresent());
     res.buffer.resize(in.res.mostPresent());
-    std::vector<std::size_t> gtId(gt.buffer.size()), resId(res.buffer.size());  // by position
     std::vector<std::size_t> gtPartner;  // positions in res, by position in gt
     std::vector<unsigned char> taken;    // by position in res
     GreedyPairing greedy;
@@ -258,17 +263,13 @@ void walk(const AuditInput& in, AuditResult& out) {
         const std::size_t frame = t + 1;
         gt.read(in.gt, t);
         res.read(in.res, t);
-        for (std::size_t a = 0; a < gt.size(); ++a) gtId[a] = gtIds.of(gt[a].index);
-        for (std::size_t b = 0; b < res.size(); ++b) {
-            resId[b] = resIds.of(res[b].index);
-            resState[resId[b]] = {frame, b};
-        }
+        for (std::size_t b = 0; b < res.size(); ++b) resState[resIds.of(res[b].index)] = {frame, b};
         gtPartner.assign(gt.size(), kNone);
         taken.assign(res.size(), 0);
 
         // Carry-over: frame t-1's pairs that are still present and close.
         for (std::size_t a = 0; a < gt.size(); ++a) {
-            const GtState& g = gtState[gtId[a]];
+            const GtState& g = gtState[gtIds.of(gt[a].index)];
             if (g.paired != t || t == 0) continue;
             const ResState& r = resState[g.lastPartner];
             if (r.seen != frame) continue;
@@ -286,7 +287,7 @@ void walk(const AuditInput& in, AuditResult& out) {
         std::int64_t c = 0;
         for (std::size_t a = 0; a < gt.size(); ++a) {
             const std::size_t i = gt[a].index;
-            GtState& g = gtState[gtId[a]];
+            GtState& g = gtState[gtIds.of(i)];
             const bool presentBefore = g.seen == t && t > 0;
             g.seen = frame;
             ++g.presentFrames;
@@ -299,9 +300,10 @@ void walk(const AuditInput& in, AuditResult& out) {
             S += d;
             ++c;
             ++g.trackedFrames;
-            if (t >= 2 && presentBefore && g.paired != 0 && g.lastPartner != resId[b]) ++IDSW;
+            const std::size_t partner = resIds.of(j);
+            if (t >= 2 && presentBefore && g.paired != 0 && g.lastPartner != partner) ++IDSW;
             g.paired = frame;
-            g.lastPartner = resId[b];
+            g.lastPartner = partner;
         }
 
         // False positives: present results that are nobody's partner.

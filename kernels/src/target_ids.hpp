@@ -15,26 +15,20 @@ namespace mttk::detail {
 class TargetIds {
 public:
     // Numbers the targets of v present in frames 0 .. frames-1. Where the
-    // rows are few next to the presences, row i keeps number i (no memory);
+    // rows are few next to the entries stored in those frames (always, for
+    // a full matrix with frames), row i keeps number i (no memory);
     // otherwise the present rows, ascending, are numbered 0, 1, ... (memory
-    // and time linear in the presences, a binary search per look-up).
+    // and time linear in the entries, a binary search per look-up).
     void build(const TrackView& v, std::size_t frames) {
         const TrackMatrix& x = v.x;
-        const std::size_t presences = v.presences(frames);
         rows_.clear();
-        direct_ = x.rows <= 2 * presences + kDirectRows;
-        if (direct_) {
-            count_ = x.rows;
-            return;
-        }
-        rows_.reserve(presences);
-        if (x.compressed()) {
-            for (std::size_t p = 0; p < x.colStart[frames]; ++p)
-                if (x.values[p] != 0.0) rows_.push_back(x.rowIndex[p]);
-        } else {
-            for (std::size_t k = 0; k < x.rows * frames; ++k)
-                if (x.values[k] != 0.0) rows_.push_back(k % x.rows);
-        }
+        direct_ = true;
+        count_ = frames == 0 ? 0 : x.rows;
+        if (!x.compressed() || x.rows <= 2 * x.colStart[frames] + kDirectRows) return;
+        direct_ = false;
+        rows_.reserve(x.colStart[frames]);
+        for (std::size_t p = 0; p < x.colStart[frames]; ++p)
+            if (x.values[p] != 0.0) rows_.push_back(x.rowIndex[p]);
         std::sort(rows_.begin(), rows_.end());
         rows_.erase(std::unique(rows_.begin(), rows_.end()), rows_.end());
         count_ = rows_.size();
@@ -54,8 +48,8 @@ public:
     std::size_t row(std::size_t k) const { return direct_ ? k : rows_[k]; }
 
 private:
-    // Matrices of up to this many rows beyond twice their presences are
-    // numbered directly.
+    // Compressed matrices of up to this many rows beyond twice their stored
+    // entries are numbered directly.
     static constexpr std::size_t kDirectRows = 1024;
 
     bool direct_ = true;

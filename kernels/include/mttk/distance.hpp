@@ -31,6 +31,10 @@ public:
         return exactly(dx, dy);
     }
 
+    // No pair whose key is above this (or NaN) is within td: a filter for
+    // loops over many keys, before decide.
+    double keyCeiling() const { return above_; }
+
     // The distance sqrt(dx^2 + dy^2): rounded once from the key where that
     // is a normal number (so it equals sqrt(key)), else by hypot.
     static double distance(double dx, double dy) {
