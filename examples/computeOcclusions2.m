@@ -58,8 +58,9 @@ function [V, occluder, dEdx, dEdy, dVdx, dVdy] = computeOcclusions2(X, Y, params
 %   STRENGTH]. Without it (or with []) they are 0.4, 0.3 and 0.9, for people
 %   in metres; a tracker working in pixels passes its own, for example
 %     evidencefit(..., useCallback, struct('sigma', 12, 'tau', 9))
-%   SIGMA, TAU > 0, and 0 <= STRENGTH < 1 keeps every V > 0. Another field,
-%   or a PARAMS that is neither, raises mttk:computeOcclusions2:badOption.
+%   SIGMA, TAU > 0, and 0 <= STRENGTH < 1 keeps every V > 0 (else
+%   mttk:occlusionmodel:outOfRange). Another field, or a PARAMS that is
+%   neither, raises mttk:computeOcclusions2:badOption.
 %
 %   The work is done by the OCCLUSIONMODEL plug-in, which skips pairs
 %   further apart along x than about 8.6 SIGMA (they hide less than 2^-54,

@@ -95,7 +95,7 @@ inline void checkArity(const Call& call, int numIn, int numOut) {
 // Whether result slot `slot` exists: the host offers max(nlhs, 1) slots.
 inline bool wants(const Call& call, int slot) { return slot < (call.nlhs > 1 ? call.nlhs : 1); }
 
-// Argument `pos` as a real, full double array of any shape.
+// Argument `pos` as a real, full double matrix (2-D) of any size.
 inline Array realDouble(const Call& call, int pos) {
     const mxArray* a = call.prhs[pos];
     if (!mxIsDouble(a) || mxIsComplex(a) || mxIsSparse(a)) {
@@ -103,11 +103,11 @@ inline Array realDouble(const Call& call, int pos) {
         fail(call, reason::kNotRealDouble, "%s must be a real full double array; got %s%s",
              argName(call, pos), kind, mxGetClassName(a));
     }
-    // The column count of a non-empty array is derived, not asked for:
-    // Octave 7 leaks memory on every call that asks for mxGetN or
-    // mxGetDimensions of an argument whose data it also hands out, when the
-    // argument is a range, diagonal or other lazy value or when the call goes
-    // on to call back into the interpreter.
+    // The column count of a non-empty array is derived, not asked for, and
+    // its dimensions are asked for only after its data: Octave 7 leaks
+    // memory on every call that asks for mxGetN, mxGetDimensions or
+    // mxGetNumberOfDimensions of a range, diagonal or other lazy value before
+    // taking its data (taking the data turns it into a plain array).
     Array v;
     v.numel = static_cast<std::size_t>(mxGetNumberOfElements(a));
     v.rows = static_cast<std::size_t>(mxGetM(a));
@@ -117,6 +117,15 @@ inline Array realDouble(const Call& call, int pos) {
     } else {
         v.data = mxGetPr(a);
         v.cols = v.numel / v.rows;
+    }
+    // An N-D array would otherwise be read as rows-by-(product of the
+    // trailing dimensions), a shape the caller never gave.
+    const std::size_t nd = static_cast<std::size_t>(mxGetNumberOfDimensions(a));
+    if (nd > 2) {
+        const mwSize* d = mxGetDimensions(a);
+        fail(call, reason::kBadShape, "%s is %zu-by-%zu-by-%zu%s, %zu-D; need a matrix (2-D)",
+             argName(call, pos), static_cast<std::size_t>(d[0]), static_cast<std::size_t>(d[1]),
+             static_cast<std::size_t>(d[2]), nd > 3 ? "-by-..." : "", nd);
     }
     return v;
 }
@@ -184,12 +193,11 @@ inline Array matrix(const Call& call, int pos, std::size_t rows, std::size_t col
     return v;
 }
 
-// Argument `pos` as a scalar: a non-empty real double, of which the first
-// element is used.
+// Argument `pos` as a scalar: a real double with exactly one element.
 inline double scalar(const Call& call, int pos) {
     const Array v = realDouble(call, pos);
-    if (v.numel == 0)
-        fail(call, reason::kBadShape, "%s must be a scalar; got an empty %zu-by-%zu array",
+    if (v.numel != 1)
+        fail(call, reason::kBadShape, "%s must be a scalar; got a %zu-by-%zu array",
              argName(call, pos), v.rows, v.cols);
     return v.data[0];
 }
@@ -221,7 +229,7 @@ inline std::size_t count(const Call& call, int pos) {
 // A distance threshold: a 1-by-1 real double that is not NaN and not
 // negative; 0 and Inf are allowed.
 inline double threshold(const Call& call, int pos) {
-    const double td = matrix(call, pos, 1, 1).data[0];
+    const double td = scalar(call, pos);
     if (std::isnan(td))
         fail(call, reason::kNotFinite, "%s is NaN; need a distance >= 0", argName(call, pos));
     if (td < 0.0)

@@ -1,3 +1,5 @@
+// Kernel: kernels/src/energy.cpp (crowdPush), positions checked by kernels/src/state.cpp.
+//
 // [E, G] = crowdpush(X, Y, s, StateIndexMatrix, n)
 //
 // The exclusion energy term, which keeps targets of the same frame apart, and

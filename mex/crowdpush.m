@@ -22,7 +22,8 @@
 %   present targets at the same place give E = Inf and NaN in their entries.
 %
 %   Errors (mttk:crowdpush:<reason>): nargin, nargout, notRealDouble,
-%   badShape (Y or STATEINDEX not F-by-N), badIndex (a present position
+%   badShape (Y or STATEINDEX not F-by-N, S or N not a scalar, any
+%   argument N-D), badIndex (a present position
 %   outside the gradient), notFinite, outOfRange (n negative),
 %   noMemory (G larger than can be had).
 %

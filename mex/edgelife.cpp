@@ -1,3 +1,5 @@
+// Kernel: kernels/src/energy.cpp (edgeLife), spans checked by kernels/src/state.cpp.
+//
 // [E, G] = edgelife(X, Y, TrackingArea, b, TrackSpans, n)
 //
 // The persistence energy term, which penalises trajectories that start or end

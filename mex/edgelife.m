@@ -29,7 +29,7 @@
 %
 %   Errors (mttk:edgelife:<reason>): nargin, nargout, notRealDouble,
 %   badShape (AREA not a vector of four or more elements, Y not the size of
-%   X, TRACKSPANS not N-by-2), badSpan, notFinite, outOfRange (n negative or
+%   X, TRACKSPANS not N-by-2, B or N not a scalar, any argument N-D), badSpan, notFinite, outOfRange (n negative or
 %   shorter than the StateVector when G is asked for, xmin > xmax or
 %   ymin > ymax), noMemory (G larger than can be had).
 %

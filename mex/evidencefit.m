@@ -46,7 +46,8 @@
 %   from.
 %
 %   Errors (mttk:evidencefit:<reason>): nargin, nargout, notRealDouble,
-%   badShape, badSpan, notFinite, outOfRange (n shorter than the walk),
+%   badShape (also a scalar argument with other than one element, or any
+%   argument N-D), badSpan, notFinite, outOfRange (n shorter than the walk),
 %   callbackFailed (computeOcclusions2 raised an error, and the message
 %   carries its message and identifier, even when it is the host's
 %   recursion limit, as for a model that calls EVIDENCEFIT in callback mode

@@ -1,3 +1,6 @@
+// Kernel: kernels/src/identity.cpp, with tracks.cpp, cell_grid.hpp, distance.cpp,
+// target_ids.hpp and assign.cpp (all in kernels/src).
+//
 // [IDF1, IDP, IDR, IDTP, IDFN, IDFP, match] = idaudit(Xgt, Ygt, Xres, Yres, td)
 //
 // Identity metrics of a tracking result against ground truth, from the best
@@ -35,7 +38,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         gw::requireMemory(call, Ng, "match");
         r.match = gw::createMatrix(plhs, OUT_MATCH, Ng, 1);
     }
-    if (mttk::identityAudit(in, r) == mttk::IdentityStatus::kNoMemory) {
+    if (mttk::identityAudit(in, r) == mttk::Status::kNoMemory) {
         if (gw::wants(call, OUT_MATCH)) mxDestroyArray(plhs[OUT_MATCH]);
         gw::fail(call, gw::reason::kNoMemory,
                  "not enough memory to assign %zu ground-truth and %zu result targets over %zu "

@@ -11,7 +11,9 @@
 %   not stored is 0, so absent); the work then grows with the presences.
 %
 %   Let m(i,j) be the number of frames in which ground-truth target i and
-%   result target j are both present and at most TD apart. IDAUDIT assigns
+%   result target j are both present and at most TD apart (the test
+%   TRACKAUDIT makes: exact at every magnitude; a NaN or infinite
+%   coordinate difference is within no TD). IDAUDIT assigns
 %   result targets to ground-truth targets one to one so that the sum of
 %   m over the assigned pairs is as large as it can be (an exact optimal
 %   assignment on the sparse graph of pairs that ever came within TD):
@@ -33,8 +35,8 @@
 %   of n targets all within TD of one another in some frame makes n^2 pairs.
 %
 %   Errors (mttk:idaudit:<reason>): nargin, nargout, notRealDouble,
-%   badShape (YGT or YRES smaller than its x matrix, TD not a scalar, fewer
-%   ground-truth frames than result frames), notFinite (TD NaN), outOfRange
+%   badShape (YGT or YRES smaller than its x matrix, TD not a scalar, any
+%   argument N-D, fewer ground-truth frames than result frames), notFinite (TD NaN), outOfRange
 %   (TD negative), noMemory.
 %
 %   Example:

@@ -1,3 +1,5 @@
+// Kernel: kernels/src/energy.cpp (smoothPath), spans checked by kernels/src/state.cpp.
+//
 // [E, G] = smoothpath(X, Y, c, TrackSpans, n)
 //
 // The dynamic (constant-velocity) energy term and its GradientVector.

@@ -22,7 +22,8 @@
 %   either way.
 %
 %   Errors (mttk:smoothpath:<reason>): nargin, nargout, notRealDouble,
-%   badShape (Y not the size of X, TRACKSPANS not N-by-2), badSpan,
+%   badShape (Y not the size of X, TRACKSPANS not N-by-2, C or N not a
+%   scalar, any argument N-D), badSpan,
 %   notFinite, outOfRange (n negative, or shorter than the StateVector
 %   when G is asked for), noMemory (G larger than can be had).
 %

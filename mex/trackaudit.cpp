@@ -1,3 +1,6 @@
+// Kernel: kernels/src/audit.cpp, with tracks.cpp, cell_grid.hpp, distance.cpp,
+// target_ids.hpp and audit_metrics.hpp (all in kernels/src).
+//
 // [MOTA, MOTP, ..., matchDistances] = trackaudit(Xgt, Ygt, Xres, Yres, td)
 //
 // Scores a tracking result against ground truth with the CLEAR MOT metrics;
@@ -96,7 +99,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         m.colStart = s.colStart;
     }
 
-    if (mttk::auditTracks(in, r) == mttk::AuditStatus::kNoMemory) {
+    if (mttk::auditTracks(in, r) == mttk::Status::kNoMemory) {
         for (int k = 0; k < NUM_OUT; ++k)
             if (kResults[k].matrix != nullptr && gw::wants(call, k)) mxDestroyArray(plhs[k]);
         gw::fail(call, gw::reason::kNoMemory,

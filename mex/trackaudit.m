@@ -8,7 +8,7 @@
 %   XRES, YRES  The tracking result, Nr-by-F, F <= Fg frames.
 %   TD          The distance threshold, a scalar >= 0 in the coordinates'
 %               unit. With 0 nothing is paired; with Inf any two targets
-%               whose squared distance is a finite number can be.
+%               whose coordinates differ by finite amounts can be.
 %   YGT and YRES need at least as many elements as their x matrices and are
 %   read at the same positions. A target is absent from a frame where its x
 %   is 0 (NaN counts as present).
@@ -23,7 +23,10 @@
 %   previous frame is kept while both targets are present and at most TD
 %   apart; then, if TD > 0, the closest remaining pair within TD is made,
 %   again and again (ties go to the lower ground-truth, then result index).
-%   A pair exactly TD apart counts as within TD. From the third frame on, a
+%   A pair exactly TD apart counts as within TD. "Within TD" is decided
+%   exactly, at every magnitude, and is the same test IDAUDIT makes: the
+%   Euclidean distance is at most TD; a NaN or infinite coordinate
+%   difference is within no TD. From the third frame on, a
 %   matched target that was present in the previous frame counts an
 %   identity switch when its partner differs from its last partner.
 %
@@ -64,8 +67,8 @@
 %
 %   Errors (mttk:trackaudit:<reason>): nargin, nargout, notRealDouble
 %   (also complex or logical sparse), badShape (YGT or YRES smaller than its
-%   x matrix, TD not a scalar, fewer ground-truth frames than result
-%   frames), notFinite (TD NaN), outOfRange (TD negative), noMemory.
+%   x matrix, TD not a scalar, any argument N-D, fewer
+%   ground-truth frames than result frames), notFinite (TD NaN), outOfRange (TD negative), noMemory.
 %
 %   Example:
 %     Xgt = [1 2 3]; Ygt = [1 1 1];

@@ -1,3 +1,5 @@
+// Kernel: kernels/src/state.cpp (unpackState, findBadStateIndex).
+//
 // [X, Y] = unpackstate(state, index, frames, targets)
 //
 // Turns a StateVector into F-by-N TrackMatrices through a StateIndexMatrix.

@@ -18,7 +18,8 @@
 %   Inf included.
 %
 %   Errors (identifiers mttk:unpackstate:<reason>): nargin, nargout,
-%   notRealDouble, badShape (INDEX has fewer than F*N elements), notFinite,
+%   notRealDouble, badShape (INDEX has fewer than F*N elements, FRAMES or
+%   TARGETS not a scalar, any argument N-D), notFinite,
 %   outOfRange, badIndex when an entry of INDEX is NaN, negative beyond -1,
 %   or a position whose x or y lies outside STATE, and noMemory when X and
 %   Y are larger than can be had.

@@ -1,6 +1,9 @@
 #include "mttk/audit.hpp"
 
+#include "audit_metrics.hpp"
 #include "cell_grid.hpp"
+#include "target_ids.hpp"
+#include "mttk/distance.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -15,11 +18,6 @@ namespace mttk {
 namespace {
 
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
-
-inline double squaredDistance(const PresentTarget& a, const PresentTarget& b) {
-    const double dx = a.x - b.x, dy = a.y - b.y;
-    return dx * dx + dy * dy;
-}
 
 // One frame's present targets, in a buffer sized once for the largest frame.
 struct Present {
@@ -49,9 +47,9 @@ inline bool closerFirst(const Candidate& a, const Candidate& b) {
 // nearest partners.
 constexpr std::size_t kAllPairsLimit = 4096;
 
-// The greedy pairing of one frame: takes pairs within td (squared distance
-// at most td2 and finite) in the order (squared distance, ground-truth
-// index, result index) while both targets are free. gtPartner and taken
+// The greedy pairing of one frame: takes pairs within td (DistanceLimit) in
+// the order (squared distance, ground-truth index, result index) while both
+// targets are free. gtPartner and taken
 // (one per present ground-truth target and result) mark the pairs already
 // made by the carry-over and receive the new ones.
 class GreedyPairing {
@@ -59,8 +57,7 @@ public:
     void run(const Present& gt, const Present& res,
              double td, std::vector<std::size_t>& gtPartner, std::vector<unsigned char>& taken) {
         td_ = td;
-        td2_ = td * td;
-        limit_ = std::min(td2_, std::numeric_limits<double>::max());
+        limit_ = DistanceLimit(td);
         unmatched_.clear();
         free_.clear();
         for (std::size_t a = 0; a < gt.size(); ++a)
@@ -75,9 +72,6 @@ public:
     }
 
 private:
-    // d2 <= td2 and finite, in one comparison.
-    bool within(double d2) const { return d2 <= limit_; }
-
     void allPairs(const Present& gt, const Present& res,
                   std::vector<std::size_t>& gtPartner, std::vector<unsigned char>& taken) {
         // The free results' coordinates side by side, so that a row of
@@ -91,6 +85,7 @@ private:
             fy_[k] = res[free_[k]].y;
         }
         candidates_.clear();
+        const double ceiling = limit_.keyCeiling();
         for (std::size_t a : unmatched_) {
             const double x = gt[a].x, y = gt[a].y;
             for (std::size_t k = 0; k < nf; ++k) {
@@ -98,8 +93,14 @@ private:
                 row_[k] = dx * dx + dy * dy;
             }
             for (std::size_t k = 0; k < nf; ++k)
-                if (within(row_[k])) candidates_.push_back({row_[k], a, free_[k]});
+                if (row_[k] <= ceiling) candidates_.push_back({row_[k], a, free_[k]});
         }
+        // The few pairs near td are decided exactly here, out of the loop.
+        const auto outside = [&](const Candidate& p) {
+            return !limit_.decide(p.d2, gt[p.gt].x - res[p.res].x, gt[p.gt].y - res[p.res].y);
+        };
+        candidates_.erase(std::remove_if(candidates_.begin(), candidates_.end(), outside),
+                          candidates_.end());
         std::sort(candidates_.begin(), candidates_.end(), closerFirst);
         for (const Candidate& p : candidates_) {
             if (gtPartner[p.gt] != kNone || taken[p.res]) continue;
@@ -158,7 +159,7 @@ private:
         double bestD2 = 0.0;
         resGrid_.near(g.x, g.y, [&](std::size_t b) {
             if (taken[b]) return false;
-            consider(squaredDistance(g, res[b]), b, bestD2, best);
+            consider(g, res[b], b, bestD2, best);
             return true;
         });
         return best != kNone;
@@ -172,20 +173,26 @@ private:
         double bestD2 = 0.0;
         gtGrid_.near(r.x, r.y, [&](std::size_t a) {
             if (gtPartner[a] != kNone) return false;
-            consider(squaredDistance(gt[a], r), a, bestD2, best);
+            consider(gt[a], r, a, bestD2, best);
             return true;
         });
         return best != kNone;
     }
 
-    void consider(double d2, std::size_t k, double& bestD2, std::size_t& best) const {
-        if (within(d2) && (best == kNone || d2 < bestD2 || (d2 == bestD2 && k < best))) {
+    // Makes k (the position of g or r) the best so far when g and r are
+    // within td and closer than the best, or as close and k lower.
+    void consider(const PresentTarget& g, const PresentTarget& r, std::size_t k, double& bestD2,
+                  std::size_t& best) const {
+        const double dx = g.x - r.x, dy = g.y - r.y, d2 = dx * dx + dy * dy;
+        if ((best == kNone || d2 < bestD2 || (d2 == bestD2 && k < best)) &&
+            limit_.decide(d2, dx, dy)) {
             bestD2 = d2;
             best = k;
         }
     }
 
-    double td_ = 0.0, td2_ = 0.0, limit_ = 0.0;
+    double td_ = 0.0;
+    DistanceLimit limit_{0.0};
     std::vector<std::size_t> unmatched_, free_;
     std::vector<double> fx_, fy_, row_;
     std::vector<Candidate> candidates_;
@@ -216,12 +223,16 @@ inline void openColumn(FrameMatrix& m, std::size_t t) {
 // returns, normally or by an exception.
 void walk(const AuditInput& in, AuditResult& out) {
     const std::size_t Ng = in.gt.targets(), Nr = in.res.targets(), F = in.res.frames();
-    const double td = in.td, td2 = td * td;
+    const double td = in.td;
+    // The carry-over keeps pairs within |td|; the sign of td does not count.
+    const DistanceLimit carry(std::fabs(td));
 
-    // Per ground-truth target: the frame (+1) in which it was last present
-    // and last matched, its partner then, and its counts of present and
-    // matched frames. Per result: the frame (+1) in which it was last
-    // present and its position in that frame's list.
+    // Per ground-truth target that appears: the frame (+1) in which it was
+    // last present and last matched, its partner then (a result number),
+    // and its counts of present and matched frames. Per result that
+    // appears: the frame (+1) in which it was last present and its position
+    // in that frame's list. Targets are numbered by TargetIds, so that
+    // this grows with the targets that appear, not with the rows.
     struct GtState {
         std::size_t seen = 0, paired = 0, lastPartner = kNone, presentFrames = 0,
                     trackedFrames = 0;
@@ -229,8 +240,11 @@ void walk(const AuditInput& in, AuditResult& out) {
     struct ResState {
         std::size_t seen = 0, slot = 0;
     };
-    std::vector<GtState> gtState(Ng);
-    std::vector<ResState> resState(Nr);
+    detail::TargetIds gtIds, resIds;
+    gtIds.build(in.gt, F);
+    resIds.build(in.res, F);
+    std::vector<GtState> gtState(gtIds.count());
+    std::vector<ResState> resState(resIds.count());
     Present gt, res;
     gt.buffer.resize(in.gt.mostPresent());
     res.buffer.resize(in.res.mostPresent());
@@ -249,18 +263,18 @@ void walk(const AuditInput& in, AuditResult& out) {
         const std::size_t frame = t + 1;
         gt.read(in.gt, t);
         res.read(in.res, t);
-        for (std::size_t b = 0; b < res.size(); ++b) resState[res[b].index] = {frame, b};
+        for (std::size_t b = 0; b < res.size(); ++b) resState[resIds.of(res[b].index)] = {frame, b};
         gtPartner.assign(gt.size(), kNone);
         taken.assign(res.size(), 0);
 
         // Carry-over: frame t-1's pairs that are still present and close.
         for (std::size_t a = 0; a < gt.size(); ++a) {
-            const GtState& g = gtState[gt[a].index];
+            const GtState& g = gtState[gtIds.of(gt[a].index)];
             if (g.paired != t || t == 0) continue;
             const ResState& r = resState[g.lastPartner];
             if (r.seen != frame) continue;
             const std::size_t b = r.slot;
-            if (squaredDistance(gt[a], res[b]) <= td2) {
+            if (carry.contains(gt[a].x - res[b].x, gt[a].y - res[b].y)) {
                 gtPartner[a] = b;
                 taken[b] = 1;
             }
@@ -273,22 +287,23 @@ void walk(const AuditInput& in, AuditResult& out) {
         std::int64_t c = 0;
         for (std::size_t a = 0; a < gt.size(); ++a) {
             const std::size_t i = gt[a].index;
-            GtState& g = gtState[i];
+            GtState& g = gtState[gtIds.of(i)];
             const bool presentBefore = g.seen == t && t > 0;
             g.seen = frame;
             ++g.presentFrames;
             const std::size_t b = gtPartner[a];
             if (b == kNone) continue;
             const std::size_t j = res[b].index;
-            const double d = std::sqrt(squaredDistance(gt[a], res[b]));
+            const double d = DistanceLimit::distance(gt[a].x - res[b].x, gt[a].y - res[b].y);
             put(out.matchDistances, Ng, static_cast<std::size_t>(c), t, d);
             put(out.correspondences, Ng, i, t, static_cast<double>(j) + 1.0);
             S += d;
             ++c;
             ++g.trackedFrames;
-            if (t >= 2 && presentBefore && g.paired != 0 && g.lastPartner != j) ++IDSW;
+            const std::size_t partner = resIds.of(j);
+            if (t >= 2 && presentBefore && g.paired != 0 && g.lastPartner != partner) ++IDSW;
             g.paired = frame;
-            g.lastPartner = j;
+            g.lastPartner = partner;
         }
 
         // False positives: present results that are nobody's partner.
@@ -304,53 +319,27 @@ void walk(const AuditInput& in, AuditResult& out) {
         FN += present - c;
     }
 
-    auditMetrics({static_cast<double>(G), static_cast<double>(C), static_cast<double>(FN),
-                  static_cast<double>(FP), static_cast<double>(IDSW), S,
-                  static_cast<double>(Ng), static_cast<double>(in.gt.frames()), td},
-                 out);
+    detail::auditMetrics({static_cast<double>(G), static_cast<double>(C), static_cast<double>(FN),
+                          static_cast<double>(FP), static_cast<double>(IDSW), S,
+                          static_cast<double>(Ng), static_cast<double>(in.gt.frames()), td},
+                         out);
     out.mostlyTracked = out.partiallyTracked = out.mostlyLost = 0.0;
     for (const GtState& g : gtState)
-        classifyTarget(static_cast<double>(g.trackedFrames), static_cast<double>(g.presentFrames),
-                       out);
+        detail::classifyTarget(static_cast<double>(g.trackedFrames),
+                               static_cast<double>(g.presentFrames), out);
 }
 
 }  // namespace
 
-void auditMetrics(const AuditTotals& t, AuditResult& out) {
-    out.misses = t.FN;
-    out.falsePositives = t.FP;
-    out.mismatches = t.IDSW;
-    out.MOTP = 1.0 - (t.S / t.C) / t.td;
-    out.MOTAL = 1.0 - (t.FN + t.FP + std::log10(t.IDSW + 1.0)) / t.G;
-    out.MOTA = 1.0 - (t.FN + t.FP + t.IDSW) / t.G;
-    out.missRate = t.FN / t.G;
-    out.falsePositiveRate = t.FP / t.G;
-    out.mismatchRate = t.IDSW / t.G;
-    out.mismatchesPerTargetFrame = (t.IDSW / t.Ng) / t.Fg;
-    out.recall = t.C / t.G;
-    out.precision = t.C / (t.FP + t.C);
-    out.falseAlarmsPerFrame = t.FP / t.Fg;
-}
-
-void classifyTarget(double tracked, double present, AuditResult& out) {
-    const double r = tracked / present;
-    if (r < 0.2)
-        out.mostlyLost += 1.0;
-    else if (r <= 0.8)
-        out.partiallyTracked += 1.0;
-    else if (r >= 0.8)  // not NaN
-        out.mostlyTracked += 1.0;
-}
-
-AuditStatus auditTracks(const AuditInput& in, AuditResult& out) {
+Status auditTracks(const AuditInput& in, AuditResult& out) {
     try {
         walk(in, out);
     } catch (const std::bad_alloc&) {
-        return AuditStatus::kNoMemory;
+        return Status::kNoMemory;
     } catch (const std::length_error&) {  // a list longer than a vector can hold
-        return AuditStatus::kNoMemory;
+        return Status::kNoMemory;
     }
-    return AuditStatus::kOk;
+    return Status::kOk;
 }
 
 }  // namespace mttk

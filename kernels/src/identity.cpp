@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "cell_grid.hpp"
+#include "target_ids.hpp"
 #include "mttk/assign.hpp"
+#include "mttk/distance.hpp"
 
 namespace mttk {
 
@@ -72,51 +74,48 @@ private:
 // larger ones through a grid of the results.
 constexpr std::size_t kAllPairsLimit = 256;
 
-IdentityStatus count(const IdentityInput& in, IdentityResult& out) {
-    const std::size_t Ng = in.gt.targets(), Nr = in.res.targets(), F = in.res.frames();
+// The presences of ground truth (G) and result (R) in the frames counted.
+struct Presences {
+    double G = 0.0, R = 0.0;
+};
+
+// Walks the frames and adds each pair of targets within td to m, keyed by
+// their numbers in gtIds and resIds; returns the presences.
+Presences countPairs(const IdentityInput& in, const detail::TargetIds& gtIds,
+                     const detail::TargetIds& resIds, PairCounts& m) {
+    const std::size_t F = in.res.frames();
     const double td = in.td;
-    // At most td apart: the cheap test on each coordinate first (which also
-    // fails a NaN), then the distance without overflow or underflow. With td
-    // finite, a point with a coordinate that is not finite is near nothing,
-    // so the grid can leave such points out; with td infinite every pair is
-    // tried.
-    // Where td^2 is a normal number, a squared distance clearly below or
-    // above it decides without hypot: its rounding error is far smaller
-    // than the margin.
-    const double td2 = td * td;
-    const bool squares = td2 >= 0x1p-1000 && td2 < HUGE_VAL;
-    const double below = td2 * (1.0 - 0x1p-50), above = td2 * (1.0 + 0x1p-50);
-    const auto within = [=](const PresentTarget& g, const PresentTarget& r) {
-        const double dx = g.x - r.x, dy = g.y - r.y;
-        if (!(std::fabs(dx) <= td && std::fabs(dy) <= td)) return false;
-        if (squares) {
-            const double d2 = dx * dx + dy * dy;
-            if (d2 < below) return true;
-            if (d2 > above) return false;
-        }
-        return std::hypot(dx, dy) <= td;
+    // With td finite, a point with a coordinate that is not finite is near
+    // nothing, so the grid can leave such points out; with td infinite every
+    // pair is tried.
+    const DistanceLimit limit(td);
+    const auto within = [&limit](const PresentTarget& g, const PresentTarget& r) {
+        return limit.contains(g.x - r.x, g.y - r.y);
     };
 
     std::vector<PresentTarget> gt(in.gt.mostPresent()), res(in.res.mostPresent());
+    std::vector<std::size_t> gtId(gt.size()), resId(res.size());  // numbers, by position
     std::vector<std::size_t> all(std::max(gt.size(), res.size()));
     for (std::size_t b = 0; b < all.size(); ++b) all[b] = b;
-    PairCounts m;
-    std::vector<std::size_t> hint(Ng, kNone);
+    std::vector<std::size_t> hint(gtIds.count(), kNone);
+    const auto add = [&](std::size_t a, std::size_t b) { m.add(gtId[a], resId[b], hint[gtId[a]]); };
     detail::CellGrid grid;
-    double G = 0.0, R = 0.0;
+    Presences p;
     for (std::size_t t = 0; t < F; ++t) {
         const std::size_t ng = in.gt.present(t, gt.data());
         const std::size_t nr = in.res.present(t, res.data());
-        G += static_cast<double>(ng);
-        R += static_cast<double>(nr);
+        p.G += static_cast<double>(ng);
+        p.R += static_cast<double>(nr);
         if (ng == 0 || nr == 0) continue;
+        for (std::size_t a = 0; a < ng; ++a) gtId[a] = gtIds.of(gt[a].index);
+        for (std::size_t b = 0; b < nr; ++b) resId[b] = resIds.of(res[b].index);
         if (std::isinf(td) || ng <= kAllPairsLimit / nr) {
             for (std::size_t a = 0; a < ng; ++a)
                 for (std::size_t b = 0; b < nr; ++b)
-                    if (within(gt[a], res[b])) m.add(gt[a].index, res[b].index, hint[gt[a].index]);
+                    if (within(gt[a], res[b])) add(a, b);
             continue;
         }
-        std::vector<std::size_t>& first = all;  // positions 0 .. nr-1
+        const std::vector<std::size_t>& first = all;  // positions 0 .. nr-1
         const double extent =
             detail::finiteExtent(res.data(), first.data(), nr,
                                  detail::finiteExtent(gt.data(), first.data(), ng));
@@ -124,68 +123,105 @@ IdentityStatus count(const IdentityInput& in, IdentityResult& out) {
         for (std::size_t a = 0; a < ng; ++a) {
             if (!detail::finitePoint(gt[a])) continue;
             grid.near(gt[a].x, gt[a].y, [&](std::size_t b) {
-                if (within(gt[a], res[b])) m.add(gt[a].index, res[b].index, hint[gt[a].index]);
+                if (within(gt[a], res[b])) add(a, b);
                 return true;
             });
         }
     }
-    all = {};
+    return p;
+}
 
-    // m in compressed columns (a column per result, rows ascending): a
-    // counting sort by row, then a stable one by column.
+// The counts m as a sparse cost matrix, nGt-by-nRes in compressed columns
+// (rows ascending), cost -m(i, j): the solver minimises.
+struct PairGraph {
+    std::vector<std::size_t> colStart, rowIndex;
+    std::vector<double> cost;
+};
+
+// Builds the graph by a counting sort by row, then a stable one by column,
+// and empties m on the way (its table is no longer needed).
+PairGraph toColumns(PairCounts& m, std::size_t nGt, std::size_t nRes) {
     const std::size_t E = m.size();
-    std::vector<std::size_t> rowStart(Ng + 1, 0), colStart(Nr + 1, 0);
+    PairGraph g;
+    std::vector<std::size_t> rowStart(nGt + 1, 0);
+    g.colStart.assign(nRes + 1, 0);
     for (const PairCounts::Entry& e : m.entries())
         if (e.gt != kNone) {
             ++rowStart[e.gt + 1];
-            ++colStart[e.res + 1];
+            ++g.colStart[e.res + 1];
         }
-    for (std::size_t i = 0; i < Ng; ++i) rowStart[i + 1] += rowStart[i];
-    for (std::size_t j = 0; j < Nr; ++j) colStart[j + 1] += colStart[j];
+    for (std::size_t i = 0; i < nGt; ++i) rowStart[i + 1] += rowStart[i];
+    for (std::size_t j = 0; j < nRes; ++j) g.colStart[j + 1] += g.colStart[j];
     std::vector<const PairCounts::Entry*> byRow(E);
     for (const PairCounts::Entry& e : m.entries())
         if (e.gt != kNone) byRow[rowStart[e.gt]++] = &e;
-    std::vector<std::size_t> rowIndex(E), next(colStart.begin(), colStart.end() - 1);
-    std::vector<double> cost(E);
+    rowStart = {};
+    std::vector<std::size_t> next(g.colStart.begin(), g.colStart.end() - 1);
+    g.rowIndex.resize(E);
+    g.cost.resize(E);
     for (const PairCounts::Entry* e : byRow) {
         const std::size_t k = next[e->res]++;
-        rowIndex[k] = e->gt;
-        cost[k] = -e->frames;  // the solver minimises
+        g.rowIndex[k] = e->gt;
+        g.cost[k] = -e->frames;
     }
-    byRow = {};
+    m = PairCounts();
+    return g;
+}
 
-    std::vector<std::size_t> rowToCol(Ng), colToRow(Nr);
-    double total = 0.0;
-    const SparseCost c{Ng, Nr, colStart.data(), rowIndex.data(), cost.data()};
-    if (assignSparse(c, 0.0, rowToCol.data(), colToRow.data(), total) == AssignStatus::kNoMemory)
-        return IdentityStatus::kNoMemory;
-
+// The identity metrics from the assignment rowToCol of the graph, and
+// match (the assigned result row, 1-based, of each ground-truth row).
+void writeResults(const PairGraph& g, const std::vector<std::size_t>& rowToCol, Presences p,
+                  const detail::TargetIds& gtIds, const detail::TargetIds& resIds,
+                  std::size_t Ng, IdentityResult& out) {
     // IDTP from the assigned pairs' counts, which are whole numbers.
     double IDTP = 0.0;
-    for (std::size_t j = 0; j < Nr; ++j)
-        for (std::size_t k = colStart[j]; k < colStart[j + 1]; ++k)
-            if (rowToCol[rowIndex[k]] == j) IDTP -= cost[k];
-    if (out.match != nullptr)
-        for (std::size_t i = 0; i < Ng; ++i)
-            out.match[i] = rowToCol[i] == kUnassigned ? 0.0 : static_cast<double>(rowToCol[i]) + 1.0;
+    for (std::size_t j = 0; j + 1 < g.colStart.size(); ++j)
+        for (std::size_t k = g.colStart[j]; k < g.colStart[j + 1]; ++k)
+            if (rowToCol[g.rowIndex[k]] == j) IDTP -= g.cost[k];
+    if (out.match != nullptr) {
+        std::fill(out.match, out.match + Ng, 0.0);
+        for (std::size_t i = 0; i < rowToCol.size(); ++i)
+            if (rowToCol[i] != kUnassigned)
+                out.match[gtIds.row(i)] = static_cast<double>(resIds.row(rowToCol[i])) + 1.0;
+    }
     out.IDTP = IDTP;
-    out.IDFN = G - IDTP;
-    out.IDFP = R - IDTP;
+    out.IDFN = p.G - IDTP;
+    out.IDFP = p.R - IDTP;
     out.IDP = IDTP / (IDTP + out.IDFP);
     out.IDR = IDTP / (IDTP + out.IDFN);
     out.IDF1 = 2.0 * IDTP / (2.0 * IDTP + out.IDFP + out.IDFN);
-    return IdentityStatus::kOk;
+}
+
+// The evaluation: pair counts, their graph, the assignment, the results.
+// Targets are numbered by TargetIds, so that working memory grows with the
+// targets that appear, not with the rows.
+Status evaluate(const IdentityInput& in, IdentityResult& out) {
+    const std::size_t F = in.res.frames();
+    detail::TargetIds gtIds, resIds;
+    gtIds.build(in.gt, F);
+    resIds.build(in.res, F);
+    const std::size_t nGt = gtIds.count(), nRes = resIds.count();
+    PairCounts m;
+    const Presences p = countPairs(in, gtIds, resIds, m);
+    const PairGraph g = toColumns(m, nGt, nRes);
+    std::vector<std::size_t> rowToCol(nGt), colToRow(nRes);
+    double total = 0.0;
+    const SparseCost c{nGt, nRes, g.colStart.data(), g.rowIndex.data(), g.cost.data()};
+    if (assignSparse(c, 0.0, rowToCol.data(), colToRow.data(), total) == AssignStatus::kNoMemory)
+        return Status::kNoMemory;
+    writeResults(g, rowToCol, p, gtIds, resIds, in.gt.targets(), out);
+    return Status::kOk;
 }
 
 }  // namespace
 
-IdentityStatus identityAudit(const IdentityInput& in, IdentityResult& out) {
+Status identityAudit(const IdentityInput& in, IdentityResult& out) {
     try {
-        return count(in, out);
+        return evaluate(in, out);
     } catch (const std::bad_alloc&) {
-        return IdentityStatus::kNoMemory;
+        return Status::kNoMemory;
     } catch (const std::length_error&) {
-        return IdentityStatus::kNoMemory;
+        return Status::kNoMemory;
     }
 }
 

@@ -49,7 +49,7 @@ void strongest(double o, double j, Target& a) {
 
 }  // namespace
 
-bool occlusionModel(const double* X, const double* Y, std::size_t F, std::size_t N,
+Status occlusionModel(const double* X, const double* Y, std::size_t F, std::size_t N,
                     const OcclusionParams& p, const OcclusionResults& r) {
     std::fill(r.V, r.V + F * N, 1.0);
     const double cut = cutOff(p), sig2 = p.sigma * p.sigma;
@@ -140,9 +140,9 @@ bool occlusionModel(const double* X, const double* Y, std::size_t F, std::size_t
             }
         }
     } catch (const std::bad_alloc&) {
-        return false;
+        return Status::kNoMemory;
     }
-    return true;
+    return Status::kOk;
 }
 
 }  // namespace mttk

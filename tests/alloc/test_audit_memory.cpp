@@ -97,8 +97,8 @@ TEST(OcclusionModelMemory, EveryFailedAllocationIsReportedAndNothingLeaks) {
     const mttk::OcclusionResults r{o, o + F * N, o + 2 * F * N, o + 3 * F * N, o + 4 * F * N,
                                    o + 5 * F * N};
     failEachAllocationInTurn(
-        [&] { return mttk::occlusionModel(X.data(), Y.data(), F, N, {0.4, 0.3, 0.9}, r); }, true,
-        false);
+        [&] { return mttk::occlusionModel(X.data(), Y.data(), F, N, {0.4, 0.3, 0.9}, r); },
+        mttk::Status::kOk, mttk::Status::kNoMemory);
 }
 
 TEST(AuditTracksMemory, EveryFailedAllocationIsReportedAndNothingLeaks) {
@@ -117,8 +117,8 @@ TEST(AuditTracksMemory, EveryFailedAllocationIsReportedAndNothingLeaks) {
     r.falsePositiveIds.full = fp.data();
     r.matchDistances.full = dist.data();
 
-    failEachAllocationInTurn([&] { return mttk::auditTracks(in, r); }, mttk::AuditStatus::kOk,
-                             mttk::AuditStatus::kNoMemory);
+    failEachAllocationInTurn([&] { return mttk::auditTracks(in, r); }, mttk::Status::kOk,
+                             mttk::Status::kNoMemory);
 
     // One frame crowded enough for the heap and the grid of the greedy stage.
     const std::size_t M = 80;
@@ -130,8 +130,8 @@ TEST(AuditTracksMemory, EveryFailedAllocationIsReportedAndNothingLeaks) {
     const mttk::TrackMatrix xc{M, 1, Xc.data()}, yc{M, 1, Yc.data()};
     const mttk::AuditInput crowd{{xc, yc}, {xc, yc}, 1.5};
     mttk::AuditResult rc{};
-    failEachAllocationInTurn([&] { return mttk::auditTracks(crowd, rc); }, mttk::AuditStatus::kOk,
-                             mttk::AuditStatus::kNoMemory);
+    failEachAllocationInTurn([&] { return mttk::auditTracks(crowd, rc); }, mttk::Status::kOk,
+                             mttk::Status::kNoMemory);
 }
 
 TEST(IdentityAuditMemory, EveryFailedAllocationIsReportedAndNothingLeaks) {
@@ -149,7 +149,7 @@ TEST(IdentityAuditMemory, EveryFailedAllocationIsReportedAndNothingLeaks) {
         mttk::IdentityResult r{};
         r.match = match.data();
         failEachAllocationInTurn([&] { return mttk::identityAudit(in, r); },
-                                 mttk::IdentityStatus::kOk, mttk::IdentityStatus::kNoMemory);
+                                 mttk::Status::kOk, mttk::Status::kNoMemory);
     }
 }
 
@@ -215,11 +215,38 @@ TEST(AuditTracksMemory, CrowdedFrameNeedsMemoryForItsTargetsNotTheirPairs) {
     mttk::AuditResult r{};
     const std::size_t before = gBytes;
     gPeakBytes = gBytes;
-    ASSERT_EQ(mttk::auditTracks(in, r), mttk::AuditStatus::kOk);
+    ASSERT_EQ(mttk::auditTracks(in, r), mttk::Status::kOk);
     EXPECT_EQ(r.misses, 0.0);
     EXPECT_EQ(r.falsePositives, 0.0);
     // Linear: a few hundred bytes per target at most.
     EXPECT_LT(gPeakBytes - before, 400 * 2 * N);
+}
+
+TEST(EvaluationMemory, SparseTracksNeedMemoryForTheirEntriesNotTheirRows) {
+    // Ten million rows and three frames with one ground-truth and one
+    // result entry each: working memory must follow the entries (a few
+    // kilobytes), not the rows (hundreds of megabytes).
+    const std::size_t rows = 10000000, F = 3;
+    const std::size_t colStart[] = {0, 1, 1, 2}, gtRow[] = {17, 17}, resRow[] = {rows - 1, 4};
+    const double x[] = {5, 6}, y[] = {1, 1}, xr[] = {5.5, 6}, yr[] = {1, 2};
+    const mttk::TrackMatrix Xg{rows, F, x, gtRow, colStart}, Yg{rows, F, y, gtRow, colStart};
+    const mttk::TrackMatrix Xr{rows, F, xr, resRow, colStart}, Yr{rows, F, yr, resRow, colStart};
+    const std::size_t limit = 64 * 1024;
+
+    mttk::AuditResult a{};
+    std::size_t before = gBytes;
+    gPeakBytes = gBytes;
+    ASSERT_EQ(mttk::auditTracks({{Xg, Yg}, {Xr, Yr}, 1.0}, a), mttk::Status::kOk);
+    EXPECT_LT(gPeakBytes - before, limit);
+    EXPECT_EQ(a.misses, 0.0);
+    EXPECT_EQ(a.mismatches, 0.0);  // frame 2 is the third only by number
+
+    mttk::IdentityResult id{};
+    before = gBytes;
+    gPeakBytes = gBytes;
+    ASSERT_EQ(mttk::identityAudit({{Xg, Yg}, {Xr, Yr}, 1.0}, id), mttk::Status::kOk);
+    EXPECT_LT(gPeakBytes - before, limit);
+    EXPECT_EQ(id.IDTP, 1.0);  // either pair, not both: two result targets
 }
 
 }  // namespace

@@ -116,7 +116,7 @@ Audit run(const Sequence& s, double td, bool oracle = false) {
     if (oracle)
         ref::auditTracksOracle(fullInput(s, td), a.r);
     else
-        EXPECT_EQ(mttk::auditTracks(fullInput(s, td), a.r), mttk::AuditStatus::kOk);
+        EXPECT_EQ(mttk::auditTracks(fullInput(s, td), a.r), mttk::Status::kOk);
     return a;
 }
 
@@ -131,7 +131,7 @@ TEST(AuditTracks, NoTargetsWithAnEmptyCompressedY) {
     mttk::AuditInput in = fullInput(s, 1.0);
     in.gt.y = y;
     mttk::AuditResult r{};
-    ASSERT_EQ(mttk::auditTracks(in, r), mttk::AuditStatus::kOk);
+    ASSERT_EQ(mttk::auditTracks(in, r), mttk::Status::kOk);
     EXPECT_EQ(r.falsePositives, 1.0);
     EXPECT_EQ(r.MOTA, -kInf);  // 1 - 1/0
 }
@@ -345,13 +345,13 @@ TEST(AuditTracks, MatricesAreWrittenOnlyWhereAskedFor) {
     s.res(0, 1, 9, 9);
     Audit all = run(s, 1.0);
     Audit none;
-    ASSERT_EQ(mttk::auditTracks(fullInput(s, 1.0), none.r), mttk::AuditStatus::kOk);
+    ASSERT_EQ(mttk::auditTracks(fullInput(s, 1.0), none.r), mttk::Status::kOk);
     for (double R::*f : scalarResults()) EXPECT_TRUE(ref::sameBits(none.r.*f, all.r.*f));
     // Only the false positives.
     Audit some;
     some.fpIds.assign(s.Nr * s.F, 0.0);
     some.r.falsePositiveIds.full = some.fpIds.data();
-    ASSERT_EQ(mttk::auditTracks(fullInput(s, 1.0), some.r), mttk::AuditStatus::kOk);
+    ASSERT_EQ(mttk::auditTracks(fullInput(s, 1.0), some.r), mttk::Status::kOk);
     EXPECT_EQ(some.fpIds, all.fpIds);
     EXPECT_EQ(all.fpIds, (std::vector<double>{0, 0, 1, 0}));
 }
@@ -439,12 +439,45 @@ TEST(AuditTracks, CompressedTracksGiveTheFullResultsExactly) {
         corr.attach(sparse.r.correspondences, in.gt.presences(s.F), s.F);
         dist.attach(sparse.r.matchDistances, in.gt.presences(s.F), s.F);
         fpIds.attach(sparse.r.falsePositiveIds, in.res.presences(s.F), s.F);
-        ASSERT_EQ(mttk::auditTracks(in, sparse.r), mttk::AuditStatus::kOk);
+        ASSERT_EQ(mttk::auditTracks(in, sparse.r), mttk::Status::kOk);
         for (double R::*f : scalarResults())
             ASSERT_TRUE(ref::sameBits(sparse.r.*f, full.r.*f)) << "trial " << trial;
         ASSERT_EQ(corr.full(s.Ng, s.F), full.corr) << "trial " << trial;
         ASSERT_EQ(fpIds.full(s.Nr, s.F), full.fpIds) << "trial " << trial;
         ASSERT_TRUE(ref::sameBits(dist.full(s.Ng, s.F), full.dist)) << "trial " << trial;
+    }
+}
+
+TEST(AuditTracks, TallSparseTracksGiveTheResultsOfTheirRows) {
+    // The rows of a scene spread over compressed matrices of thousands of
+    // rows, far more than the presences: the targets are numbered apart
+    // from their rows, and every result must be the scene's, row for row.
+    constexpr std::size_t kSpacing = 1000;
+    std::mt19937 rng(31);
+    for (int trial = 0; trial < 400; ++trial) {
+        const Sequence s = randomSequence(rng, trial % 10 == 0 ? 60 : 6, 6.0);
+        const double td = 1.0 + static_cast<double>(trial % 3);
+        const Audit full = run(s, td);
+        const ref::Compressed xg(s.Xgt, s.Ng, s.Fg, nullptr, kSpacing),
+            yg(s.Ygt, s.Ng, s.Fg, nullptr, kSpacing), xr(s.Xres, s.Nr, s.F, nullptr, kSpacing),
+            yr(s.Yres, s.Nr, s.F, nullptr, kSpacing);
+        const mttk::AuditInput in{{xg.matrix, yg.matrix}, {xr.matrix, yr.matrix}, td};
+        Audit tall;
+        CompressedResult corr;
+        corr.attach(tall.r.correspondences, in.gt.presences(s.F), s.F);
+        ASSERT_EQ(mttk::auditTracks(in, tall.r), mttk::Status::kOk);
+        for (double R::*f : scalarResults()) {
+            if (f == &R::mismatchesPerTargetFrame) continue;  // divides by the rows
+            ASSERT_TRUE(ref::sameBits(tall.r.*f, full.r.*f)) << "trial " << trial;
+        }
+        const std::vector<double> c = corr.full(xg.matrix.rows, s.F);
+        for (std::size_t t = 0; t < s.F; ++t)
+            for (std::size_t i = 0; i < s.Ng; ++i) {
+                const double j = full.corr[i + t * s.Ng];
+                ASSERT_EQ(c[i * kSpacing + 1 + t * xg.matrix.rows],
+                          j == 0.0 ? 0.0 : (j - 1.0) * kSpacing + 2.0)
+                    << "trial " << trial;
+            }
     }
 }
 

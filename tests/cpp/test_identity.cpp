@@ -28,7 +28,7 @@ std::vector<double> frameCounts(const Sequence& s, double td) {
                 const std::size_t g = i + t * s.Ng, r = j + t * s.Nr;
                 if (s.Xgt[g] == 0.0 || s.Xres[r] == 0.0) continue;
                 const double dx = s.Xgt[g] - s.Xres[r], dy = s.Ygt[g] - s.Yres[r];
-                if (!std::isnan(dx) && !std::isnan(dy) && std::hypot(dx, dy) <= td)
+                if (std::isfinite(dx) && std::isfinite(dy) && std::hypot(dx, dy) <= td)
                     m[i + j * s.Ng] += 1.0;
             }
     return m;
@@ -61,7 +61,7 @@ Identity run(const mttk::IdentityInput& in) {
     Identity id;
     id.match.assign(in.gt.targets(), -1.0);
     id.r.match = id.match.data();
-    EXPECT_EQ(mttk::identityAudit(in, id.r), mttk::IdentityStatus::kOk);
+    EXPECT_EQ(mttk::identityAudit(in, id.r), mttk::Status::kOk);
     return id;
 }
 
@@ -95,6 +95,13 @@ void expectConsistent(const Identity& id, const Sequence& s, const std::vector<d
     EXPECT_TRUE(ref::sameBits(r.IDP, r.IDTP / (r.IDTP + r.IDFP))) << where;
     EXPECT_TRUE(ref::sameBits(r.IDR, r.IDTP / (r.IDTP + r.IDFN))) << where;
     EXPECT_TRUE(ref::sameBits(r.IDF1, 2.0 * r.IDTP / (2.0 * r.IDTP + r.IDFP + r.IDFN))) << where;
+}
+
+// The six scalar results of a and b, bit for bit.
+void expectSameScalars(const Identity& a, const Identity& b, const std::string& where) {
+    using R = mttk::IdentityResult;
+    for (double R::*f : {&R::IDF1, &R::IDP, &R::IDR, &R::IDTP, &R::IDFN, &R::IDFP})
+        EXPECT_TRUE(ref::sameBits(a.r.*f, b.r.*f)) << where;
 }
 
 TEST(IdentityAudit, TheBestAssignmentOverWholeTracks) {
@@ -232,12 +239,39 @@ TEST(IdentityAudit, CompressedTracksGiveTheFullResults) {
                                      td};
         const Identity sparse = run(in), full = run(s, td);
         const std::string where = "trial " + std::to_string(trial);
-        for (double mttk::IdentityResult::*f :
-             {&mttk::IdentityResult::IDF1, &mttk::IdentityResult::IDP, &mttk::IdentityResult::IDR,
-              &mttk::IdentityResult::IDTP, &mttk::IdentityResult::IDFN,
-              &mttk::IdentityResult::IDFP})
-            ASSERT_TRUE(ref::sameBits(sparse.r.*f, full.r.*f)) << where;
+        expectSameScalars(sparse, full, where);
         expectConsistent(sparse, s, frameCounts(s, td), where);
+    }
+}
+
+TEST(IdentityAudit, TallSparseTracksGiveTheResultsOfTheirRows) {
+    // As CompressedTracksGiveTheFullResults, with the rows spread over
+    // matrices of thousands of rows: match must name the spread rows.
+    constexpr std::size_t kSpacing = 1000;
+    std::mt19937 rng(53);
+    for (int trial = 0; trial < 400; ++trial) {
+        const Sequence s = ref::randomSequence(rng, trial % 10 == 0 ? 60 : 6, 6.0);
+        const double td = 1.0 + static_cast<double>(trial % 3);
+        const ref::Compressed xg(s.Xgt, s.Ng, s.Fg, nullptr, kSpacing),
+            yg(s.Ygt, s.Ng, s.Fg, nullptr, kSpacing), xr(s.Xres, s.Nr, s.F, nullptr, kSpacing),
+            yr(s.Yres, s.Nr, s.F, nullptr, kSpacing);
+        const Identity tall = run({{xg.matrix, yg.matrix}, {xr.matrix, yr.matrix}, td});
+        const Identity full = run(s, td);
+        const std::string where = "trial " + std::to_string(trial);
+        expectSameScalars(tall, full, where);
+        // Among equally good assignments the solver may pick another one
+        // (a target never present has no number): match, read back on the
+        // scene's rows, must be one of them.
+        Identity back = tall;
+        back.match.assign(s.Ng, 0.0);
+        for (std::size_t r = 0; r < tall.match.size(); ++r) {
+            const double j = tall.match[r];
+            if (j == 0.0) continue;
+            ASSERT_EQ(r % kSpacing, 1u) << where;
+            ASSERT_EQ(std::fmod(j - 2.0, static_cast<double>(kSpacing)), 0.0) << where;
+            back.match[r / kSpacing] = (j - 2.0) / static_cast<double>(kSpacing) + 1.0;
+        }
+        expectConsistent(back, s, frameCounts(s, td), where);
     }
 }
 

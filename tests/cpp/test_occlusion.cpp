@@ -22,7 +22,7 @@ Results model(const std::vector<double>& X, const std::vector<double>& Y, std::s
     for (auto* v : {&r.V, &r.occluder, &r.dEdx, &r.dEdy, &r.dVdx, &r.dVdy}) v->assign(F * N, 0.0);
     const mttk::OcclusionResults out{r.V.data(),    r.occluder.data(), r.dEdx.data(),
                                      r.dEdy.data(), r.dVdx.data(),     r.dVdy.data()};
-    EXPECT_TRUE(mttk::occlusionModel(X.data(), Y.data(), F, N, p, out));
+    EXPECT_EQ(mttk::occlusionModel(X.data(), Y.data(), F, N, p, out), mttk::Status::kOk);
     return r;
 }
 

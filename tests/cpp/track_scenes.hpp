@@ -45,24 +45,26 @@ inline mttk::TrackView resView(const Sequence& s) {
 }
 
 // A full matrix in compressed columns: its entries that are not 0, and
-// explicitly stored zeros where `storeZero` says so.
+// explicitly stored zeros where `storeZero` says so. With spacing > 1, row
+// i becomes row i * spacing + 1 of a matrix of rows * spacing + 2 rows: a
+// tall, mostly empty copy.
 struct Compressed {
     std::vector<double> values;
     std::vector<std::size_t> rowIndex, colStart;
     mttk::TrackMatrix matrix;
     Compressed(const std::vector<double>& full, std::size_t rows, std::size_t cols,
-               std::mt19937* storeZero = nullptr) {
+               std::mt19937* storeZero = nullptr, std::size_t spacing = 1) {
         colStart.push_back(0);
         for (std::size_t t = 0; t < cols; ++t) {
             for (std::size_t i = 0; i < rows; ++i) {
                 const double v = full[i + t * rows];
                 if (v == 0.0 && (storeZero == nullptr || (*storeZero)() % 4 != 0)) continue;
                 values.push_back(v);
-                rowIndex.push_back(i);
+                rowIndex.push_back(spacing == 1 ? i : i * spacing + 1);
             }
             colStart.push_back(values.size());
         }
-        matrix.rows = rows;
+        matrix.rows = spacing == 1 ? rows : rows * spacing + 2;
         matrix.cols = cols;
         matrix.values = values.data();
         matrix.rowIndex = rowIndex.data();

@@ -1,7 +1,7 @@
 function cases = test_idaudit
 % Tests of the idaudit plug-in.
 cases = {@whole_track_assignment, @agrees_with_exhaustive_search, ...
-         @sparse_tracks_give_the_full_results, @bad_input};
+         @sparse_tracks_give_the_full_results, @within_td_as_trackaudit, @bad_input};
 end
 
 function whole_track_assignment
@@ -87,6 +87,32 @@ end
 % Fewer results asked for change nothing.
 idf1 = idaudit(sparse(Xg), Yg, Xr, Yr, 1.5);
 assert(isequal(idf1, want{1}));
+end
+
+function within_td_as_trackaudit
+% idaudit and trackaudit pair the same two points, at every magnitude,
+% exactly at td and one step inside it. {ground truth, result, td, within}
+t = {
+  [1 1],          [4 5],                  5,                        true
+  [1 1],          [4 5],                  5 - eps(5),               false
+  [1e-180 1],     [6e-180 1],             1e-200,                   false
+  [1e190 1],      [2e190 1],              1e200,                    true
+  2^-700 * [1 1], 2^-700 * [4 5],         5 * 2^-700,               true
+  2^-700 * [1 1], 2^-700 * [4 5],         5 * 2^-700 * (1 - eps/2), false
+  2^600 * [1 1],  2^600 * [4 5],          5 * 2^600,                true
+  2^600 * [1 1],  2^600 * [4 5],          5 * 2^600 * (1 - eps/2),  false
+  [2 0],          [1 2^-27],              1,                        false
+  [2 0],          [1 2^-27],              1 + eps,                  true
+  [1 1],          [-1e308 1e308],         Inf,                      true
+  [1 1],          [Inf 1],                Inf,                      false
+};
+for r = 1:size(t, 1)
+  [g, q, td, within] = t{r, :};
+  [~, ~, ~, idtp] = idaudit(g(1), g(2), q(1), q(2), td);
+  [~, ~, ~, ~, ~, ~, misses] = trackaudit(g(1), g(2), q(1), q(2), td);
+  assert(idtp == within && misses == ~within, 'row %d: idaudit %d, trackaudit %d misses', ...
+         r, idtp, misses);
+end
 end
 
 function bad_input

@@ -2,7 +2,8 @@ function cases = test_memory
 % Tests of the plug-ins' answer to results too large to be had, in a child
 % Octave whose address space is limited to about 4 GB, and of the working
 % memory of crowded evaluation frames.
-cases = {@huge_results_raise_noMemory, @crowded_frames_stay_small};
+cases = {@huge_results_raise_noMemory, @crowded_frames_stay_small, ...
+         @sparse_tracks_stay_small};
 end
 
 function huge_results_raise_noMemory
@@ -17,7 +18,7 @@ t = {
   'edgelife',    2, '1, 1, [0 1 0 1], 1, [1 1], 2^31-1'
   'evidencefit', 2, '1, 1, 1, 1, 1, 1, 1, [1 1], 2^31-1, 0'
   'evidencefit', 8, 'ones(1, 30000), ones(1, 30000), 1, 1, 1, 1, 1, repmat([1 0], 30000, 1), 2, 0'
-  'occlusionmodel', 1, 'zeros(1, 1.5e8), zeros(1, 1.5e8), 1, 1, 1'
+  'occlusionmodel', 1, 'zeros(1, 1.5e8), zeros(1, 1.5e8), 1, 1, 0.9'
   'idaudit',     7, 'sparse(1e9, 3), sparse(1e9, 3), sparse(2, 3), sparse(2, 3), 1'
 };
 calls = '';
@@ -81,6 +82,37 @@ for r = 1:size(t, 1)
 end
 % Every target paired where all can be; a third of the ground truth is NaN.
 assert(all(cellfun(@(l) sscanf(l, '%*f %f'), lines(1:3)) == 1), '%s', out);
+end
+
+function sparse_tracks_stay_small
+% Ten million rows with two entries each, in a child Octave: working memory
+% must follow the entries, not the rows (it took 581 MB in trackaudit and
+% 1.65 GB in idaudit). Peak resident memory may grow by less than 20 MB.
+% {plug-in, results}
+if ~exist('OCTAVE_VERSION', 'builtin') || ~isunix
+  fprintf('        skipped: needs Octave and a shell with ulimit\n');
+  return
+end
+t = {
+  'trackaudit', 9
+  'idaudit',    6
+};
+hwm = 'str2double(regexp(fileread(''/proc/self/status''), ''VmHWM:\s*(\d+)'', ''tokens''){1}{1})';
+calls = ['n = 1e7; x = sparse([17 n-3], [1 3], [5 6], n, 3); y = sparse([17 n-3], [1 3], 1, n, 3); ' ...
+         'xr = sparse([4 n], [1 3], [5.5 6], n, 3); yr = sparse([4 n], [1 3], 1, n, 3); '];
+for r = 1:size(t, 1)
+  calls = [calls sprintf(['h = %s; o = cell(1, %d); [o{:}] = %s(x, y, xr, yr, 1); ' ...
+                          'printf(''%%d %%g\\n'', %s - h, o{1}); '], ...
+                         hwm, t{r, 2}, t{r, 1}, hwm)]; %#ok<AGROW>
+end
+paths = sprintf('addpath(''%s''); ', fileparts(which('trackaudit')));
+[lines, out] = child_lines('-t 30', [paths calls], size(t, 1));
+for r = 1:size(t, 1)
+  v = sscanf(lines{r}, '%f');
+  assert(v(1) < 20 * 1024, '%s: peak memory grew by %d kB', t{r, 1}, v(1));
+end
+% Row 17 is paired with row 4 in frame 1; row n-3 with row n in frame 3.
+assert(isequal(cellfun(@(l) sscanf(l, '%*f %f'), lines), [1 1]), '%s', out);
 end
 
 function [lines, out] = child_lines(limit, code, count)

@@ -170,6 +170,9 @@ t = {
   'mttk:occlusionmodel:outOfRange',    1, {X, Y, 0.4, -0.3, 0.9}
   'mttk:occlusionmodel:outOfRange',    1, {X, Y, 1e-200, 0.3, 0.9}
   'mttk:occlusionmodel:outOfRange',    1, {X, Y, 0.4, 1e200, 0.9}
+  {'mttk:occlusionmodel:outOfRange', 'strength is 1.5'}, 1, {X, Y, 0.4, 0.3, 1.5}
+  {'mttk:occlusionmodel:outOfRange', 'strength is 1;'},  1, {X, Y, 0.4, 0.3, 1}
+  'mttk:occlusionmodel:outOfRange',    1, {X, Y, 0.4, 0.3, -0.1}
 };
 expect_errors(@occlusionmodel, t);
 % The model passes its options on; a bad one is the plug-in's error.

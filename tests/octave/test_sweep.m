@@ -4,7 +4,9 @@ function cases = test_sweep
 % negative, too short, transposed), with too few arguments and with too
 % many results asked for. Every call must either return or raise an error
 % whose identifier starts with "mttk:"; Octave must survive, and no argument
-% may change.
+% may change. With every result asked for (so that every argument is read),
+% a scalar argument given two elements and any argument made 3-D must raise
+% mttk:<plug-in>:badShape.
 cases = {@sweep_unpackstate, @sweep_energy_terms, @sweep_evidencefit, ...
          @sweep_evidencefit_callbacks, @sweep_sceneproject, @sweep_occlusionmodel, ...
          @sweep_trackaudit, @sweep_assignpairs};
@@ -91,7 +93,19 @@ a = full(a);
 list = {int32(a), single(a), a ~= 0, 'abc', {a}, struct('a', a), complex(double(a), 1), ...
         sparse(double(a)), [], zeros(0, 3), NaN(size(a)), Inf(size(a)), -Inf(size(a)), ...
         1e300 * ones(size(a)), -5 * ones(size(a)), a(1), a', [a a], ...
-        @sin, true, uint8(200)};
+        @sin, true, uint8(200), cat(3, a, a)};
+end
+
+function list = bad_shapes(a)
+% The manglings of a numeric argument that must raise badShape: a second
+% element for a scalar, a third dimension for any argument.
+list = {};
+if isnumeric(a) && ~isempty(a)
+  if isscalar(a)
+    list = {[a a], [a; a]};
+  end
+  list{end + 1} = cat(3, full(a), full(a));
+end
 end
 
 function sweep(fn, nmax, args)
@@ -106,6 +120,20 @@ for nout = unique([1 nmax])
       bad{k} = m{1};
       calls = calls + check_call(fn, nout, bad, '');
     end
+  end
+end
+badShape = sprintf('mttk:%s:badShape', func2str(fn));
+for k = 1:numel(args)
+  for m = bad_shapes(args{k})
+    bad = args;
+    bad{k} = m{1};
+    try
+      expect_error(badShape, nmax, fn, bad{:});
+    catch err
+      error('test_sweep:shape', '%s argument %d as %s: %s', func2str(fn), k, ...
+            mat2str(size(m{1})), err.message);
+    end
+    calls = calls + 1;
   end
 end
 for n = 0:numel(args) - 1

@@ -35,11 +35,14 @@ assert(mota == 1 && abs(motp - 0.2) < 1e-15);
 % Two pairs exactly td apart in one frame: both are made.
 [~, ~, ~, ~, ~, ~, misses, fps] = trackaudit([10; 50], [10; 10], [13; 53], [10; 10], 3);
 assert(misses == 0 && fps == 0);
-% td = 0 pairs nothing; td = Inf pairs whatever is finitely apart (the
-% squared distance 1e600 is not).
+% td = 0 pairs nothing; td = Inf pairs whatever is finitely apart (1e300,
+% whose square overflows, is), but not an infinite coordinate.
 r = trackaudit_results([1 1], [1 1], [1 1], [1 1], 0);
 assert(r.misses == 2 && r.falsePositives == 2 && isnan(r.MOTP));
 r = trackaudit_results([1; 5], [1; 1], [1e300; 7], [1; 1], Inf);
+assert(r.misses == 0 && r.falsePositives == 0 && isequal(r.correspondences, [1; 2]));
+assert(isequal(r.matchDistances, [1e300 - 1; 2]));
+r = trackaudit_results([1; 5], [1; 1], [Inf; 7], [1; 1], Inf);
 assert(r.misses == 1 && r.falsePositives == 1 && isequal(r.correspondences, [0; 2]));
 % An identity switch in the third frame, and MOTAL.
 X = [5 5 5]; R = [5 5 0; 0 0 5];

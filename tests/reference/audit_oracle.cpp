@@ -6,13 +6,23 @@
 
 namespace mttk::testing {
 
+namespace {
+
+// Within td: a Euclidean distance (finite differences, hypot rounding it
+// once) of at most td.
+bool within(double dx, double dy, double td) {
+    return std::isfinite(dx) && std::isfinite(dy) && std::hypot(dx, dy) <= td;
+}
+
+}  // namespace
+
 void auditTracksOracle(const AuditInput& in, AuditResult& out) {
     const std::size_t NgSize = in.gt.targets(), NrSize = in.res.targets(), FSize = in.res.frames();
     const Index Ng = static_cast<Index>(NgSize), Nr = static_cast<Index>(NrSize);
     const Index F = static_cast<Index>(FSize);
     const double *Xgt = in.gt.x.values, *Ygt = in.gt.y.values;
     const double *Xres = in.res.x.values, *Yres = in.res.y.values;
-    const double td = in.td, td2 = td * td;
+    const double td = in.td;
     const auto at = [](Index i, Index t, Index rows) {
         return static_cast<std::size_t>(i) + static_cast<std::size_t>(t) * static_cast<std::size_t>(rows);
     };
@@ -40,7 +50,7 @@ void auditTracksOracle(const AuditInput& in, AuditResult& out) {
                 const Index i = prevMatched[static_cast<std::size_t>(k)];
                 const Index j = Mp[i];
                 if (xg[i] != 0.0 && xr[j] != 0.0 &&
-                    squaredNorm(xg[i] - xr[j], yg[i] - yr[j]) <= td2)
+                    within(xg[i] - xr[j], yg[i] - yr[j], std::fabs(td)))
                     Mt[i] = j;
             }
         }
@@ -62,13 +72,13 @@ void auditTracksOracle(const AuditInput& in, AuditResult& out) {
                         const Index i = unmatched[static_cast<std::size_t>(a)];
                         const Index j = freeRes[static_cast<std::size_t>(b)];
                         const double d2 = squaredNorm(xg[i] - xr[j], yg[i] - yr[j]);
-                        if (d2 < best) {
+                        if (d2 < best && within(xg[i] - xr[j], yg[i] - yr[j], td)) {
                             best = d2;
                             bi = i;
                             bj = j;
                         }
                     }
-                if (bi == kInvalidIndex || best > td2) break;
+                if (bi == kInvalidIndex) break;
                 Mt[bi] = bj;
                 rebuild();
                 // Pairs exactly td apart do not end the stage.
@@ -113,9 +123,25 @@ void auditTracksOracle(const AuditInput& in, AuditResult& out) {
     }
     const double FN = sumInOrder(m.data(), F), FP = sumInOrder(fp.data(), F), IDSW = sumInOrder(mme.data(), F);
     const double S = sumInOrder(dist.data(), Ng * F), C = sumInOrder(c.data(), F), G = sumInOrder(g.data(), F);
-    auditMetrics({G, C, FN, FP, IDSW, S, static_cast<double>(Ng), static_cast<double>(in.gt.frames()), td},
-                 out);
+    // The results by their definitions.
+    const double Ngd = static_cast<double>(Ng), Fg = static_cast<double>(in.gt.frames());
+    out.misses = FN;
+    out.falsePositives = FP;
+    out.mismatches = IDSW;
+    out.MOTA = 1.0 - (FN + FP + IDSW) / G;
+    out.MOTP = 1.0 - (S / C) / td;
+    out.MOTAL = 1.0 - (FN + FP + std::log10(IDSW + 1.0)) / G;
+    out.missRate = FN / G;
+    out.falsePositiveRate = FP / G;
+    out.mismatchRate = IDSW / G;
+    out.mismatchesPerTargetFrame = (IDSW / Ngd) / Fg;
+    out.recall = C / G;
+    out.precision = C / (FP + C);
+    out.falseAlarmsPerFrame = FP / Fg;
 
+    // Mostly tracked above 80 % of the present frames, mostly lost below
+    // 20 %, partially tracked in between (both ends included), in whole
+    // numbers: T/n < 1/5 is 5T < n, T/n > 4/5 is 5T > 4n.
     out.mostlyTracked = out.partiallyTracked = out.mostlyLost = 0.0;
     std::vector<Index> P(FSize);
     for (Index i = 0; i < Ng; ++i) {
@@ -125,7 +151,13 @@ void auditTracksOracle(const AuditInput& in, AuditResult& out) {
         Index T = 0;
         for (Index k = 0; k < n; ++k)
             if (out.correspondences.full[at(i, P[static_cast<std::size_t>(k)], Ng)] > 0) ++T;
-        classifyTarget(static_cast<double>(T), static_cast<double>(n), out);
+        if (n == 0) continue;
+        if (5 * T < n)
+            out.mostlyLost += 1.0;
+        else if (5 * T > 4 * n)
+            out.mostlyTracked += 1.0;
+        else
+            out.partiallyTracked += 1.0;
     }
 }
 

@@ -2,7 +2,8 @@
 // index-list routines: a full search for the closest pair after every pair
 // made, and a backward scan for every identity-switch test. It is slow and
 // plain on purpose: the fast walk must give exactly its results. The metric
-// formulas over the totals (auditMetrics, classifyTarget) are shared.
+// formulas over the totals are written out here too, apart from the
+// kernel's.
 #pragma once
 
 #include "mttk/audit.hpp"

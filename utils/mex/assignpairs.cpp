@@ -1,3 +1,5 @@
+// Kernel: kernels/src/assign.cpp (assignSparse).
+//
 // [M, uR, uC] = assignpairs(Cost, costUnmatched, goal)
 //
 // Optimal one-to-one pairing of the rows and columns of a cost matrix, full

@@ -32,7 +32,7 @@
 %
 %   Errors (mttk:assignpairs:<reason>): nargin, nargout, notRealDouble
 %   (COST or COSTUNMATCHED complex, not double, COSTUNMATCHED sparse),
-%   badShape (an empty COSTUNMATCHED), notFinite (COSTUNMATCHED NaN or
+%   badShape (COSTUNMATCHED not a scalar, COST N-D), notFinite (COSTUNMATCHED NaN or
 %   infinite; a NaN in COST, or -Inf with 'min', +Inf with 'max'),
 %   outOfRange (GOAL neither 'min' nor 'max'), noMemory.
 %

@@ -1,3 +1,5 @@
+// Kernel: kernels/src/occlusion.cpp (kernels/include/mttk/occlusion.hpp).
+//
 // [V, occluder, dEdx, dEdy, dVdx, dVdy] = occlusionmodel(X, Y, sigma, tau, strength)
 //
 // The occlusion model behind examples/computeOcclusions2.m: the visibility
@@ -43,6 +45,11 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     p.strength = gw::scalar(call, IN_STRENGTH);
     if (!std::isfinite(p.strength))
         gw::fail(call, gw::reason::kNotFinite, "strength is %g; need a finite number", p.strength);
+    // Below 0 or from 1 on, a target can hide more than all of another
+    // (V < 0) or all of it (V = 0, and NaN derivatives from 0/0).
+    if (!(p.strength >= 0.0 && p.strength < 1.0))
+        gw::fail(call, gw::reason::kOutOfRange, "strength is %.17g; need 0 <= strength < 1",
+                 p.strength);
 
     // All six are made whether asked for or not: the model fills them
     // together. Unrequested ones are dropped at the end.
@@ -62,7 +69,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     r.dEdy = data[OUT_DEDY];
     r.dVdx = data[OUT_DVDX];
     r.dVdy = data[OUT_DVDY];
-    if (!mttk::occlusionModel(tracks.X.data, tracks.Y.data, F, N, p, r)) {
+    if (mttk::occlusionModel(tracks.X.data, tracks.Y.data, F, N, p, r) != mttk::Status::kOk) {
         for (mxArray* m : slots) mxDestroyArray(m);
         gw::fail(call, gw::reason::kNoMemory,
                  "not enough memory to pair up %zu targets in each of %zu frames", N, F);

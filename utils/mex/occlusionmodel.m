@@ -5,7 +5,8 @@
 %              frame t (NaN counts as present).
 %   SIGMA      footprint half-width along x (> 0, in the units of X).
 %   TAU        how sharply "in front" (a larger y) switches over (> 0).
-%   STRENGTH   the largest share one target hides of another (finite).
+%   STRENGTH   the largest share one target hides of another,
+%              0 <= STRENGTH < 1 (so that V > 0).
 %
 %   Target j hides the share
 %     o_ij = STRENGTH * exp(-(x_i - x_j)^2 / (2 SIGMA^2)) / (1 + exp((y_i - y_j) / TAU))
@@ -19,14 +20,16 @@
 %   Absent targets get zero derivatives. A frame in which a present target
 %   has a non-finite x or y gets NaN in V and the derivatives of all its
 %   present targets. Pairs further apart along x than
-%   SIGMA*sqrt(2*log(abs(STRENGTH)*2^54)) are skipped: their o_ij < 2^-54.
+%   SIGMA*sqrt(2*log(STRENGTH*2^54)) are skipped: their o_ij < 2^-54.
 %
 %   COMPUTEOCCLUSIONS2 calls it with its parameters; OCCLUSION_REFERENCE
 %   (examples/) is the same model written plainly in Octave.
 %
 %   Errors (mttk:occlusionmodel:<reason>): nargin, nargout, notRealDouble,
-%   badShape (Y not the size of X), notFinite, outOfRange (SIGMA or TAU not
-%   positive, or too small or large to square), noMemory.
+%   badShape (Y not the size of X, SIGMA, TAU or STRENGTH not a
+%   scalar, X or Y N-D), notFinite, outOfRange (SIGMA or TAU not
+%   positive, or too small or large to square; STRENGTH outside [0, 1)),
+%   noMemory.
 %
 %   Example:
 %     V = occlusionmodel([1 1.1], [2 5], 0.4, 0.3, 0.9)

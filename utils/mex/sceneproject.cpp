@@ -1,3 +1,5 @@
+// Kernel: kernels/src/camera.cpp (projectPoints).
+//
 // [Xf, Yf] = sceneproject(X, Y, Z, dpx, dpy, sx, Cx, Cy, f, kappa1, R, T)
 //
 // Projects world points into image coordinates with the Tsai camera model

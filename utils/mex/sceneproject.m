@@ -29,7 +29,8 @@
 %
 %   Errors (mttk:sceneproject:<reason>): nargin, nargout, notRealDouble,
 %   badShape (Y or Z smaller than X, R with fewer than nine elements, T
-%   with fewer than three, an empty scalar), noMemory (results larger than
+%   with fewer than three, a camera parameter with other than one element,
+%   any argument N-D), noMemory (results larger than
 %   can be had).
 %
 %   Example:

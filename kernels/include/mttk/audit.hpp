@@ -8,6 +8,7 @@
 
 #include <cstddef>
 
+#include "mttk/status.hpp"
 #include "mttk/tracks.hpp"
 
 namespace mttk {
@@ -47,39 +48,14 @@ struct AuditResult {
     FrameMatrix matchDistances;
 };
 
-enum class AuditStatus { kOk, kNoMemory };
-
-// The totals of a frame walk: ground-truth presences G, matches C, misses
-// FN, false positives FP, identity switches IDSW, the sum S of the match
-// distances, and the sizes that results 6 and 17 divide by.
-struct AuditTotals {
-    double G, C, FN, FP, IDSW, S;
-    double Ng, Fg, td;
-};
-
-// The scalar rates and counts from the totals, IEEE arithmetic throughout
-// (a zero denominator gives an infinity or NaN):
-//   MOTA = 1 - (FN + FP + IDSW)/G,   MOTP = 1 - (S/C)/td,
-//   MOTAL = 1 - (FN + FP + log10(IDSW + 1))/G,   recall = C/G,
-//   precision = C/(FP + C),   missRate = FN/G, falsePositiveRate = FP/G,
-//   mismatchRate = IDSW/G,   mismatchesPerTargetFrame = (IDSW/Ng)/Fg,
-//   falseAlarmsPerFrame = FP/Fg.
-void auditMetrics(const AuditTotals& totals, AuditResult& out);
-
-// Adds one ground-truth target, matched in `tracked` of its `present`
-// frames, to mostlyTracked (ratio above 0.8), partiallyTracked (0.2 to 0.8,
-// inclusive) or mostlyLost (below 0.2); a target never present (ratio NaN)
-// to none.
-void classifyTarget(double tracked, double present, AuditResult& out);
-
 // Walks the frames in order, matching ground truth and result greedily
 // within td, and fills every result:
 //
 // Frame t: the carry-over keeps each pair of frame t-1 whose two targets
-// are present and at most td apart (squared distances compared); then,
-// when td > 0, the remaining present targets are paired greedily, closest
-// pair first (ties to the lower ground-truth, then result index), while
-// the closest pair is at most td apart and its squared distance finite.
+// are present and within |td| (DistanceLimit, distance.hpp); then, when
+// td > 0, the remaining present targets are paired greedily, closest pair
+// first (by dx^2 + dy^2, ties to the lower ground-truth, then result index),
+// taking only pairs within td.
 // Present results left unpaired are false positives, unpaired present
 // ground truth are misses. From frame 2 (0-based) on, a matched target that
 // was present in frame t-1 counts an identity switch when its partner
@@ -87,14 +63,16 @@ void classifyTarget(double tracked, double present, AuditResult& out);
 // matched in more than 80 % of its present frames, mostly lost below 20 %,
 // partially tracked in between (both inclusive).
 //
-// The walk costs O(F + presences) on compressed tracks, O(F * (Ng + Nr))
-// on full ones, plus the greedy pairing; its working
-// memory is linear in Ng + Nr plus the targets of one frame. The greedy
+// The walk costs O(F + presences) on compressed tracks (times log of the
+// targets that appear when they are far fewer than the rows),
+// O(F * (Ng + Nr)) on full ones, plus the greedy pairing; its working
+// memory is linear in the presences, or in Ng + Nr where that is not much
+// more, plus the targets of one frame. The greedy
 // pairing of a crowded frame follows chains of nearest free partners,
 // found in grids of cells about td wide, and pairs two targets when each is
 // the other's nearest. Working memory comes from the heap and is released before
 // returning; kNoMemory reports that it could not be had (the results are
 // then incomplete).
-AuditStatus auditTracks(const AuditInput& in, AuditResult& out);
+Status auditTracks(const AuditInput& in, AuditResult& out);
 
 }  // namespace mttk

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 
+#include "mttk/status.hpp"
 #include "mttk/tracks.hpp"
 
 namespace mttk {
@@ -26,20 +27,18 @@ struct IdentityResult {
     double* match;
 };
 
-enum class IdentityStatus { kOk, kNoMemory };
-
 // With m(i, j) the number of frames in which ground-truth target i and
-// result target j are both present and at most td apart (their Euclidean
-// distance, computed without overflow or underflow, <= td), IDTP is the
+// result target j are both present and within td (DistanceLimit,
+// distance.hpp), IDTP is the
 // largest sum of m over a one-to-one assignment of ground-truth to result
 // targets, found exactly on the sparse graph of pairs with m > 0. Then
 //   IDFN = ground-truth presences - IDTP,   IDFP = result presences - IDTP,
 //   IDP = IDTP/(IDTP + IDFP),   IDR = IDTP/(IDTP + IDFN),
 //   IDF1 = 2 IDTP/(2 IDTP + IDFP + IDFN),
 // in IEEE arithmetic (no presences at all give NaN). Pairs with m = 0 are
-// never assigned. Working memory grows with Ng + Nr, the targets of a frame
-// and the pairs that ever come within td; kNoMemory reports that it could
-// not be had.
-IdentityStatus identityAudit(const IdentityInput& in, IdentityResult& out);
+// never assigned. Working memory grows with the presences (or Ng + Nr where
+// that is not much more), the targets of a frame and the pairs that ever
+// come within td; kNoMemory reports that it could not be had.
+Status identityAudit(const IdentityInput& in, IdentityResult& out);
 
 }  // namespace mttk

@@ -4,11 +4,14 @@
 
 #include <cstddef>
 
+#include "mttk/status.hpp"
+
 namespace mttk {
 
 // The model's parameters, in the units of X and Y: the footprint half-width
 // sigma along x (> 0), the width tau over which "in front" switches over
-// along y (> 0), and the largest share one target can hide, strength.
+// along y (> 0), and the largest share one target can hide, strength
+// (0 <= strength < 1, so that every visibility stays positive).
 struct OcclusionParams {
     double sigma, tau, strength;
 };
@@ -30,11 +33,11 @@ struct OcclusionResults {
 // targets get V = 1, no occluder and zero derivatives. A frame in which a
 // present target has a non-finite x or y gets NaN in V and the derivatives
 // of all its present targets, and no occluders. Pairs further apart along x
-// than sigma sqrt(2 ln(|strength| 2^54)) are skipped: their o_ij is below
+// than sigma sqrt(2 ln(strength 2^54)) are skipped: their o_ij is below
 // 2^-54, so 1 - o_ij rounds to 1. Among equal largest shares the lowest
-// target index is the occluder. Returns false, with the results incomplete,
-// when working memory could not be had.
-bool occlusionModel(const double* X, const double* Y, std::size_t F, std::size_t N,
+// target index is the occluder. Returns kNoMemory, with the results
+// incomplete, when working memory could not be had.
+Status occlusionModel(const double* X, const double* Y, std::size_t F, std::size_t N,
                     const OcclusionParams& p, const OcclusionResults& r);
 
 }  // namespace mttk
