@@ -58,7 +58,12 @@ void readText(const char* text, std::size_t size, const char* name, mxArray* plh
 
 // 'write': B is n-by-6 or n-by-7 (without conf: 1).
 void writeBoxes(const gw::Array& B, mxArray* plhs[], Failure& f) {
-    const std::size_t n = B.rows;
+    // An empty B of any shape writes nothing.
+    const std::size_t n = B.numel == 0 ? 0 : B.rows;
+    if (n == 0) {
+        plhs[0] = mxCreateString("");
+        return;
+    }
     const double* col[7];
     for (std::size_t k = 0; k < 6; ++k) col[k] = B.data + k * n;
     std::vector<double> conf;
