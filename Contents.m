@@ -22,8 +22,12 @@
 %   sceneproject       - Project world points into an image (Tsai camera model).
 %   occlusionmodel     - The occlusion model of computeOcclusions2, compiled.
 %   assignpairs        - Optimal one-to-one pairing with a cost for leaving one out.
+%   motio              - The MOT benchmark's text format in memory.
+%   motevaluate        - Benchmark-style evaluation of one sequence, and combination.
 %
 % Toolkit (toolkit)
+%   readmot            - Read a file in the MOT benchmark's text format.
+%   writemot           - Write tracking results in the MOT benchmark's text format.
 %   readmotdetections  - Read a detection file in the MOT benchmark's text format.
 %   linkdetections     - Starting tracks from detections alone, linked frame to frame.
 %   packstate          - Pack TrackMatrices into a StateVector.
@@ -32,8 +36,10 @@
 %   lbfgsdescent       - Minimise a smooth function with L-BFGS.
 %   plottracks         - Draw tracks, detections and the tracking area.
 %
-% Helpers (utils)
-%   evaluate_mot_files - Score a MOT-benchmark result file against ground truth.
+% Evaluation (toolkit)
+%   evaluate_mot_files - Score MOT-benchmark result files or folders against ground truth.
+%   scoretracks        - Score the toolkit's tracks against ground truth, by name.
+%   trackauditresults  - TRACKAUDIT's twenty results as a struct of named fields.
 %
 % Examples (examples; mttk_setup('examples') adds them)
 %   demo_tracker       - Track a small crowd from its detections, end to end.

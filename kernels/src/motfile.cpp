@@ -1,0 +1,221 @@
+// The MOT text format: reading with the line of every fault, writing in the
+// shortest exact form.
+#include "mttk/motfile.hpp"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <new>
+
+namespace mttk {
+namespace {
+
+bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
+
+const char* const kFieldNames[kMotMaxFields] = {"frame", "id",   "left", "top", "width",
+                                               "height", "conf", "x",    "y",   "z"};
+
+std::string describe(double v) {
+    char buf[40];
+    std::snprintf(buf, sizeof buf, "%.17g", v);
+    return buf;
+}
+
+// Reads the decimal number [p, p+len) exactly when it has at most 15
+// significant digits in total and a power of ten within 10^22, where
+// m * 10^e and m / 10^e of two exact doubles round once, correctly; the
+// rest (and anything else: exponents, nan, inf, hex) goes to strtod.
+bool fastDecimal(const char* p, std::size_t len, double& out) {
+    static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                    1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                    1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+    std::size_t k = 0;
+    bool negative = false;
+    if (k < len && (p[k] == '-' || p[k] == '+')) negative = p[k++] == '-';
+    unsigned long long m = 0;
+    std::size_t digits = 0, fraction = 0;
+    bool point = false;
+    for (; k < len; ++k) {
+        const char c = p[k];
+        if (c >= '0' && c <= '9') {
+            if (m != 0 || c != '0') ++digits;
+            if (digits > 15) return false;
+            m = m * 10 + static_cast<unsigned long long>(c - '0');
+            if (point) ++fraction;
+        } else if (c == '.' && !point) {
+            point = true;
+        } else {
+            return false;
+        }
+    }
+    if (len == 0 || (k == 1 && (point || negative || p[0] == '+')) || fraction > 22) return false;
+    if (len == static_cast<std::size_t>(point) + static_cast<std::size_t>(p[0] == '-' || p[0] == '+'))
+        return false;  // no digit at all
+    const double v = static_cast<double>(m) / kPow10[fraction];
+    out = negative ? -v : v;
+    return true;
+}
+
+// Parses the numbers of one line [p, end) into values; returns the count,
+// or 0 with `why` set when the line is not 6 to 10 separated numbers.
+std::size_t parseLine(const char* p, const char* end, double* values, std::string& why) {
+    std::size_t n = 0;
+    bool needValue = true;  // at the start, or after a comma
+    char buf[128];
+    while (true) {
+        while (p < end && isBlank(*p)) ++p;
+        if (p == end) {
+            if (needValue && n > 0) {
+                why = "the line ends with a comma";
+                return 0;
+            }
+            break;
+        }
+        if (*p == ',') {
+            if (needValue) {
+                why = n == 0 ? "the line starts with a comma" : "an empty field between two commas";
+                return 0;
+            }
+            needValue = true;
+            ++p;
+            continue;
+        }
+        // A number runs to the next separator.
+        const char* q = p;
+        while (q < end && *q != ',' && !isBlank(*q)) ++q;
+        const std::size_t len = static_cast<std::size_t>(q - p);
+        if (n == kMotMaxFields) {
+            why = "more than 10 fields";
+            return 0;
+        }
+        if (len >= sizeof buf) {
+            why = "field " + std::to_string(n + 1) + " is not a number";
+            return 0;
+        }
+        double v = 0.0;
+        if (!fastDecimal(p, len, v)) {
+            for (std::size_t k = 0; k < len; ++k) buf[k] = p[k];
+            buf[len] = '\0';
+            char* stop = nullptr;
+            v = std::strtod(buf, &stop);
+            if (stop != buf + len || len == 0) {
+                why = "field " + std::to_string(n + 1) + " ('" + std::string(p, len) +
+                      "') is not a number";
+                return 0;
+            }
+        }
+        values[n++] = v;
+        needValue = false;
+        p = q;
+    }
+    if (n < kMotMinFields) {
+        why = std::to_string(n) + " fields; need at least 6 (frame, id, left, top, width, height)";
+        return 0;
+    }
+    return n;
+}
+
+// Why the values of a parsed line break a rule, or null.
+const char* checkValues(const double* v, std::size_t n, std::string& why) {
+    const double frame = v[0];
+    if (!(frame >= 1.0 && frame < 2147483648.0 && frame == std::floor(frame))) {
+        why = "frame is " + describe(frame) + "; need a whole number from 1 to 2^31-1";
+        return "";
+    }
+    for (std::size_t k = 1; k < n && k < 7; ++k)
+        if (!std::isfinite(v[k])) {
+            why = std::string(kFieldNames[k]) + " is " + describe(v[k]) + "; need a finite number";
+            return "";
+        }
+    for (std::size_t k = 4; k < 6; ++k)
+        if (v[k] < 0.0) {
+            why = std::string(kFieldNames[k]) + " is " + describe(v[k]) + "; need >= 0";
+            return "";
+        }
+    return nullptr;
+}
+
+bool readLines(const char* text, std::size_t size, MotTable& out, MotReadError& err) {
+    const char* p = text;
+    const char* const end = text + size;
+    std::size_t lineNo = 0;
+    double values[kMotMaxFields];
+    while (p < end) {
+        ++lineNo;
+        const char* e = p;
+        while (e < end && *e != '\n') ++e;
+        const char* q = p;
+        while (q < e && isBlank(*q)) ++q;
+        if (q < e) {
+            std::string why;
+            const std::size_t n = parseLine(q, e, values, why);
+            if (n == 0 || checkValues(values, n, why) != nullptr) {
+                err.line = lineNo;
+                err.why = why;
+                return false;
+            }
+            if (n > out.fields) {
+                // Lines so far lacked these fields.
+                for (std::size_t k = out.fields; k < n; ++k)
+                    out.field[k].assign(out.rows, std::numeric_limits<double>::quiet_NaN());
+                out.fields = n;
+            }
+            for (std::size_t k = 0; k < out.fields; ++k)
+                out.field[k].push_back(k < n ? values[k] : std::numeric_limits<double>::quiet_NaN());
+            out.line.push_back(lineNo);
+            ++out.rows;
+        }
+        p = e < end ? e + 1 : end;
+    }
+    return true;
+}
+
+// The shortest of %.15g, %.16g and %.17g that reads back as v.
+void appendNumber(std::string& s, double v) {
+    char buf[40];
+    for (int digits = 15; digits <= 17; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+        if (std::strtod(buf, nullptr) == v) break;
+    }
+    s += buf;
+}
+
+}  // namespace
+
+bool readMotText(const char* text, std::size_t size, MotTable& out, MotReadError& err) {
+    out = MotTable();
+    try {
+        return readLines(text, size, out, err);
+    } catch (const std::bad_alloc&) {
+        out = MotTable();
+        err.line = 0;
+        err.why = "not enough memory";
+        return false;
+    }
+}
+
+std::string writeMotResults(std::size_t n, const double* frame, const double* id,
+                            const double* left, const double* top, const double* width,
+                            const double* height, const double* conf) {
+    std::string s;
+    s.reserve(n * 48);
+    char buf[32];
+    for (std::size_t r = 0; r < n; ++r) {
+        std::snprintf(buf, sizeof buf, "%.0f,%.0f,", frame[r], id[r]);
+        s += buf;
+        appendNumber(s, left[r]);
+        s += ',';
+        appendNumber(s, top[r]);
+        s += ',';
+        appendNumber(s, width[r]);
+        s += ',';
+        appendNumber(s, height[r]);
+        s += ',';
+        appendNumber(s, conf[r]);
+        s += ",-1,-1,-1\n";
+    }
+    return s;
+}
+
+}  // namespace mttk
