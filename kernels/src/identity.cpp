@@ -157,7 +157,7 @@ IdentityStatus count(const IdentityInput& in, IdentityResult& out) {
     std::vector<std::size_t> rowToCol(Ng), colToRow(Nr);
     double total = 0.0;
     const SparseCost c{Ng, Nr, colStart.data(), rowIndex.data(), cost.data()};
-    if (assignSparse(c, 0.0, rowToCol.data(), colToRow.data(), total) == AssignStatus::kNoMemory)
+    if (assignSparse(c, 0.0, rowToCol.data(), colToRow.data(), total) != Status::kOk)
         return IdentityStatus::kNoMemory;
 
     // IDTP from the assigned pairs' counts, which are whole numbers.

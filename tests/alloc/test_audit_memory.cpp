@@ -147,7 +147,7 @@ TEST(AssignSparseMemory, EveryFailedAllocationIsReportedAndNothingLeaks) {
         std::size_t rowToCol[4], colToRow[4];
         double total = 0.0;
         failEachAllocationInTurn([&] { return mttk::assignSparse(c, 5.0, rowToCol, colToRow, total); },
-                                 mttk::AssignStatus::kOk, mttk::AssignStatus::kNoMemory);
+                                 mttk::Status::kOk, mttk::Status::kNoMemory);
     }
 }
 

@@ -55,9 +55,9 @@ Solution solve(const Problem& p, double unmatched) {
     s.rowToCol.assign(p.rows, 7);
     s.colToRow.assign(p.cols, 7);
     s.total = -1.0;
-    const mttk::AssignStatus status =
+    const mttk::Status status =
         mttk::assignSparse(p.view(), unmatched, s.rowToCol.data(), s.colToRow.data(), s.total);
-    EXPECT_EQ(status, mttk::AssignStatus::kOk);
+    EXPECT_EQ(status, mttk::Status::kOk);
     double sum = 0.0;
     std::size_t pairs = 0;
     for (std::size_t j = 0; j < p.cols; ++j) {
