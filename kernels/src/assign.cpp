@@ -45,6 +45,7 @@ namespace mttk {
 namespace {
 
 constexpr std::size_t kNone = kUnassigned;
+using Pair = std::pair<std::size_t, std::size_t>;  // (column, row)
 // A column matched to its own "unmatched" node.
 constexpr std::size_t kAlone = kUnassigned - 1;
 // A row's heap position once the search has settled it.
@@ -102,6 +103,41 @@ public:
         for (int round = 0; round < 2 && !free.empty(); ++round) reduce(free);
         for (const std::size_t l : free)
             if (colMate_[l] == kNone) augment(l);
+    }
+
+    // Whether the potentials hold on every pair of the full matrix `all`, of
+    // the same rows and columns, of which c_ holds a part: then the matching
+    // is optimal on all of its pairs too (the same dual, feasible there). A
+    // reduced cost below zero by no more than the rounding of the three
+    // terms it is computed from (as on the tight pairs themselves) counts as
+    // zero; on whole numbers below 2^48 there is no such rounding. Otherwise
+    // `missing` receives, for each column where the dual fails, the pair
+    // (column, row) that fails it most, until there are more than `most`.
+    bool feasibleOnFull(const View& all, std::vector<Pair>& missing, std::size_t most) const {
+        constexpr double kSlack = 8 * std::numeric_limits<double>::epsilon();
+        missing.clear();
+        for (std::size_t l = 0; l < all.cols && missing.size() <= most; ++l) {
+            const double* column = all.values + l * all.rows;
+            const double ul = u_[l];
+            bool bad = false;
+            for (std::size_t r = 0; r < all.rows; ++r) {
+                const double w = column[r] * all.factor;
+                const double slack = kSlack * (std::fabs(w) + std::fabs(ul) + std::fabs(v_[r]));
+                bad |= (w < alone_) & ((w - ul) - v_[r] < -slack);
+            }
+            if (!bad) continue;
+            std::size_t worst = 0;
+            double least = 0.0;
+            for (std::size_t r = 0; r < all.rows; ++r) {
+                const double w = column[r] * all.factor;
+                if (w < alone_ && (w - ul) - v_[r] < least) {
+                    least = (w - ul) - v_[r];
+                    worst = r;
+                }
+            }
+            missing.emplace_back(l, worst);
+        }
+        return missing.empty();
     }
 
     void results(std::size_t* rowToCol, std::size_t* colToRow) const {
@@ -399,6 +435,108 @@ double blockedValue(Goal goal) {
                               : std::numeric_limits<double>::infinity();
 }
 
+// A full matrix's kCandidates cheapest pairs of each column, as a sparse
+// problem of the same rows and columns, with the factor applied, and more
+// pairs as they are added.
+constexpr std::size_t kCandidates = 12;
+
+struct Candidates {
+    std::vector<std::size_t> colStart, rowIndex;
+    std::vector<double> cost;
+
+    // Sorts the last pairs, from `first` on, by row: an insertion sort of
+    // the few pairs of one column.
+    static void sortRows(std::vector<std::size_t>& index, std::vector<double>& value,
+                         std::size_t first) {
+        for (std::size_t k = first + 1; k < index.size(); ++k)
+            for (std::size_t j = k; j > first && index[j - 1] > index[j]; --j) {
+                std::swap(index[j - 1], index[j]);
+                std::swap(value[j - 1], value[j]);
+            }
+    }
+
+    Candidates(const View& c, double alone) : colStart(c.cols + 1, 0) {
+        const std::size_t keep = std::min(kCandidates, c.rows);
+        rowIndex.reserve(keep * c.cols);
+        cost.reserve(keep * c.cols);
+        std::pair<double, std::size_t> best[kCandidates];  // (cost, row), ascending
+        for (std::size_t l = 0; l < c.cols; ++l) {
+            const double* values = c.values + l * c.rows;
+            std::size_t size = 0;
+            for (std::size_t r = 0; r < c.rows; ++r) {
+                const double w = values[r] * c.factor;
+                if (!(w < alone) || (size == keep && !(w < best[keep - 1].first))) continue;
+                std::size_t at = size < keep ? size++ : keep - 1;
+                for (; at > 0 && w < best[at - 1].first; --at) best[at] = best[at - 1];
+                best[at] = {w, r};
+            }
+            for (std::size_t k = 0; k < size; ++k) {
+                cost.push_back(best[k].first);
+                rowIndex.push_back(best[k].second);
+            }
+            sortRows(rowIndex, cost, colStart[l]);
+            colStart[l + 1] = rowIndex.size();
+        }
+    }
+
+    // Adds the pairs `more` of c (column, row), sorted by column, none held yet.
+    void add(const View& c, const std::vector<Pair>& more) {
+        std::vector<std::size_t> start(colStart.size(), 0), index;
+        std::vector<double> value;
+        index.reserve(rowIndex.size() + more.size());
+        value.reserve(rowIndex.size() + more.size());
+        auto next = more.begin();
+        for (std::size_t l = 0; l + 1 < colStart.size(); ++l) {
+            const std::size_t first = index.size();
+            for (std::size_t k = colStart[l]; k < colStart[l + 1]; ++k) {
+                index.push_back(rowIndex[k]);
+                value.push_back(cost[k]);
+            }
+            for (; next != more.end() && next->first == l; ++next) {
+                index.push_back(next->second);
+                value.push_back(c.values[l * c.rows + next->second] * c.factor);
+            }
+            sortRows(index, value, first);
+            start[l + 1] = index.size();
+        }
+        colStart.swap(start);
+        rowIndex.swap(index);
+        cost.swap(value);
+    }
+
+    View view(std::size_t rows, std::size_t cols) const {
+        return {rows, cols, colStart.data(), rowIndex.data(), cost.data(), 1.0, false};
+    }
+};
+
+// Solves a full matrix on its candidates first: where their dual holds on
+// every pair, that is the answer, found without a search over full columns
+// (on random costs the optimum nearly always lies among a few cheapest
+// pairs of each column). Where it fails in a few columns, their worst pairs
+// join the candidates and the sparse problem is solved again; where it
+// fails in many (tied costs, say), the full solver starts afresh.
+void solveFull(const View& c, double alone, std::size_t* rowToCol, std::size_t* colToRow) {
+    if (c.rows > 4 * kCandidates) {
+        Candidates candidates(c, alone);
+        std::vector<Pair> missing;
+        const std::size_t most = c.cols / 64 + 8;
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const View part = candidates.view(c.rows, c.cols);
+            Solver<false> sparse(part, alone);
+            sparse.run();
+            if (sparse.feasibleOnFull(c, missing, most)) {
+                sparse.results(rowToCol, colToRow);
+                return;
+            }
+            if (missing.size() > most) break;
+            candidates.add(c, missing);
+        }
+    }
+    Solver<true> solver(c, alone);
+    solver.run();
+    solver.results(rowToCol, colToRow);
+}
+
 // Solves c with every value multiplied by c.factor (1 or -1); total is
 // the minimum of the values so multiplied.
 Status solve(View c, double unmatched, std::size_t* rowToCol, std::size_t* colToRow,
@@ -411,9 +549,7 @@ Status solve(View c, double unmatched, std::size_t* rowToCol, std::size_t* colTo
         c.factor = std::ldexp(sign, scale);
         const double u = std::ldexp(unmatched, scale);
         if (c.full) {
-            Solver<true> solver(c, u + u);
-            solver.run();
-            solver.results(rowToCol, colToRow);
+            solveFull(c, u + u, rowToCol, colToRow);
         } else {
             Solver<false> solver(c, u + u);
             solver.run();
