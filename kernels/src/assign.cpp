@@ -519,7 +519,7 @@ void solveFull(const View& c, double alone, std::size_t* rowToCol, std::size_t* 
     if (c.rows > 4 * kCandidates) {
         Candidates candidates(c, alone);
         std::vector<Pair> missing;
-        const std::size_t most = c.cols / 64 + 8;
+        const std::size_t most = c.cols / 8 + 8;
         for (int attempt = 0; attempt < 8; ++attempt) {
             const View part = candidates.view(c.rows, c.cols);
             Solver<false> sparse(part, alone);
