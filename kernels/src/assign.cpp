@@ -20,7 +20,7 @@
 // falls on matched rows, so the last condition holds throughout; the
 // matching that ends with every column matched is optimal.
 //
-// Two phases, as in Jonker and Volgenant's method:
+// The phases (the first two as in Jonker and Volgenant's method):
 //  1. Augmenting row reduction (an auction step): a free column takes the
 //     row of least reduced cost and lowers that row's v by the gap to its
 //     second best, so that the column it displaces looks elsewhere. Two
@@ -28,10 +28,14 @@
 //     the cost of one pass over their pairs.
 //  2. Every column still free is matched along a shortest augmenting path
 //     (Dijkstra over reduced costs, with an indexed heap of the matched
-//     rows). A free row or private node ends the search as soon as no
+//     rows, or over a full matrix a flat scan of the rows not yet
+//     settled). A free row or private node ends the search as soon as no
 //     matched row is nearer; at equal distance the free one wins, so with
 //     tied costs the paths stay short instead of sweeping every row at
 //     that distance.
+//  3. A full matrix is first solved as the sparse problem of each column's
+//     cheapest pairs, and the answer kept where its dual holds on every
+//     pair (see solveFull); only otherwise are full columns searched.
 #include "mttk/assign.hpp"
 
 #include <algorithm>
@@ -119,13 +123,13 @@ public:
         for (std::size_t l = 0; l < all.cols && missing.size() <= most; ++l) {
             const double* column = all.values + l * all.rows;
             const double ul = u_[l];
-            bool bad = false;
+            std::size_t failing = 0;
             for (std::size_t r = 0; r < all.rows; ++r) {
                 const double w = column[r] * all.factor;
                 const double slack = kSlack * (std::fabs(w) + std::fabs(ul) + std::fabs(v_[r]));
-                bad |= (w < alone_) & ((w - ul) - v_[r] < -slack);
+                failing += w < alone_ && (w - ul) - v_[r] < -slack ? 1u : 0u;
             }
-            if (!bad) continue;
+            if (failing == 0) continue;
             std::size_t worst = 0;
             double least = 0.0;
             for (std::size_t r = 0; r < all.rows; ++r) {

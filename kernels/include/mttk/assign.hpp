@@ -32,7 +32,7 @@ struct SparseCost {
 // Where several sets are optimal, any one of them is chosen. Costs of any
 // finite magnitude are handled; only where some magnitude exceeds 2^1019
 // are all of them halved a few times (exact, unless that takes a cost below
-// 2^-1018 into the subnormal range). Working memory is about 80 bytes per
+// 2^-1018 into the subnormal range). Working memory is under 100 bytes per
 // row and column, none per stored pair, from the heap; kNoMemory reports
 // that it could not be had.
 Status assignSparse(const SparseCost& c, double unmatched, std::size_t* rowToCol,
@@ -64,7 +64,8 @@ bool firstBadEntry(const CostMatrix& m, Goal goal, std::size_t& row, std::size_t
 // signs flipped. Returns kBadInput where firstBadEntry finds an entry or
 // unmatched is not finite; otherwise as assignSparse, with total the
 // optimum of the goal. m is read where it lies: the working memory is
-// assignSparse's, none per entry.
+// assignSparse's, and for a full m some 200 bytes more per column (its
+// cheapest pairs, on which it is solved first), none per entry.
 Status assignMatrix(const CostMatrix& m, double unmatched, Goal goal, std::size_t* rowToCol,
                     std::size_t* colToRow, double& total);
 
