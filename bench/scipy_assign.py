@@ -1,6 +1,6 @@
 """Times SciPy's assignment solvers on problems that bench_assignpairs.m wrote.
 
-    python3 scipy_assign.py REPEATS FILE...
+    python3 scipy_assign.py FILE REPEATS [FILE REPEATS ...]
 
 Each FILE holds one cost matrix: three little-endian int64 (kind, rows,
 cols), then for kind 0 (full) rows*cols doubles in column-major order, or
@@ -9,7 +9,7 @@ for kind 1 (sparse) an int64 count nnz followed by nnz 0-based rows, nnz
 scipy.optimize.linear_sum_assignment, a sparse one to
 scipy.sparse.csgraph.min_weight_full_bipartite_matching (SciPy's solver for
 sparse costs; the full one would need rows*cols doubles). For each file one
-line is printed: the shortest of REPEATS timed calls in seconds and the
+line is printed: the shortest of its REPEATS timed calls in seconds and the
 minimum total cost, which the caller compares with its own. Reading the file
 and building the matrix are not timed.
 """
@@ -44,8 +44,9 @@ def solve(cost):
 
 
 def main():
-    repeats = int(sys.argv[1])
-    for path in sys.argv[2:]:
+    args = sys.argv[1:]
+    for path, repeats in zip(args[0::2], args[1::2]):
+        repeats = int(repeats)
         cost = load(path)
         best = float('inf')
         total = 0.0

@@ -447,6 +447,9 @@ constexpr std::size_t kCandidates = 12;
 struct Candidates {
     std::vector<std::size_t> colStart, rowIndex;
     std::vector<double> cost;
+    // Columns where a pair left out costs as much as the dearest one kept:
+    // with many of them (tied costs) the choice says little.
+    std::size_t tiedAtCut = 0;
 
     // Sorts the last pairs, from `first` on, by row: an insertion sort of
     // the few pairs of one column.
@@ -467,9 +470,14 @@ struct Candidates {
         for (std::size_t l = 0; l < c.cols; ++l) {
             const double* values = c.values + l * c.rows;
             std::size_t size = 0;
+            bool tied = false;
             for (std::size_t r = 0; r < c.rows; ++r) {
                 const double w = values[r] * c.factor;
-                if (!(w < alone) || (size == keep && !(w < best[keep - 1].first))) continue;
+                if (!(w < alone)) continue;
+                if (size == keep && !(w < best[keep - 1].first)) {
+                    tied = tied || w == best[keep - 1].first;
+                    continue;
+                }
                 std::size_t at = size < keep ? size++ : keep - 1;
                 for (; at > 0 && w < best[at - 1].first; --at) best[at] = best[at - 1];
                 best[at] = {w, r};
@@ -480,6 +488,7 @@ struct Candidates {
             }
             sortRows(rowIndex, cost, colStart[l]);
             colStart[l + 1] = rowIndex.size();
+            tiedAtCut += tied ? 1 : 0;
         }
     }
 
@@ -518,13 +527,14 @@ struct Candidates {
 // (on random costs the optimum nearly always lies among a few cheapest
 // pairs of each column). Where it fails in a few columns, their worst pairs
 // join the candidates and the sparse problem is solved again; where it
-// fails in many (tied costs, say), the full solver starts afresh.
+// fails in many, or many columns are tied at the cut, the full solver
+// starts afresh.
 void solveFull(const View& c, double alone, std::size_t* rowToCol, std::size_t* colToRow) {
     if (c.rows > 4 * kCandidates) {
         Candidates candidates(c, alone);
         std::vector<Pair> missing;
         const std::size_t most = c.cols / 8 + 8;
-        for (int attempt = 0; attempt < 8; ++attempt) {
+        for (int attempt = 0; attempt < 8 && candidates.tiedAtCut <= most; ++attempt) {
             const View part = candidates.view(c.rows, c.cols);
             Solver<false> sparse(part, alone);
             sparse.run();
