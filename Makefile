@@ -20,7 +20,7 @@ test: EXTRA_PACKAGES = gnuplot-nox fonts-freefont-otf
 fuzz: EXTRA_PACKAGES = clang libclang-rt-14-dev
 portability: EXTRA_PACKAGES = clang g++-multilib g++-mingw-w64-x86-64 wine64 qemu-user
 check-format format: EXTRA_PACKAGES = clang-format
-bench bench-snapshot: EXTRA_PACKAGES = python3-numpy
+bench bench-snapshot: EXTRA_PACKAGES = python3-numpy python3-scipy
 
 deps:
 	@sh scripts/install-deps.sh $(EXTRA_PACKAGES)

@@ -40,14 +40,15 @@ Graph identityLike(std::size_t rows, std::size_t cols, std::size_t perCol) {
     return g;
 }
 
-Graph fullSquare(std::size_t n) {
+// A full square of costs uniform in [0, 100), or all equal (tied: 1).
+Graph fullSquare(std::size_t n, bool tied) {
     Graph g{n, n, {0}, {}, {}};
     std::mt19937 rng(5);
     std::uniform_real_distribution<double> cost(0.0, 100.0);
     for (std::size_t j = 0; j < n; ++j) {
         for (std::size_t i = 0; i < n; ++i) {
             g.rowIndex.push_back(i);
-            g.cost.push_back(cost(rng));
+            g.cost.push_back(tied ? 1.0 : cost(rng));
         }
         g.colStart.push_back(g.rowIndex.size());
     }
@@ -55,7 +56,8 @@ Graph fullSquare(std::size_t n) {
 }
 
 Graph make(const benchmark::State& state) {
-    return state.range(0) == 0 ? identityLike(200, 8200, 3) : fullSquare(static_cast<std::size_t>(state.range(1)));
+    return state.range(0) == 0 ? identityLike(200, 8200, 3)
+                               : fullSquare(static_cast<std::size_t>(state.range(1)), state.range(0) == 2);
 }
 
 void BM_AssignSparse(benchmark::State& state) {
@@ -79,8 +81,9 @@ void BM_AssignFloor(benchmark::State& state) {
     }
 }
 
-// {0, 0}: identity-like 200 x 8200; {1, n}: full n x n.
-BENCHMARK(BM_AssignSparse)->Args({0, 0})->Args({1, 300})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AssignFloor)->Args({0, 0})->Args({1, 300})->Unit(benchmark::kMicrosecond);
+// {0, 0}: identity-like 200 x 8200; {1, n}: full n x n; {2, n}: full n x n,
+// all costs equal.
+BENCHMARK(BM_AssignSparse)->Args({0, 0})->Args({1, 300})->Args({2, 300})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AssignFloor)->Args({0, 0})->Args({1, 300})->Args({2, 300})->Unit(benchmark::kMicrosecond);
 
 }  // namespace

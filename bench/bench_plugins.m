@@ -22,6 +22,7 @@ benches = {
   @bench_sceneproject
   @bench_audit
   @bench_motfolder
+  @bench_assignpairs
 };
 
 here = fileparts(mfilename('fullpath'));
@@ -81,6 +82,7 @@ floors = {
   'smoothpath', 'F=1000, N=100, spans of 300', 'BM_SmoothPathCopyFloor', 'BM_SmoothPath'
   'assignpairs', '200 x 8,200 sparse, as the identity evaluation meets it', 'BM_AssignFloor/0/0', 'BM_AssignSparse/0/0'
   'assignpairs', '300 x 300 full', 'BM_AssignFloor/1/300', 'BM_AssignSparse/1/300'
+  'assignpairs', '300 x 300 full, all costs equal', 'BM_AssignFloor/2/300', 'BM_AssignSparse/2/300'
   'sceneproject', '1e6 points, kappa1 = 0.003', 'BM_ProjectFloor', 'BM_ProjectPoints/0'
   'sceneproject', '1e6 points, kappa1 = -0.003', 'BM_ProjectFloor', 'BM_ProjectPoints/1'
 };

@@ -180,10 +180,7 @@ private:
     // The exact sparse solver, with nothing left unmatched at a cost.
     Status assign(const SparseCost& c) {
         double total = 0.0;
-        return assignSparse(c, 0.0, rowToCol_.data(), colToRow_.data(), total) ==
-                       AssignStatus::kOk
-                   ? Status::kOk
-                   : Status::kNoMemory;
+        return assignSparse(c, 0.0, rowToCol_.data(), colToRow_.data(), total);
     }
 
     std::vector<std::size_t> gtDegree_, resDegree_, rowStart_, rowOf_, colOf_, byRow_, colStart_;

@@ -207,7 +207,7 @@ Status evaluate(const IdentityInput& in, IdentityResult& out) {
     std::vector<std::size_t> rowToCol(nGt), colToRow(nRes);
     double total = 0.0;
     const SparseCost c{nGt, nRes, g.colStart.data(), g.rowIndex.data(), g.cost.data()};
-    if (assignSparse(c, 0.0, rowToCol.data(), colToRow.data(), total) == AssignStatus::kNoMemory)
+    if (assignSparse(c, 0.0, rowToCol.data(), colToRow.data(), total) != Status::kOk)
         return Status::kNoMemory;
     writeResults(g, rowToCol, p, gtIds, resIds, in.gt.targets(), out);
     return Status::kOk;

@@ -49,7 +49,7 @@ bool maxWeightMatching(std::size_t rows, std::size_t cols, std::vector<Triple>& 
     for (std::size_t j = 0; j < cols; ++j) colStart[j + 1] += colStart[j];
     const SparseCost c{rows, cols, colStart.data(), rowIndex.data(), cost.data()};
     double total = 0.0;
-    return assignSparse(c, 0.0, rowToCol.data(), colToRow.data(), total) == AssignStatus::kOk;
+    return assignSparse(c, 0.0, rowToCol.data(), colToRow.data(), total) == Status::kOk;
 }
 
 // Rows checked and put in (frame, id) order, ids numbered from 0.

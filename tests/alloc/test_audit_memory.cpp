@@ -177,8 +177,8 @@ TEST(HotaMemory, EveryFailedAllocationIsReportedAndNothingLeaks) {
 }
 
 TEST(AssignSparseMemory, EveryFailedAllocationIsReportedAndNothingLeaks) {
-    // Three rows and four columns, and the transpose: the solver works from
-    // the rows in one and from the columns in the other.
+    // Three rows and four columns, and the transpose: more columns than
+    // rows in one, fewer in the other.
     const std::size_t colStart[] = {0, 2, 3, 5, 6};
     const std::size_t rowIndex[] = {0, 2, 1, 0, 1, 2};
     const double cost[] = {1, 2, 3, 0, 1, 2};
@@ -192,8 +192,65 @@ TEST(AssignSparseMemory, EveryFailedAllocationIsReportedAndNothingLeaks) {
         std::size_t rowToCol[4], colToRow[4];
         double total = 0.0;
         failEachAllocationInTurn([&] { return mttk::assignSparse(c, 5.0, rowToCol, colToRow, total); },
-                                 mttk::AssignStatus::kOk, mttk::AssignStatus::kNoMemory);
+                                 mttk::Status::kOk, mttk::Status::kNoMemory);
     }
+}
+
+TEST(AssignSparseMemory, WorkingMemoryGrowsWithRowsAndColumnsNotPairs) {
+    // 2,000 rows and columns with 400 pairs each (800,000 pairs), then a
+    // full matrix of the same size, and full ones: the solver reads the
+    // pairs where they lie, so its working memory is a few hundred bytes per
+    // row and column, whatever the number of pairs.
+    const std::size_t n = 2000, perCol = 400;
+    std::vector<std::size_t> colStart{0}, rowIndex;
+    std::vector<double> cost;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> value(0.0, 10.0);
+    for (std::size_t j = 0; j < n; ++j) {
+        for (std::size_t i = j % 5; i < n; i += 5) {
+            rowIndex.push_back(i);
+            cost.push_back(value(rng));
+        }
+        colStart.push_back(rowIndex.size());
+    }
+    ASSERT_EQ(rowIndex.size(), n * perCol);
+    std::vector<double> full(n * n), ones(n * n, 1.0);
+    for (double& x : full) x = value(rng);
+    std::vector<std::size_t> rowToCol(n), colToRow(n);
+    double total = 0.0;
+    const auto peakOf = [&](auto call) {
+        const std::size_t before = gBytes;
+        gPeakBytes = gBytes;
+        EXPECT_EQ(call(), mttk::Status::kOk);
+        return gPeakBytes - before;
+    };
+    const mttk::SparseCost c{n, n, colStart.data(), rowIndex.data(), cost.data()};
+    const std::size_t sparse =
+        peakOf([&] { return mttk::assignSparse(c, 20.0, rowToCol.data(), colToRow.data(), total); });
+    const mttk::CostMatrix m{n, n, full.data(), nullptr, nullptr}, m1{n, n, ones.data(), nullptr, nullptr};
+    const std::size_t dense = peakOf([&] {
+        return mttk::assignMatrix(m, 20.0, mttk::Goal::kMin, rowToCol.data(), colToRow.data(), total);
+    });
+    const std::size_t tied = peakOf([&] {
+        return mttk::assignMatrix(m1, 20.0, mttk::Goal::kMax, rowToCol.data(), colToRow.data(), total);
+    });
+    EXPECT_LT(sparse, 400 * 2 * n);
+    EXPECT_LT(dense, 400 * 2 * n);
+    EXPECT_LT(tied, 400 * 2 * n);
+}
+
+TEST(AssignMatrixMemory, EveryFailedAllocationIsReportedAndNothingLeaks) {
+    // A full matrix large enough to be solved on its candidates first, and
+    // with ties, so that the full search follows.
+    const std::size_t n = 60;
+    std::vector<double> cost(n * n);
+    for (std::size_t k = 0; k < cost.size(); ++k) cost[k] = static_cast<double>(k % 3);
+    const mttk::CostMatrix m{n, n, cost.data(), nullptr, nullptr};
+    std::vector<std::size_t> rowToCol(n), colToRow(n);
+    double total = 0.0;
+    failEachAllocationInTurn(
+        [&] { return mttk::assignMatrix(m, 2.0, mttk::Goal::kMin, rowToCol.data(), colToRow.data(), total); },
+        mttk::Status::kOk, mttk::Status::kNoMemory);
 }
 
 TEST(AuditTracksMemory, CrowdedFrameNeedsMemoryForItsTargetsNotTheirPairs) {

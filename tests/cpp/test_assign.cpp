@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 #include <string>
@@ -55,9 +56,9 @@ Solution solve(const Problem& p, double unmatched) {
     s.rowToCol.assign(p.rows, 7);
     s.colToRow.assign(p.cols, 7);
     s.total = -1.0;
-    const mttk::AssignStatus status =
+    const mttk::Status status =
         mttk::assignSparse(p.view(), unmatched, s.rowToCol.data(), s.colToRow.data(), s.total);
-    EXPECT_EQ(status, mttk::AssignStatus::kOk);
+    EXPECT_EQ(status, mttk::Status::kOk);
     double sum = 0.0;
     std::size_t pairs = 0;
     for (std::size_t j = 0; j < p.cols; ++j) {
@@ -117,6 +118,11 @@ TEST(AssignSparse, MatchesExhaustiveSearch) {
     const RandomCases table[] = {
         // Few distinct values: ties and several optimal assignments.
         {"ties", 5, 5, 0.7, 0, 3, 0, 3, 0.0, 0},
+        // Every cost the same, or one of two: where a search that does not
+        // stop at the first free row of least distance goes astray.
+        {"all equal", 7, 7, 0.8, 1, 1, 1, 3, 0.0, 0},
+        {"two values", 7, 6, 0.9, 0, 1, 0, 2, 0.0, 0},
+        {"two values, tall", 8, 4, 0.6, 2, 3, 1, 3, 0.0, 0},
         {"dense", 6, 6, 1.0, 0, 20, 0, 12, 0.0, 0},
         {"sparse", 6, 6, 0.3, 0, 20, 0, 12, 0.0, 0},
         {"tall", 7, 3, 0.6, 0, 20, 0, 12, 0.0, 0},
@@ -201,6 +207,12 @@ TEST(AssignSparse, KnownAnswers) {
         // and the pairs still decide among the complete matchings, although
         // cost - 2*unmatched would round them all to the same value.
         {"pairs far below unmatched", 2, 2, {-2, -2, -4, -3}, 1e300, -6, {1, 0}},
+        // Tiny costs beside a huge unmatched cost keep every bit: scaling
+        // them all down for the sake of unmatched would flush them to 0.
+        {"tiny pairs, huge unmatched", 2, 2, {3e-300, 1e-300, 1e-300, 3e-300}, 1e300, 2e-300, {1, 0}},
+        {"tiny pairs, largest unmatched", 2, 2, {3e-300, 1e-300, 1e-300, 3e-300}, 1.7e308, 2e-300,
+         {1, 0}},
+        {"subnormal pairs", 2, 2, {3e-320, 1e-320, 1e-320, 3e-320}, 1.0, 2e-320, {1, 0}},
     };
     for (const Case& c : table) {
         const Problem p = fromDense(c.rows, c.cols, c.byRow);
@@ -241,6 +253,141 @@ TEST(AssignSparse, ScalesToLargeSparseProblems) {
     EXPECT_EQ(s.rowToCol[0], kUnassigned);
     EXPECT_EQ(s.colToRow[n - 1], kUnassigned);
     EXPECT_EQ(s.colToRow[0], 1u);
+}
+
+// ---------------------------------------------------------------------------
+// A full or sparse matrix as a host hands it over (assignMatrix).
+
+// The entries of a rows-by-cols matrix (column-major) as a compressed-column
+// matrix of the entries for which keep(value) holds.
+template <class Keep>
+Problem compress(std::size_t rows, std::size_t cols, const std::vector<double>& byCol, Keep keep) {
+    Problem p(rows, cols);
+    for (std::size_t j = 0; j < cols; ++j) {
+        for (std::size_t i = 0; i < rows; ++i)
+            if (keep(byCol[i + j * rows])) p.add(i, byCol[i + j * rows]);
+        p.endColumn();
+    }
+    return p;
+}
+
+TEST(AssignMatrix, FullAndCompressedAgreeWithTheSolverOnTheirPairs) {
+    // Full matrices above a few dozen rows are solved on each column's
+    // cheapest pairs first and certified on all of them; ties make that fail
+    // and the full search take over; a few blocked entries (the goal's
+    // infinity) and the sign flip of 'max' go through the same path. Each
+    // answer must have the optimal value of the same pairs as assignSparse
+    // sees them.
+    struct Case {
+        const char* what;
+        std::size_t rows, cols;
+        int values;          // costs 0 .. values-1 (whole numbers), or 0 for continuous
+        double blocked;      // chance of a blocked entry
+        double unmatched;
+        mttk::Goal goal;
+        std::size_t alike;  // columns 1 .. alike-1 repeat column 0
+    };
+    const Case table[] = {
+        {"small, random", 6, 5, 0, 0.0, 0.7, mttk::Goal::kMin, 0},
+        {"random, square", 120, 120, 0, 0.0, 1.0, mttk::Goal::kMin, 0},
+        {"random, unmatched matters", 100, 90, 0, 0.0, 0.05, mttk::Goal::kMin, 0},
+        {"random, wide", 60, 150, 1000, 0.0, 600.0, mttk::Goal::kMin, 0},
+        {"random, tall", 150, 60, 1000, 0.0, 600.0, mttk::Goal::kMin, 0},
+        // Fourteen columns want the same few cheapest rows: some of them
+        // are paired beyond those, which the certificate must find.
+        {"columns alike", 120, 120, 0, 0.0, 1.0, mttk::Goal::kMin, 14},
+        {"all equal", 100, 100, 1, 0.0, 5.0, mttk::Goal::kMin, 0},
+        {"two values", 90, 100, 2, 0.0, 1.0, mttk::Goal::kMin, 0},
+        {"blocked entries", 80, 80, 50, 0.3, 40.0, mttk::Goal::kMin, 0},
+        {"maximise", 80, 70, 50, 0.2, 10.0, mttk::Goal::kMax, 0},
+    };
+    std::mt19937_64 rng(31);
+    for (const Case& t : table) {
+        std::uniform_real_distribution<double> uniform(0.0, 1.0);
+        std::uniform_int_distribution<int> whole(0, t.values > 0 ? t.values - 1 : 0);
+        std::bernoulli_distribution block(t.blocked);
+        const double blocked = t.goal == mttk::Goal::kMax ? -HUGE_VAL : HUGE_VAL;
+        const double sign = t.goal == mttk::Goal::kMax ? -1.0 : 1.0;
+        for (int trial = 0; trial < 3; ++trial) {
+            std::vector<double> full(t.rows * t.cols);
+            for (double& x : full)
+                x = block(rng) ? blocked
+                               : (t.values > 0 ? static_cast<double>(whole(rng)) : uniform(rng));
+            for (std::size_t j = 1; j < t.alike; ++j)
+                std::copy(full.begin(), full.begin() + static_cast<std::ptrdiff_t>(t.rows),
+                          full.begin() + static_cast<std::ptrdiff_t>(j * t.rows));
+            const Problem sparse = compress(t.rows, t.cols, full, [](double) { return true; });
+            // What assignSparse is given: the pairs that can be chosen, in
+            // the sign it minimises.
+            std::vector<double> flipped(full.size());
+            for (std::size_t k = 0; k < full.size(); ++k) flipped[k] = sign * full[k];
+            const Problem pairs =
+                compress(t.rows, t.cols, flipped, [](double x) { return std::isfinite(x); });
+            const Solution want = solve(pairs, t.unmatched);
+            for (const bool compressed : {false, true}) {
+                const mttk::CostMatrix m{t.rows, t.cols, compressed ? sparse.cost.data() : full.data(),
+                                         compressed ? sparse.colStart.data() : nullptr,
+                                         compressed ? sparse.rowIndex.data() : nullptr};
+                Solution got;
+                got.rowToCol.assign(t.rows, 7);
+                got.colToRow.assign(t.cols, 7);
+                ASSERT_EQ(mttk::assignMatrix(m, t.unmatched, t.goal, got.rowToCol.data(),
+                                             got.colToRow.data(), got.total),
+                          mttk::Status::kOk);
+                const std::string where = std::string(t.what) + (compressed ? ", compressed" : ", full") +
+                                          ", trial " + std::to_string(trial);
+                // Its value on the pairs: a stored, unblocked pair each.
+                for (std::size_t j = 0; j < t.cols; ++j) {
+                    const std::size_t i = got.colToRow[j];
+                    if (i == kUnassigned) continue;
+                    ASSERT_LT(i, t.rows) << where;
+                    ASSERT_EQ(got.rowToCol[i], j) << where;
+                    ASSERT_TRUE(std::isfinite(full[i + j * t.rows])) << where;
+                }
+                const double value = valueOn(pairs, pairs.cost, t.unmatched, got);
+                if (t.values > 0) {
+                    EXPECT_EQ(value, want.total) << where;
+                } else {
+                    EXPECT_NEAR(value, want.total, 1e-12 * static_cast<double>(t.rows)) << where;
+                }
+                EXPECT_EQ(got.total, sign * value) << where;
+            }
+        }
+    }
+}
+
+TEST(AssignMatrix, RefusesWhatCannotBeACost) {
+    const double nan = std::nan("");
+    struct Case {
+        const char* what;
+        std::vector<double> byCol;  // 2-by-2
+        mttk::Goal goal;
+        double unmatched;
+        bool bad;
+        std::size_t row, col;
+    };
+    const Case table[] = {
+        {"NaN", {1, 2, nan, 4}, mttk::Goal::kMin, 1, true, 0, 1},
+        {"-Inf when minimising", {1, -HUGE_VAL, 3, HUGE_VAL}, mttk::Goal::kMin, 1, true, 1, 0},
+        {"+Inf when maximising", {1, -HUGE_VAL, 3, HUGE_VAL}, mttk::Goal::kMax, 1, true, 1, 1},
+        {"the blocked infinity", {HUGE_VAL, 2, 3, HUGE_VAL}, mttk::Goal::kMin, 1, false, 0, 0},
+        {"unmatched NaN", {1, 2, 3, 4}, mttk::Goal::kMin, nan, false, 0, 0},
+    };
+    for (const Case& t : table) {
+        const mttk::CostMatrix m{2, 2, t.byCol.data(), nullptr, nullptr};
+        std::size_t row = 9, col = 9, rowToCol[2], colToRow[2];
+        double value = 0.0, total = 0.0;
+        EXPECT_EQ(mttk::firstBadEntry(m, t.goal, row, col, value), t.bad) << t.what;
+        if (t.bad) {
+            EXPECT_EQ(row, t.row) << t.what;
+            EXPECT_EQ(col, t.col) << t.what;
+            EXPECT_TRUE(mttk::testing::sameBits(value, t.byCol[t.row + 2 * t.col])) << t.what;
+        }
+        const bool refused = t.bad || std::isnan(t.unmatched);
+        EXPECT_EQ(mttk::assignMatrix(m, t.unmatched, t.goal, rowToCol, colToRow, total),
+                  refused ? mttk::Status::kBadInput : mttk::Status::kOk)
+            << t.what;
+    }
 }
 
 }  // namespace

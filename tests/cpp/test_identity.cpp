@@ -212,7 +212,7 @@ TEST(IdentityAudit, CrowdedFramesCountThePairsOfTheDefinition) {
         std::vector<std::size_t> rowToCol(s.Ng + 1), colToRow(s.Nr + 1);
         double total = 0.0;
         ASSERT_EQ(mttk::assignSparse(g.c, 0.0, rowToCol.data(), colToRow.data(), total),
-                  mttk::AssignStatus::kOk);
+                  mttk::Status::kOk);
         const Identity id = run(s, td);
         const std::string where = "trial " + std::to_string(trial);
         ASSERT_EQ(id.r.IDTP, -total) << where;

@@ -1,7 +1,7 @@
 function cases = test_assignpairs
 % Tests of the assignpairs plug-in.
 cases = {@worked_examples, @matches_exhaustive_search, @sparse_and_full_agree, ...
-         @bad_input};
+         @bad_input, @out_of_memory};
 end
 
 function worked_examples
@@ -23,6 +23,9 @@ assert(isequal(assignpairs([Inf 1; 1 Inf], 100), [2 1; 1 2]));
 assert(isequal(assignpairs([-Inf 9; 9 8], 0, 'max'), [2 1; 1 2]));
 [M, uR] = assignpairs([Inf; Inf], -1);
 assert(isempty(M) && isequal(uR, [1; 2]));
+% Tiny costs beside a huge costUnmatched keep every bit.
+assert(isequal(assignpairs([3e-300 1e-300; 1e-300 3e-300], 1e300), [2 1; 1 2]));
+assert(isequal(assignpairs([3e-300 1e-300; 1e-300 3e-300], realmax / 2), [2 1; 1 2]));
 % Empty matrices: everything on the other side is left out.
 [M, uR, uC] = assignpairs(zeros(0, 3), 1);
 assert(isequal(size(M), [0 2]) && isequal(size(uR), [0 1]) && isequal(uC, (1:3)'));
@@ -34,6 +37,8 @@ function matches_exhaustive_search
 % {rows, cols, chance a pair can be chosen, cost range, unmatched range, goal}
 table = {
   4, 4, 0.7, [0 3],    [0 3],   'min'   % few values: ties, several optima
+  5, 5, 0.9, [1 1],    [1 2],   'min'   % every cost the same
+  5, 4, 0.9, [0 1],    [0 1],   'max'   % two values
   5, 3, 0.6, [0 20],   [0 12],  'min'   % tall
   2, 6, 0.6, [0 20],   [0 12],  'min'   % wide
   4, 5, 0.8, [-20 5],  [-6 6],  'min'   % negative costs and unmatched
@@ -102,6 +107,21 @@ t = {
   {'mttk:assignpairs:notFinite', 'Cost(2,2) is NaN'}, 1, {[1 2; 3 NaN], 1}
 };
 expect_errors(@assignpairs, t);
+end
+
+function out_of_memory
+% Under an address-space limit, working memory and results of any size that
+% cannot be had end in noMemory, not in the host's error without an id.
+if ~isunix()
+  return;
+end
+octave = fullfile(OCTAVE_HOME, 'bin', 'octave-cli');
+here = fileparts(which('assignpairs'));
+code = sprintf(['addpath(''%s''); try, assignpairs(sparse(1, 1, 1, 5e7, 5e7), 1); ' ...
+                'disp(''no error''); catch e, disp(e.identifier); end'], here);
+[status, out] = system(sprintf('ulimit -v 1500000; "%s" --norc --no-history --eval "%s"', ...
+                               octave, code));
+assert(status == 0 && ~isempty(strfind(out, 'mttk:assignpairs:noMemory')), out);
 end
 
 % ---------------------------------------------------------------------------

@@ -16,21 +16,6 @@ enum { IN_COST, IN_UNMATCHED, IN_GOAL, NUM_IN };
 enum { OUT_M, OUT_UR, OUT_UC, NUM_OUT };
 const char* const kArgNames[NUM_IN] = {"Cost", "costUnmatched", "goal"};
 
-// Calls visit(i, j, value) for every entry of a full matrix and every stored
-// entry of a sparse one, column by column, rows ascending.
-template <class Visit>
-void forEachEntry(const gw::MaybeSparse& c, Visit visit) {
-    for (std::size_t j = 0; j < c.cols; ++j) {
-        if (c.jc == nullptr) {
-            for (std::size_t i = 0; i < c.rows; ++i) visit(i, j, c.data[i + j * c.rows]);
-        } else {
-            const auto last = static_cast<std::size_t>(c.jc[j + 1]);
-            for (auto k = static_cast<std::size_t>(c.jc[j]); k < last; ++k)
-                visit(static_cast<std::size_t>(c.ir[k]), j, c.data[k]);
-        }
-    }
-}
-
 // The goal: true to maximise, false to minimise (the default).
 bool readGoal(const gw::Call& call) {
     if (call.nrhs <= IN_GOAL) return false;
@@ -55,14 +40,25 @@ bool readGoal(const gw::Call& call) {
     return goal == 1;
 }
 
-// The pairs that can be chosen, as the solver reads them: every entry but
-// the blocked infinity (+Inf when minimising, -Inf when maximising), with the
-// sign flipped when maximising.
-struct Admissible {
-    std::size_t* colStart;
-    std::size_t* rowIndex;
-    double* cost;
-};
+// Whether `bytes` of results or working memory can be had, probed at any
+// size: under an address-space limit even a small block may fail, and the
+// host's own error for that has no identifier.
+void requireBlock(const gw::Call& call, std::size_t bytes, const char* what) {
+    if (bytes != 0 && !gw::canAllocate(bytes))
+        gw::fail(call, gw::reason::kNoMemory, "%s needs %zu bytes, more memory than can be had now",
+                 what, bytes);
+}
+
+// Each row's and each column's partner, rows first, in one block of working
+// memory (null when there are neither).
+std::size_t* partners(const gw::Call& call, std::size_t rows, std::size_t cols) {
+    std::size_t bytes = 0;
+    if (rows + cols < rows || !mttk::checkedProduct(rows + cols, sizeof(std::size_t), bytes))
+        gw::fail(call, gw::reason::kNoMemory, "Cost is %zu-by-%zu, more than can be addressed",
+                 rows, cols);
+    requireBlock(call, bytes, "the working memory");
+    return bytes == 0 ? nullptr : static_cast<std::size_t*>(mxMalloc(bytes));
+}
 
 }  // namespace
 
@@ -76,64 +72,37 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         gw::fail(call, gw::reason::kNotFinite, "costUnmatched is %s; need a finite number",
                  std::isnan(unmatched) ? "NaN" : (unmatched > 0 ? "Inf" : "-Inf"));
     const bool maximise = readGoal(call);
-    const double blocked = maximise ? -HUGE_VAL : HUGE_VAL;
+    const mttk::Goal goal = maximise ? mttk::Goal::kMax : mttk::Goal::kMin;
+    const mttk::CostMatrix cost{C.rows, C.cols, C.data, gw::sparseIndices(C.jc),
+                                gw::sparseIndices(C.ir)};
 
-    // Check every entry and count the admissible ones before taking memory.
-    std::size_t count = 0, badRow = 0, badCol = 0;
+    std::size_t badRow = 0, badCol = 0;
     double badValue = 0.0;
-    bool bad = false;
-    forEachEntry(C, [&](std::size_t i, std::size_t j, double v) {
-        if (v == blocked) return;
-        if (!std::isfinite(v) && !bad) {
-            bad = true;
-            badRow = i;
-            badCol = j;
-            badValue = v;
-        }
-        ++count;
-    });
-    if (bad)
+    if (mttk::firstBadEntry(cost, goal, badRow, badCol, badValue))
         gw::fail(call, gw::reason::kNotFinite,
                  "Cost(%zu,%zu) is %s; need a number, or %s for a pair that cannot be chosen",
                  badRow + 1, badCol + 1,
                  std::isnan(badValue) ? "NaN" : (badValue > 0 ? "Inf" : "-Inf"),
                  maximise ? "-Inf" : "Inf");
 
-    Admissible a;
-    a.colStart = gw::workspaceOf<std::size_t>(call, C.cols + 1);
-    a.rowIndex = gw::workspaceOf<std::size_t>(call, count);
-    a.cost = gw::workspace(call, count);
-    std::size_t* rowToCol = gw::workspaceOf<std::size_t>(call, C.rows);
-    std::size_t* colToRow = gw::workspaceOf<std::size_t>(call, C.cols);
-    for (std::size_t j = 0; j <= C.cols; ++j) a.colStart[j] = 0;
-    std::size_t k = 0;
-    forEachEntry(C, [&](std::size_t i, std::size_t j, double v) {
-        if (v == blocked) return;
-        a.rowIndex[k] = i;
-        a.cost[k] = maximise ? -v : v;
-        a.colStart[j + 1] = ++k;
-    });
-    // Columns without an admissible entry start where the one before ends.
-    for (std::size_t j = 0; j < C.cols; ++j)
-        if (a.colStart[j + 1] < a.colStart[j]) a.colStart[j + 1] = a.colStart[j];
-
-    const mttk::SparseCost cost{C.rows, C.cols, a.colStart, a.rowIndex, a.cost};
+    std::size_t* rowToCol = partners(call, C.rows, C.cols);
+    std::size_t* colToRow = rowToCol == nullptr ? nullptr : rowToCol + C.rows;
     double total = 0.0;
-    const mttk::AssignStatus status =
-        mttk::assignSparse(cost, unmatched, rowToCol, colToRow, total);
-    mxFree(a.colStart);
-    mxFree(a.rowIndex);
-    mxFree(a.cost);
-    if (status != mttk::AssignStatus::kOk) {
+    const mttk::Status status =
+        mttk::assignMatrix(cost, unmatched, goal, rowToCol, colToRow, total);
+    if (status != mttk::Status::kOk) {
         mxFree(rowToCol);
-        mxFree(colToRow);
-        gw::fail(call, gw::reason::kNoMemory, "Cost is %zu-by-%zu with %zu admissible pairs; "
-                 "working memory for them could not be had", C.rows, C.cols, count);
+        gw::fail(call, gw::reason::kNoMemory, "Cost is %zu-by-%zu; working memory for its "
+                 "pairs could not be had", C.rows, C.cols);
     }
 
     std::size_t pairs = 0;
     for (std::size_t j = 0; j < C.cols; ++j)
         if (colToRow[j] != mttk::kUnassigned) ++pairs;
+    // M, and uR and uC where asked for: at most rows + cols doubles in all.
+    const std::size_t results = 2 * pairs + (gw::wants(call, OUT_UR) ? C.rows - pairs : 0) +
+                                (gw::wants(call, OUT_UC) ? C.cols - pairs : 0);
+    requireBlock(call, results * sizeof(double), "the results");  // the host frees rowToCol
     double* M = gw::createMatrix(plhs, OUT_M, pairs, 2);
     std::size_t p = 0;
     for (std::size_t j = 0; j < C.cols; ++j)
@@ -153,5 +122,4 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             if (colToRow[j] == mttk::kUnassigned) uC[n++] = static_cast<double>(j + 1);
     }
     mxFree(rowToCol);
-    mxFree(colToRow);
 }

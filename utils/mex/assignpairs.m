@@ -10,9 +10,14 @@
 %
 %   is least (GOAL 'min', the default), or, with GOAL 'max', so that the
 %   sum of COST over the pairs minus that is greatest. The answer is exact:
-%   shortest augmenting paths on the graph of the pairs that can be chosen,
-%   in time and memory that grow with the stored pairs, not with
-%   rows-by-columns, when COST is sparse.
+%   shortest augmenting paths on the graph of the pairs that can be chosen
+%   (after rounds of augmenting row reduction), with optimality certified
+%   by the dual. COST is read where it lies: working memory grows with the
+%   rows and columns, not with the pairs, and a sparse COST is never made
+%   full. Tied costs (ones(n), counts) are no slower than random ones. A
+%   call cannot be interrupted (the MEX interface has no way to look for
+%   Ctrl-C); make bench measures the largest cases (full 4000-by-4000,
+%   sparse 100,000-by-100,000 with 11 pairs a column).
 %
 %   COST           Real double matrix, full or sparse. Full: every entry is
 %                  a pair that can be chosen except Inf (-Inf with 'max');
