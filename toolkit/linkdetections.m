@@ -79,8 +79,11 @@ for t = 1:F
     pos(r, :) = p; seen(r) = t;
   end
   % End the tracks that missed too long, start tracks at the new detections.
-  ended = t - seen > o.MaxGap;
-  live(ended) = []; pos(ended, :) = []; vel(ended, :) = []; seen(ended) = [];
+  % Indexing by rows keeps every list a column, also when it empties: a
+  % deletion would leave 1-by-0 lists, and the next track would then be
+  % appended below a phantom live track 0.
+  going = t - seen <= o.MaxGap;
+  live = live(going, :); pos = pos(going, :); vel = vel(going, :); seen = seen(going, :);
   fresh = true(numel(k), 1);
   fresh(linked(:, 2)) = false;
   for j = find(fresh)'

@@ -1,6 +1,6 @@
 function cases = test_toolkit_link
 % Tests of linkdetections.
-cases = {@crossing_scene, @exact_assignment, @empty_and_small, @bad_input};
+cases = {@crossing_scene, @exact_assignment, @empty_and_small, @after_every_track_ended, @bad_input};
 end
 
 function [DX, DY, DS, X, Y] = crossing
@@ -82,6 +82,18 @@ for r = 1:size(t, 1)
   assert(isequal(size(X), [F t{r, 4}]) && isequal(size(Y), [F t{r, 4}]) && ...
          isequal(size(spans), [t{r, 4} 2]), 'row %d: %d tracks', r, size(X, 2));
 end
+end
+
+function after_every_track_ended
+% Every track has ended (frames 4 to 8 empty, longer than MaxGap) when the
+% next person appears: the new track starts from an empty set of live
+% tracks, in a single column or beside several.
+[X, Y, spans] = linkdetections([1; 1.1; 1.2; 0; 0; 0; 0; 0; 5; 5.1; 5.2], ones(11, 1), ones(11, 1));
+assert(isequal(spans, [1 3; 9 11]), 'spans %s', mat2str(spans));
+assert(isequal(X([1:3 9:11], :), [1 0; 1.1 0; 1.2 0; 0 5; 0 5.1; 0 5.2]) && all(Y(spans(1, 1):spans(1, 2), 1) == 1));
+DX = [1 3; 1.1 3.1; 1.2 3.2; 0 0; 0 0; 0 0; 0 0; 5 0; 5.1 7; 5.2 7.1; 5.3 7.2];
+[~, ~, spans] = linkdetections(DX, ones(11, 2) .* (DX ~= 0), ones(11, 2));
+assert(isequal(spans, [1 3; 1 3; 8 11; 9 11]), 'spans %s', mat2str(spans));
 end
 
 function bad_input
