@@ -1,4 +1,4 @@
-function [DX, DY, DS] = readmotdetections(file, opts)
+function [DX, DY, DS, DH, DW] = readmotdetections(file, opts)
 %READMOTDETECTIONS Read a detection file in the MOT benchmark's text format.
 %   [DX, DY, DS] = READMOTDETECTIONS(FILE) reads FILE, one detection a line
 %
@@ -20,6 +20,10 @@ function [DX, DY, DS] = readmotdetections(file, opts)
 %                               DS, so a negative weight would push it away
 %   A DX of exactly 0 would read as an empty slot, so it becomes realmin.
 %   The id field is not used.
+%
+%   [DX, DY, DS, DH, DW] = READMOTDETECTIONS(...) also returns the boxes'
+%   heights and widths in the same layout (0 in the empty slots), so that
+%   a box can be rebuilt from its point and size (TRACKMOT).
 %
 %   [DX, DY, DS] = READMOTDETECTIONS(FILE, OPTS) takes options from the
 %   struct OPTS:
@@ -111,6 +115,10 @@ slot = (1:numel(frame))' - first(frame) + 1;
 at = frame + (slot - 1) * F;
 DX = zeros(F, D); DY = zeros(F, D); DS = zeros(F, D);
 DX(at) = x(order); DY(at) = y(order); DS(at) = w(order);
+if nargout > 3
+  DH = zeros(F, D); DW = zeros(F, D);
+  DH(at) = boxes(order, 4); DW(at) = boxes(order, 3);
+end
 end
 
 function w = weights(score, how)

@@ -6,7 +6,7 @@ function [E, G, terms] = trackenergy(state, index, spans, DX, DY, DS, area, weig
 %   Unpacks STATE into TrackMatrices and combines the four energy terms:
 %
 %     E = detection + dynamic*smoothpath + exclusion*crowdpush
-%         + persistence*edgelife
+%         + persistence*edgelife + trackCost*(number of tracks)
 %
 %   where detection = EVIDENCEFIT(X, Y, DX, DY, DS, detectionScale,
 %   occlusion, SPANS, L, callback), smoothpath is taken with divisor 1,
@@ -22,8 +22,8 @@ function [E, G, terms] = trackenergy(state, index, spans, DX, DY, DS, area, weig
 %                fields take TRACKWEIGHTS's defaults (people in metres).
 %
 %   G is the L-by-1 GradientVector (computed only when asked for); TERMS is
-%   a struct with the weighted values of the four terms (detection,
-%   dynamic, exclusion, persistence), which sum to E. A term whose weight
+%   a struct with the weighted values of the terms (detection, dynamic,
+%   exclusion, persistence, tracks), which sum to E. A term whose weight
 %   is 0 is not computed.
 %
 %   Use it with a minimiser through a handle:
@@ -53,7 +53,7 @@ if ~all(used)                 % smoothpath and edgelife take no empty span
   X = X(:, used); Y = Y(:, used); index = index(:, used); spans = spans(used, :);
 end
 grad = nargout > 1;
-values = zeros(1, 4);
+values = zeros(1, 5);
 G = zeros(L, 1);
 if grad
   [values(1), G] = evidencefit(X, Y, DX, DY, DS, w.detectionScale, w.occlusion, spans, L, ...
@@ -78,9 +78,10 @@ for k = 1:3
   end
   values(k + 1) = weight * e;
 end
+values(5) = w.trackCost * nnz(used);
 E = sum(values);
 if nargout > 2
-  terms = cell2struct(num2cell(values'), {'detection'; 'dynamic'; 'exclusion'; 'persistence'});
+  terms = cell2struct(num2cell(values'), {'detection'; 'dynamic'; 'exclusion'; 'persistence'; 'tracks'});
 end
 end
 

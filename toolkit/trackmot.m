@@ -1,0 +1,376 @@
+function tracks = trackmot(detfile, resultfile, varargin)
+%TRACKMOT Track people from a MOT detection file into a MOT result file.
+%   TRACKS = TRACKMOT(DETFILE, RESULTFILE) reads the detections of DETFILE
+%   (READMOTDETECTIONS), links them into starting tracks (LINKDETECTIONS,
+%   gated in box heights), improves the set of tracks and their paths by
+%   minimising the tracker's energy (TRACKENERGY) with discrete moves on
+%   the track set and L-BFGS on the positions (LBFGSDESCENT), and writes
+%   one box per track and frame to RESULTFILE:
+%
+%     frame, id, left, top, width, height, conf, -1, -1, -1
+%
+%   RESULTFILE '' writes nothing. TRACKS = TRACKMOT(..., OPTS) takes
+%   options from a struct or from name-value pairs:
+%
+%     FrameRate    frames a second (default: frameRate of a seqinfo.ini
+%                  beside DETFILE or one folder up, else 25)
+%     ImageSize    [width height] in pixels (default: imWidth, imHeight
+%                  of that seqinfo.ini, else the extent of the boxes)
+%     MinScore     0.5   detections the linker may start and grow tracks
+%                        from; the moves may still take lower ones
+%     ScoreFloor   0.5   detection score that is worth nothing: weights
+%                        are (score - ScoreFloor) / (1 - ScoreFloor)
+%     Optimise     true  false: the linker's tracks as they are, boxes of
+%                        the detections they took (filled across gaps)
+%     Occlusion    false true: the occlusion model computeOcclusions2
+%                        lowers the cost of frames where a track is hidden
+%     MissCost     0.3   cost of a track's frame without a detection
+%     TrackCost    1     seconds of missed frames a track is worth: each
+%                        track pays MissCost * FrameRate * TrackCost
+%     DetectionScale 0.1 reach of a detection's pull, in box heights
+%     Acceleration 2     typical acceleration in the image, in box heights
+%                        per second squared (sets the dynamic weight)
+%     MaxGap       1     seconds a track may miss and be bridged
+%     Rounds       2     rounds of moves and continuous minimisation
+%     Picture      ''    a PNG file name: draws the tracks there
+%     Display      'off' 'iter': each stage, round, move count and energy
+%
+%   The energy lives in a plane where one unit is one person's height:
+%   a ground model h(y) = a*y + b is fitted to the boxes (height against
+%   the bottom edge y; a constant height when no such trend holds), and a
+%   bottom point (x, y) maps to u = (x - cx) / h(y), v = log(h(y)) / a
+%   (v = y / b for a constant height). Near and far people thus get the
+%   same gate, detection reach and smoothness. In that plane
+%
+%     E = detection + dynamic*smoothpath + exclusion*crowdpush
+%         + persistence*edgelife + trackCost*(number of tracks)
+%
+%   detection  EVIDENCEFIT with s = DetectionScale and lambda = MissCost:
+%              each frame of a track costs MissCost (times the
+%              visibility with Occlusion) and is paid back by w for a
+%              detection of weight w under it, so a track gains on
+%              detections whose weight exceeds MissCost and loses on the
+%              rest: scores decide which tracks pay for themselves;
+%   dynamic    SMOOTHPATH, weight FrameRate^4 / Acceleration^2 (squared
+%              accelerations measured in units of the detection noise);
+%   exclusion  CROWDPUSH, weight 0.02, scale 0.2 heights;
+%   persistence EDGELIFE over the image's extent, border 0.5 heights,
+%              weight 0.2 * MissCost * FrameRate;
+%   trackCost  MissCost * FrameRate * TrackCost per track.
+%
+%   Moves, each accepted when it lowers E (its change computed from the
+%   tracks it touches only): extend a track at either end onto an unused
+%   detection, merge two tracks across a gap, shrink a track by an end
+%   frame, remove a track, add a track linked from unused detections.
+%   Each round of moves is followed by L-BFGS on every position.
+%
+%   TRACKS is a struct: X, Y (F-by-N bottom centres, pixels, 0 outside a
+%   track's span), W, H (box widths and heights), spans (N-by-2), ids
+%   (1..N), taken (F-by-N slot of the detection each track took, 0 none),
+%   energy (E after each stage) and seconds (the time each stage took).
+%
+%   Errors (mttk:trackmot:<reason>): nargin, badOption, cannotWrite; and
+%   those of READMOTDETECTIONS.
+%
+%   Example:
+%     tracks = trackmot('TUD-Stadtmitte/det.txt', 'result.txt', 'FrameRate', 25);
+%
+%   See also READMOTDETECTIONS, LINKDETECTIONS, TRACKENERGY, LBFGSDESCENT.
+if nargin < 2
+  error('mttk:trackmot:nargin', 'trackmot: need DETFILE and RESULTFILE; got %d arguments', nargin);
+end
+clock0 = tic;
+o = options(detfile, varargin);
+say = strcmp(o.Display, 'iter');
+[DX, DY, DS, DH, DW] = readmotdetections(detfile);
+F = size(DX, 1);
+present = DX ~= 0 & DH > 0;
+seconds = struct('read', toc(clock0));
+
+% The plane of person heights.
+model = groundmodel(DY(present), DH(present));
+[model, area] = planearea(model, o.ImageSize);
+[U, V] = toplane(DX, DY, model, o.ImageSize);
+U(~present) = 0; V(~present) = 0;
+weight = (DS - o.ScoreFloor) / (1 - o.ScoreFloor);
+weight(~present) = 0;
+weight = max(weight, 0);
+scene = struct('U', U, 'V', V, 'S', weight, 'H', DH, 'present', present, 'area', area, ...
+               'w', energyweights(o), 'fps', o.FrameRate, 'occlusion', o.Occlusion);
+
+% Starting tracks.
+clock1 = tic;
+maxgap = max(1, round(o.MaxGap * o.FrameRate));
+[~, ~, spans, taken] = linkdetections(DX, DY, DS, struct('Gate', 0.5, 'MaxGap', maxgap, ...
+    'MinLength', 1, 'MinScore', o.MinScore, 'Heights', DH, 'HeightRatio', 1.4));
+[X, Y, spans] = trackmoves(scene, [], [], spans, taken, struct('Moves', {{}}));
+seconds.link = toc(clock1);
+energy = struct('linked', setenergy(scene, X, Y, spans));
+if say
+  fprintf('trackmot: %d frames, %d detections, %d linked tracks, E %.6g\n', F, nnz(present), ...
+          size(X, 2), energy.linked);
+end
+
+if o.Optimise
+  clock2 = tic;
+  for round = 1:o.Rounds
+    [X, Y, spans, taken, moved] = trackmoves(scene, X, Y, spans, taken, struct('MaxGap', maxgap));
+    moved = size(moved, 1);
+    e1 = setenergy(scene, X, Y, spans);
+    [X, Y] = minimise(scene, X, Y, spans);
+    e2 = setenergy(scene, X, Y, spans);
+    if say
+      fprintf('trackmot: round %d: %d moves, %d tracks, E %.6g; minimised E %.6g\n', round, moved, ...
+              size(X, 2), e1, e2);
+    end
+  end
+  energy.final = setenergy(scene, X, Y, spans);
+  seconds.optimise = toc(clock2);
+end
+
+% Back to the image, with sizes from the detections taken.
+[X, Y, spans, taken] = ordertracks(X, Y, spans, taken);
+[PX, PY] = fromplane(X, Y, model, o.ImageSize);
+[W, H] = tracksizes(DW, DH, taken, spans);
+PX(X == 0) = 0; PY(X == 0) = 0;
+tracks = struct('X', PX, 'Y', PY, 'W', W, 'H', H, 'spans', spans, 'ids', (1:size(X, 2))', ...
+                'taken', taken, 'energy', energy, 'seconds', seconds);
+if ~isempty(resultfile)
+  writeboxes(resultfile, tracks);
+end
+if ~isempty(o.Picture)
+  drawtracks(o.Picture, tracks, DX, DY, o.ImageSize);
+end
+tracks.seconds.total = toc(clock0);
+end
+
+% ---------------------------------------------------------------------------
+% The plane of person heights
+
+function model = groundmodel(y, h)
+% h = a*y + b fitted to the bottom edges y and heights h, twice, the second
+% time without the boxes the first fit misses by more than 3 MADs. A trend
+% that explains less than a third of the variance, or does not grow
+% towards the camera, gives a constant height.
+model = struct('a', 0, 'b', median([h; 1]), 'hmin', 1);
+if numel(y) >= 10
+  keep = true(size(y));
+  for pass = 1:2
+    A = [y(keep), ones(nnz(keep), 1)];
+    c = A \ h(keep);
+    r = h - (c(1) * y + c(2));
+    keep = abs(r) <= 3 * 1.4826 * median(abs(r - median(r))) + eps;
+  end
+  explained = 1 - sum(r(keep) .^ 2) / max(sum((h(keep) - mean(h(keep))) .^ 2), eps);
+  if c(1) > 0 && explained > 1 / 3
+    model.a = c(1); model.b = c(2);
+  else
+    model.b = median(h);
+  end
+end
+model.hmin = max(0.25 * median([h; 1]), 1);
+if model.a > 0
+  model.ymin = (model.hmin - model.b) / model.a;   % below it, h(y) = hmin
+end
+end
+
+function [u, v] = toplane(x, y, m, image)
+cx = image(1) / 2;
+if m.a > 0
+  h = max(m.a * y + m.b, m.hmin);
+  v = log(h) / m.a + min(y - m.ymin, 0) / m.hmin;
+else
+  h = m.b + 0 * y;
+  v = y / m.b;
+end
+u = (x - cx) ./ h;
+% Shift both into positive values: a plane position of exactly 0 would
+% read as absent.
+[u, v] = deal(u + m.offset(1), v + m.offset(2));
+end
+
+function [x, y] = fromplane(u, v, m, image)
+u = u - m.offset(1); v = v - m.offset(2);
+cx = image(1) / 2;
+if m.a > 0
+  vmin = log(m.hmin) / m.a;
+  y = (exp(m.a * max(v, vmin)) - m.b) / m.a;
+  low = v < vmin;
+  y(low) = m.ymin + (v(low) - vmin) * m.hmin;
+  h = max(m.a * y + m.b, m.hmin);
+else
+  y = v * m.b;
+  h = m.b + 0 * y;
+end
+x = u .* h + cx;
+end
+
+function [m, area] = planearea(m, image)
+% The bounding box of the image's border in the plane, and the offset
+% that puts it two heights clear of 0.
+t = linspace(0, 1, 50)';
+bx = [t * image(1); t * image(1); zeros(50, 1); image(1) + zeros(50, 1)];
+by = [zeros(50, 1); image(2) + zeros(50, 1); t * image(2); t * image(2)];
+m.offset = [0 0];
+[u, v] = toplane(bx, by, m, image);
+m.offset = 2 - [min(u), min(v)];
+area = [min(u) max(u) min(v) max(v)] + m.offset([1 1 2 2]);
+end
+
+function w = energyweights(o)
+w = trackweights(1);
+miss = o.MissCost;
+w.detectionScale = o.DetectionScale;
+w.occlusion = miss;
+w.callback = o.Occlusion;
+w.dynamic = o.FrameRate ^ 4 / o.Acceleration ^ 2;
+w.exclusion = 0.02;
+w.exclusionScale = 0.2;
+w.persistence = 0.2 * miss * o.FrameRate;
+w.borderScale = 0.5;
+w.trackCost = miss * o.FrameRate * o.TrackCost;
+end
+
+% ---------------------------------------------------------------------------
+% Tracks
+
+function E = setenergy(scene, X, Y, spans)
+[state, index] = packstate(X, Y);
+E = trackenergy(state, index, spans, scene.U, scene.V, scene.S, scene.area, scene.w);
+end
+
+function [X, Y] = minimise(scene, X, Y, spans)
+if isempty(X)
+  return;
+end
+[state, index] = packstate(X, Y);
+energy = @(s) trackenergy(s, index, spans, scene.U, scene.V, scene.S, scene.area, scene.w);
+state = lbfgsdescent(energy, state, struct('MaxIterations', 60, 'FunctionTolerance', 1e-7));
+[X, Y] = unpackstate(state, index, size(X, 1), size(X, 2));
+end
+
+function [X, Y, spans, taken] = ordertracks(X, Y, spans, taken)
+[~, order] = sortrows([spans, (1:size(spans, 1))']);
+X = X(:, order); Y = Y(:, order); spans = spans(order, :); taken = taken(:, order);
+end
+
+function [W, H] = tracksizes(DW, DH, taken, spans)
+% Box sizes along each track: the sizes of the detections it took,
+% smoothed by a running mean over 5 of them and interpolated across gaps.
+[F, N] = size(taken);
+W = zeros(F, N); H = zeros(F, N);
+for i = 1:N
+  f = find(taken(:, i));
+  if isempty(f)
+    continue;
+  end
+  slot = f + (taken(f, i) - 1) * F;
+  h = smoothrun(DH(slot)); w = smoothrun(DW(slot));
+  t = (spans(i, 1):spans(i, 2))';
+  if numel(f) == 1
+    H(t, i) = h; W(t, i) = w;
+  else
+    H(t, i) = interp1(f, h, t, 'linear', 'extrap');
+    W(t, i) = interp1(f, w, t, 'linear', 'extrap');
+  end
+end
+end
+
+function s = smoothrun(v)
+n = numel(v);
+k = min(5, n);
+s = conv(v, ones(k, 1), 'same') ./ conv(ones(n, 1), ones(k, 1), 'same');
+end
+
+function writeboxes(file, tracks)
+[t, i] = find(tracks.X);
+at = t + (i - 1) * size(tracks.X, 1);
+[~, order] = sortrows([t, i]);
+at = at(order); t = t(order); i = i(order);
+w = tracks.W(at); h = tracks.H(at);
+rows = [t, tracks.ids(i), tracks.X(at) - w / 2, tracks.Y(at) - h, w, h, ones(numel(t), 1)]';
+[fid, why] = fopen(file, 'w');
+if fid < 0
+  error('mttk:trackmot:cannotWrite', 'trackmot: cannot write %s: %s', file, why);
+end
+fprintf(fid, '%d,%d,%.2f,%.2f,%.2f,%.2f,%g,-1,-1,-1\n', rows);
+fclose(fid);
+end
+
+function drawtracks(file, tracks, DX, DY, image)
+figure('visible', 'off');
+plottracks(tracks.X, tracks.Y, struct('DX', DX, 'DY', DY));
+axis([0 image(1) 0 image(2)]);
+set(gca, 'YDir', 'reverse');
+print(file, '-dpng');
+close;
+end
+
+% ---------------------------------------------------------------------------
+% Options
+
+function o = options(detfile, args)
+if numel(args) == 1 && isstruct(args{1})
+  given = args{1};
+elseif mod(numel(args), 2) == 0 && all(cellfun(@ischar, args(1:2:end)))
+  given = struct();
+  for k = 1:2:numel(args)
+    given.(args{k}) = args{k + 1};
+  end
+else
+  error('mttk:trackmot:badOption', 'trackmot: OPTS must be a struct or name-value pairs');
+end
+info = seqinfo(detfile);
+number = @(v) isnumeric(v) && isscalar(v) && isreal(v) && isfinite(v);
+positive = @(v) number(v) && v > 0;
+flag = @(v) (islogical(v) || isnumeric(v)) && isscalar(v);
+o = struct('FrameRate', info.frameRate, 'ImageSize', info.imageSize, 'MinScore', 0.5, ...
+           'ScoreFloor', 0.5, 'Optimise', true, 'Occlusion', false, 'MissCost', 0.3, ...
+           'TrackCost', 1, 'DetectionScale', 0.1, 'Acceleration', 2, 'MaxGap', 1, 'Rounds', 2, ...
+           'Picture', '', 'Display', 'off');
+rules = {positive, 'a finite number > 0'
+         @(v) isnumeric(v) && isreal(v) && (isempty(v) || (numel(v) == 2 && all(v > 0 & isfinite(v)))), ...
+         '[width height] in pixels'
+         number, 'a finite number'
+         @(v) number(v) && v < 1, 'a finite number < 1'
+         flag, 'true or false'
+         flag, 'true or false'
+         positive, 'a finite number > 0'
+         @(v) number(v) && v >= 0, 'a finite number >= 0'
+         positive, 'a finite number > 0'
+         positive, 'a finite number > 0'
+         positive, 'a finite number > 0'
+         @(v) number(v) && v >= 0 && v == fix(v), 'a whole number >= 0'
+         @ischar, 'a file name (or '''')'
+         @(v) ischar(v) && any(strcmp(v, {'off', 'iter'})), '''off'' or ''iter'''};
+o = takeoptions('trackmot', 'OPTS', 'badOption', o, given, rules);
+o.Optimise = logical(o.Optimise); o.Occlusion = logical(o.Occlusion);
+if isempty(o.ImageSize)
+  [~, ~, ~, DH, DW] = readmotdetections(detfile);   % rare: no seqinfo.ini
+  o.ImageSize = [max([DW(:); 1]) * 4, max([DH(:); 1]) * 2];
+end
+o.ImageSize = double(o.ImageSize(:)');
+end
+
+function info = seqinfo(detfile)
+% frameRate and image size from a seqinfo.ini beside DETFILE or one
+% folder up; 25 and [] where there is none.
+info = struct('frameRate', 25, 'imageSize', []);
+here = fileparts(detfile);
+for folder = {here, fileparts(here)}
+  file = fullfile(folder{1}, 'seqinfo.ini');
+  if exist(file, 'file') ~= 2
+    continue;
+  end
+  text = fileread(file);
+  value = @(key) str2double(regexp(text, ['(?m)^\s*' key '\s*=\s*([0-9.]+)'], 'tokens', 'once'));
+  rate = value('frameRate'); w = value('imWidth'); h = value('imHeight');
+  if isfinite(rate) && rate > 0
+    info.frameRate = rate;
+  end
+  if isfinite(w) && isfinite(h) && w > 0 && h > 0
+    info.imageSize = [w h];
+  end
+  return;
+end
+end

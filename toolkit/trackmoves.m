@@ -1,0 +1,345 @@
+function [X, Y, spans, taken, moves] = trackmoves(scene, X, Y, spans, taken, opts)
+%TRACKMOVES Change the set of tracks where that lowers the tracker's energy.
+%   [X, Y, SPANS, TAKEN, MOVES] = TRACKMOVES(SCENE, X, Y, SPANS, TAKEN)
+%   tries discrete moves on the tracks X, Y (F-by-N TrackMatrices, filled
+%   on every frame of their N-by-2 SPANS) and keeps each move that lowers
+%   the energy of TRACKENERGY (with its per-track cost):
+%
+%     remove   a track whose own share of the energy is positive;
+%     shrink   drop a track's first or last frame;
+%     extend   add an unused detection after a track's end or before its
+%              start (within OPTS.MaxGap frames), the frames between filled;
+%     merge    join a track that ends to one that starts within MaxGap
+%              frames, across the gap;
+%     add      link unused detections (LINKDETECTIONS) into new tracks.
+%
+%   A move's change of energy is computed from the tracks it touches:
+%   their own terms (detection, dynamic, persistence, track cost) and their
+%   exclusion and occlusion terms with the other tracks of the frames they
+%   cover, so it is the change of the whole energy. Candidates are gated:
+%   a detection or track start must lie within 0.5 + Speed * gap/FrameRate
+%   units of the track's position extrapolated at constant velocity, and
+%   box heights may differ by at most a factor of 1.4.
+%
+%   SCENE is a struct: U, V, S (the F-by-D detection tables of positions
+%   and weights for TRACKENERGY), H (the boxes' heights, for the height
+%   gate), area (TrackingArea), w (TRACKWEIGHTS fields), fps. TAKEN, F-by-N,
+%   is the slot of the detection each track took in each frame (0: none);
+%   a move rebuilds the tracks it touches from their detections.
+%
+%   With X empty, the tracks are first built from TAKEN as the moves build
+%   them: smoothed through their detections (see COLUMN below).
+%
+%   OPTS (struct): MaxGap (frames, default 25), Speed (units a second,
+%   default 1.5), Moves (cell array of the kinds to try, default all),
+%   MaxMoves (default Inf). MOVES lists what was accepted: one row a move,
+%   {kind, change of energy}.
+%
+%   See also TRACKMOT, TRACKENERGY, LINKDETECTIONS.
+if nargin < 6
+  opts = struct();
+end
+o = struct('MaxGap', 25, 'Speed', 1.5, 'Moves', {{'remove', 'shrink', 'extend', 'merge', 'add'}}, ...
+           'MaxMoves', Inf);
+for name = fieldnames(opts)'
+  o.(name{1}) = opts.(name{1});
+end
+moves = cell(0, 2);
+if isempty(X) && ~isempty(taken)
+  F = size(taken, 1);
+  N = size(taken, 2);
+  X = zeros(F, N); Y = X;
+  for i = 1:N
+    [f, k] = detections(taken, i);
+    [X(:, i), Y(:, i), spans(i, :)] = column(scene, f, k, F);
+  end
+end
+tries = {@removes, @shrinks, @extends, @merges, @adds};
+kinds = {'remove', 'shrink', 'extend', 'merge', 'add'};
+for k = 1:numel(kinds)
+  if any(strcmp(kinds{k}, o.Moves)) && size(moves, 1) < o.MaxMoves
+    [X, Y, spans, taken, moves] = tries{k}(scene, X, Y, spans, taken, moves, o);
+  end
+end
+end
+
+% ---------------------------------------------------------------------------
+% The energy of some tracks, with the rest of the scene
+
+function e = localenergy(scene, Xc, Yc, sc, X, Y, spans, others)
+% Energy of the tracks Xc, Yc (spans sc) among the tracks OTHERS of X, Y:
+% their own terms and the change they bring to the exclusion term (and
+% the occlusion term, with the callback) of the frames they cover.
+w = scene.w;
+if isempty(sc)
+  e = 0;
+  return;
+end
+n = 2 * sum(sc(:, 2) - sc(:, 1) + 1);
+first = min(sc(:, 1)); last = max(sc(:, 2));
+near = others(spans(others, 1) <= last & spans(others, 2) >= first);
+if w.callback || (w.exclusion ~= 0 && ~isempty(near))
+  F = size(X, 1);
+  rows = first:last;
+  Xo = zeros(F, numel(near)); Yo = Xo;
+  Xo(rows, :) = X(rows, near); Yo(rows, :) = Y(rows, near);
+  so = [max(spans(near, 1), first), min(spans(near, 2), last)];
+  no = 2 * sum(so(:, 2) - so(:, 1) + 1);
+  Xa = [Xc, Xo]; Ya = [Yc, Yo];
+  if w.callback
+    e = evidencefit(Xa, Ya, scene.U, scene.V, scene.S, w.detectionScale, w.occlusion, [sc; so], ...
+                    n + no, 1) - ...
+        evidencefit(Xo, Yo, scene.U, scene.V, scene.S, w.detectionScale, w.occlusion, so, no, 1);
+  else
+    e = evidencefit(Xc, Yc, scene.U, scene.V, scene.S, w.detectionScale, w.occlusion, sc, n, 0);
+  end
+  if w.exclusion ~= 0
+    e = e + w.exclusion * (crowdpush(Xa, Ya, w.exclusionScale, zeros(size(Xa)), 0) - ...
+                           crowdpush(Xo, Yo, w.exclusionScale, zeros(size(Xo)), 0));
+  end
+else
+  e = evidencefit(Xc, Yc, scene.U, scene.V, scene.S, w.detectionScale, w.occlusion, sc, n, 0);
+end
+if w.dynamic ~= 0
+  e = e + w.dynamic * smoothpath(Xc, Yc, 1, sc, n);
+end
+if w.persistence ~= 0
+  e = e + w.persistence * edgelife(Xc, Yc, scene.area, w.borderScale, sc, n);
+end
+e = e + w.trackCost * size(sc, 1);
+end
+
+function [x, y, span] = column(scene, f, k, F)
+% A track through the detections in slots K of frames F (ascending): the
+% path that minimises the quadratic approximation of its own detection
+% and dynamic terms around them (DS*d^2/s^2 near each detection, the
+% dynamic weight on its second differences), a banded linear system.
+% Frames between detections are carried by the dynamic term alone.
+x = zeros(F, 1); y = x;
+at = f + (k - 1) * size(scene.U, 1);
+span = [f(1), f(end)];
+n = f(end) - f(1) + 1;
+r = f - f(1) + 1;
+if n < 3 || scene.w.dynamic == 0
+  x(f) = scene.U(at); y(f) = scene.V(at);
+  if n > numel(f)
+    t = (f(1):f(end))';
+    x(t) = interp1(f, x(f), t); y(t) = interp1(f, y(f), t);
+  end
+  return;
+end
+c = zeros(n, 1);
+c(r) = max(scene.S(at), 1e-3) / scene.w.detectionScale ^ 2;
+D = spdiags(repmat([1 -2 1], n - 2, 1), 0:2, n - 2, n);
+A = spdiags(c, 0, n, n) + scene.w.dynamic * (D' * D);
+b = zeros(n, 2);
+b(r, :) = c(r) .* [scene.U(at), scene.V(at)];
+p = A \ b;
+t = f(1):f(end);
+x(t) = p(:, 1); y(t) = p(:, 2);
+x(t(x(t) == 0)) = realmin;
+end
+
+function [f, k] = detections(taken, i)
+f = find(taken(:, i));
+k = taken(f, i);
+end
+
+function [p, v] = ending(X, Y, f, atEnd)
+% Position and velocity (per frame) at a track's end, from its last few
+% detected frames.
+if ~atEnd
+  f = flipud(f);
+end
+m = min(numel(f), 6);
+a = f(end - m + 1); b = f(end);
+p = [X(b), Y(b)];
+if m > 1
+  v = ([X(b), Y(b)] - [X(a), Y(a)]) / (b - a);
+else
+  v = [0 0];
+end
+end
+
+% ---------------------------------------------------------------------------
+% Moves
+
+function [X, Y, spans, taken, moves] = removes(scene, X, Y, spans, taken, moves, o)
+N = size(X, 2);
+e = zeros(N, 1);
+for i = 1:N
+  e(i) = localenergy(scene, X(:, i), Y(:, i), spans(i, :), X, Y, spans, [1:i - 1, i + 1:N]);
+end
+% One at a time, worst first, each judged again among those that stay.
+gone = false(N, 1);
+[~, order] = sort(e, 'descend');
+for i = order(e(order) > 0)'
+  if size(moves, 1) >= o.MaxMoves
+    break;
+  end
+  stay = find(~gone); stay(stay == i) = [];
+  d = -localenergy(scene, X(:, i), Y(:, i), spans(i, :), X, Y, spans, stay');
+  if d < 0
+    gone(i) = true;
+    moves(end + 1, :) = {'remove', d}; %#ok<AGROW>
+  end
+end
+X(:, gone) = []; Y(:, gone) = []; spans(gone, :) = []; taken(:, gone) = [];
+end
+
+function [X, Y, spans, taken, moves] = shrinks(scene, X, Y, spans, taken, moves, o)
+F = size(X, 1);
+N = size(X, 2);
+for i = 1:N
+  others = [1:i - 1, i + 1:N];
+  for atEnd = [true false]
+    while size(moves, 1) < o.MaxMoves
+      [f, k] = detections(taken, i);
+      if numel(f) < 2
+        break;
+      end
+      keep = 1:numel(f) - 1;
+      if ~atEnd
+        keep = 2:numel(f);
+      end
+      [x, y, s] = column(scene, f(keep), k(keep), F);
+      d = localenergy(scene, x, y, s, X, Y, spans, others) - ...
+          localenergy(scene, X(:, i), Y(:, i), spans(i, :), X, Y, spans, others);
+      if ~(d < 0)
+        break;
+      end
+      X(:, i) = x; Y(:, i) = y; spans(i, :) = s;
+      taken(:, i) = 0; taken(f(keep), i) = k(keep);
+      moves(end + 1, :) = {'shrink', d}; %#ok<AGROW>
+    end
+  end
+end
+end
+
+function [X, Y, spans, taken, moves] = extends(scene, X, Y, spans, taken, moves, o)
+F = size(X, 1);
+N = size(X, 2);
+used = false(size(scene.U));
+at = find(taken);
+[t, ~] = ind2sub(size(taken), at);
+used(t + (taken(at) - 1) * F) = true;
+for i = 1:N
+  others = [1:i - 1, i + 1:N];
+  for atEnd = [true false]
+    while size(moves, 1) < o.MaxMoves
+      [f, k] = detections(taken, i);
+      [t, slot] = nextdetection(scene, X(:, i), Y(:, i), f, k, used, atEnd, o);
+      if isempty(t)
+        break;
+      end
+      [f2, order] = sort([f; t]);
+      k2 = [k; slot];
+      k2 = k2(order);
+      [x, y, s] = column(scene, f2, k2, F);
+      d = localenergy(scene, x, y, s, X, Y, spans, others) - ...
+          localenergy(scene, X(:, i), Y(:, i), spans(i, :), X, Y, spans, others);
+      if ~(d < 0)
+        break;
+      end
+      X(:, i) = x; Y(:, i) = y; spans(i, :) = s;
+      taken(t, i) = slot;
+      used(t + (slot - 1) * F) = true;
+      moves(end + 1, :) = {'extend', d}; %#ok<AGROW>
+    end
+  end
+end
+end
+
+function [t, slot] = nextdetection(scene, x, y, f, k, used, atEnd, o)
+% The first unused detection beyond the track's end (or before its start)
+% inside the gate.
+t = []; slot = [];
+F = size(scene.U, 1);
+[p, v] = ending(x, y, f, atEnd);
+if atEnd
+  last = f(end); frames = last + 1:min(F, last + o.MaxGap);
+else
+  last = f(1); frames = last - 1:-1:max(1, last - o.MaxGap);
+end
+h = scene.H(last + (k(find(f == last, 1)) - 1) * F);
+for u = frames
+  free = find(scene.present(u, :) & ~used(u, :));
+  if isempty(free)
+    continue;
+  end
+  gap = abs(u - last);
+  q = p + v * (u - last);
+  d = hypot(scene.U(u, free) - q(1), scene.V(u, free) - q(2));
+  ratio = max(scene.H(u, free) / h, h ./ scene.H(u, free));
+  d(ratio > 1.4) = Inf;
+  [dmin, j] = min(d);
+  if dmin <= 0.5 + o.Speed * gap / scene.fps
+    t = u; slot = free(j);
+    return;
+  end
+end
+end
+
+function [X, Y, spans, taken, moves] = merges(scene, X, Y, spans, taken, moves, o)
+F = size(X, 1);
+while size(moves, 1) < o.MaxMoves
+  N = size(X, 2);
+  gap = spans(:, 1)' - spans(:, 2);                % gap(a, b): b starts after a ends
+  [a, b] = find(gap >= 1 & gap <= o.MaxGap + 1);
+  if isempty(a)
+    return;
+  end
+  d = inf(numel(a), 1);
+  for c = 1:numel(a)
+    A = a(c); B = b(c);
+    [fa, ka] = detections(taken, A);
+    [fb, kb] = detections(taken, B);
+    [p, v] = ending(X(:, A), Y(:, A), fa, true);
+    g = fb(1) - fa(end);
+    q = p + v * g;
+    ha = scene.H(fa(end) + (ka(end) - 1) * F); hb = scene.H(fb(1) + (kb(1) - 1) * F);
+    if hypot(X(fb(1), B) - q(1), Y(fb(1), B) - q(2)) > 0.5 + o.Speed * g / scene.fps || ...
+        max(ha / hb, hb / ha) > 1.4
+      continue;
+    end
+    others = setdiff(1:N, [A B]);
+    [x, y, s] = column(scene, [fa; fb], [ka; kb], F);
+    d(c) = localenergy(scene, x, y, s, X, Y, spans, others) - ...
+           localenergy(scene, X(:, [A B]), Y(:, [A B]), spans([A B], :), X, Y, spans, others);
+  end
+  [dbest, c] = min(d);
+  if ~(dbest < 0)
+    return;
+  end
+  A = a(c); B = b(c);
+  [fa, ka] = detections(taken, A);
+  [fb, kb] = detections(taken, B);
+  [X(:, A), Y(:, A), spans(A, :)] = column(scene, [fa; fb], [ka; kb], F);
+  taken(:, A) = taken(:, A) + taken(:, B);
+  X(:, B) = []; Y(:, B) = []; spans(B, :) = []; taken(:, B) = [];
+  moves(end + 1, :) = {'merge', dbest}; %#ok<AGROW>
+end
+end
+
+function [X, Y, spans, taken, moves] = adds(scene, X, Y, spans, taken, moves, o)
+F = size(X, 1);
+at = find(taken);
+[t, ~] = ind2sub(size(taken), at);
+free = scene.present;
+free(t + (taken(at) - 1) * F) = false;
+U = scene.U .* free; V = scene.V .* free;
+[~, ~, cs, ct] = linkdetections(U, V, scene.S, struct('Gate', 0.5, 'MaxGap', o.MaxGap, 'MinLength', 2));
+for c = 1:size(cs, 1)
+  if size(moves, 1) >= o.MaxMoves
+    break;
+  end
+  [f, k] = detections(ct, c);
+  [x, y, s] = column(scene, f, k, F);
+  d = localenergy(scene, x, y, s, X, Y, spans, 1:size(X, 2));
+  if d < 0
+    X(:, end + 1) = x; Y(:, end + 1) = y; spans(end + 1, :) = s; %#ok<AGROW>
+    taken(:, end + 1) = 0; taken(f, end) = k; %#ok<AGROW>
+    moves(end + 1, :) = {'add', d}; %#ok<AGROW>
+  end
+end
+end
