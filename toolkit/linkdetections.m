@@ -77,9 +77,11 @@ else
 end
 
 % Tracks as they grow: the frame, x and y of each linked detection.
-frames = {}; xs = {}; ys = {}; slots = {};
-live = zeros(0, 1);                    % indices of the live tracks
-pos = zeros(0, 2); vel = zeros(0, 2); seen = zeros(0, 1); size_ = zeros(0, 1);
+% Each detection's track (0: none), and the live tracks' state.
+track = zeros(size(DX));
+count = 0;                             % tracks started so far
+live = zeros(0, 1);                    % their numbers
+pos = zeros(0, 2); vel = zeros(0, 2); seen = zeros(0, 1); tall = zeros(0, 1);
 for t = 1:F
   k = find(usable(t, :));
   P = [DX(t, k)', DY(t, k)'];
@@ -93,50 +95,49 @@ for t = 1:F
     pred = pos + vel .* (t - seen);
     d = sqrt((pred(:, 1) - P(:, 1)') .^ 2 + (pred(:, 2) - P(:, 2)') .^ 2);
     if sized
-      d = d ./ (0.5 * (size_ + H'));
-      ratio = max(size_ ./ H', H' ./ size_);
-      d(ratio > o.HeightRatio) = Inf;
+      d = d ./ (0.5 * (tall + H'));
+      d(max(tall ./ H', H' ./ tall) > o.HeightRatio) = Inf;
     end
     d(d > o.Gate) = Inf;
     linked = assignpairs(d, o.Gate);
   end
   % Extend the linked tracks.
-  for m = 1:size(linked, 1)
-    r = linked(m, 1); p = P(linked(m, 2), :);
-    n = live(r);
-    frames{n}(end + 1) = t; xs{n}(end + 1) = p(1); ys{n}(end + 1) = p(2);
-    slots{n}(end + 1) = k(linked(m, 2)); size_(r) = H(linked(m, 2));
-    step = (p - pos(r, :)) / (t - seen(r));
-    vel(r, :) = o.Smoothing * step + (1 - o.Smoothing) * vel(r, :);
-    pos(r, :) = p; seen(r) = t;
-  end
-  % End the tracks that missed too long, start tracks at the new detections.
-  % Indexing by rows keeps every list a column, also when it empties: a
-  % deletion would leave 1-by-0 lists, and the next track would then be
-  % appended below a phantom live track 0.
+  r = linked(:, 1); j = linked(:, 2);
+  track(t, k(j)) = live(r);
+  step = (P(j, :) - pos(r, :)) ./ (t - seen(r));
+  vel(r, :) = o.Smoothing * step + (1 - o.Smoothing) * vel(r, :);
+  pos(r, :) = P(j, :); seen(r) = t; tall(r) = H(j);
+  % End the tracks that missed too long, start tracks at the new
+  % detections. Indexing by rows keeps every list a column, also when it
+  % empties: a deletion would leave 1-by-0 lists, and the next track
+  % would then be appended below a phantom live track 0.
   going = t - seen <= o.MaxGap;
   live = live(going, :); pos = pos(going, :); vel = vel(going, :); seen = seen(going, :);
-  size_ = size_(going, :);
+  tall = tall(going, :);
   fresh = true(numel(k), 1);
-  fresh(linked(:, 2)) = false;
-  for j = find(fresh)'
-    frames{end + 1} = t; xs{end + 1} = P(j, 1); ys{end + 1} = P(j, 2); slots{end + 1} = k(j); %#ok<AGROW>
-    live(end + 1, 1) = numel(frames); %#ok<AGROW>
-  end
+  fresh(j) = false;
+  born = count + (1:nnz(fresh))';
+  count = count + numel(born);
+  track(t, k(fresh)) = born;
+  live = [live; born]; %#ok<AGROW>
   pos = [pos; P(fresh, :)]; vel = [vel; zeros(nnz(fresh), 2)]; seen = [seen; t + zeros(nnz(fresh), 1)]; %#ok<AGROW>
-  size_ = [size_; H(fresh)]; %#ok<AGROW>
+  tall = [tall; H(fresh)]; %#ok<AGROW>
 end
 
-keep = find(cellfun('length', frames) >= o.MinLength);
-N = numel(keep);
-X = zeros(F, N); Y = zeros(F, N); spans = zeros(N, 2); taken = zeros(F, N);
-for i = 1:N
-  n = keep(i);
-  X(frames{n}, i) = xs{n};
-  Y(frames{n}, i) = ys{n};
-  taken(frames{n}, i) = slots{n};
-  spans(i, :) = frames{n}([1 end]);
-end
+% Tracks are numbered as they started, by their first frame.
+at = find(track);
+[t, slot] = ind2sub(size(track), at);
+n = track(at);
+hits = accumarray(n, 1, [count, 1]);
+keep = hits >= o.MinLength;
+renumber = cumsum(keep);
+mine = keep(n);
+t = t(mine); slot = slot(mine); at = at(mine); n = renumber(n(mine));
+N = nnz(keep);
+X = zeros(F, N); Y = zeros(F, N); taken = zeros(F, N);
+place = t + (n - 1) * F;
+X(place) = DX(at); Y(place) = DY(at); taken(place) = slot;
+spans = [accumarray(n, t, [N, 1], @min), accumarray(n, t, [N, 1], @max)];
 [X, Y] = fillgaps(X, Y, spans);
 end
 

@@ -95,18 +95,26 @@ U(~present) = 0; V(~present) = 0;
 weight = (DS - o.ScoreFloor) / (1 - o.ScoreFloor);
 weight(~present) = 0;
 weight = max(weight, 0);
-scene = struct('U', U, 'V', V, 'S', weight, 'H', DH, 'present', present, 'area', area, ...
-               'w', energyweights(o), 'fps', o.FrameRate, 'occlusion', o.Occlusion);
 
-% Starting tracks.
+% Starting tracks, and from them how much the detections scatter and the
+% people accelerate.
 clock1 = tic;
 maxgap = max(1, round(o.MaxGap * o.FrameRate));
 [~, ~, spans, taken] = linkdetections(DX, DY, DS, struct('Gate', 0.5, 'MaxGap', maxgap, ...
     'MinLength', 1, 'MinScore', o.MinScore, 'Heights', DH, 'HeightRatio', 1.4));
+[noise, motion] = scatter(U, V, taken);
+scene = struct('U', U, 'V', V, 'S', weight, 'H', DH, 'present', present, 'area', area, ...
+               'w', energyweights(o, noise, motion), 'fps', o.FrameRate, 'occlusion', o.Occlusion);
 [X, Y, spans] = trackmoves(scene, [], [], spans, taken, struct('Moves', {{}}));
 seconds.link = toc(clock1);
-energy = struct('linked', setenergy(scene, X, Y, spans));
+[e, terms] = setenergy(scene, X, Y, spans);
+energy = struct('linked', e);
 if say
+  disp(terms);
+  fprintf('trackmot: ground model h = %.3g y + %.3g (hmin %.3g); image %s at %g fps\n', model.a, model.b, ...
+          model.hmin, mat2str(o.ImageSize), o.FrameRate);
+  fprintf('trackmot: detection noise %.3g, motion %.3g: detection scale %.3g, dynamic %.4g\n', noise, ...
+          motion, scene.w.detectionScale, scene.w.dynamic);
   fprintf('trackmot: %d frames, %d detections, %d linked tracks, E %.6g\n', F, nnz(present), ...
           size(X, 2), energy.linked);
 end
@@ -114,12 +122,16 @@ end
 if o.Optimise
   clock2 = tic;
   for round = 1:o.Rounds
-    [X, Y, spans, taken, moved] = trackmoves(scene, X, Y, spans, taken, struct('MaxGap', maxgap));
-    moved = size(moved, 1);
+    [X, Y, spans, taken, movelist] = trackmoves(scene, X, Y, spans, taken, struct('MaxGap', maxgap));
+    moved = size(movelist, 1);
     e1 = setenergy(scene, X, Y, spans);
     [X, Y] = minimise(scene, X, Y, spans);
     e2 = setenergy(scene, X, Y, spans);
     if say
+      kinds = unique(movelist(:, 1))';
+      for k = kinds
+        fprintf('  %s: %d\n', k{1}, nnz(strcmp(movelist(:, 1), k{1})));
+      end
       fprintf('trackmot: round %d: %d moves, %d tracks, E %.6g; minimised E %.6g\n', round, moved, ...
               size(X, 2), e1, e2);
     end
@@ -169,6 +181,7 @@ if numel(y) >= 10
   end
 end
 model.hmin = max(0.25 * median([h; 1]), 1);
+model.hmid = median([h; 1]);
 if model.a > 0
   model.ymin = (model.hmin - model.b) / model.a;   % below it, h(y) = hmin
 end
@@ -183,7 +196,7 @@ else
   h = m.b + 0 * y;
   v = y / m.b;
 end
-u = (x - cx) ./ h;
+u = (x - cx) ./ m.hmid;
 % Shift both into positive values: a plane position of exactly 0 would
 % read as absent.
 [u, v] = deal(u + m.offset(1), v + m.offset(2));
@@ -202,7 +215,7 @@ else
   y = v * m.b;
   h = m.b + 0 * y;
 end
-x = u .* h + cx;
+x = u .* m.hmid + cx;
 end
 
 function [m, area] = planearea(m, image)
@@ -217,13 +230,54 @@ m.offset = 2 - [min(u), min(v)];
 area = [min(u) max(u) min(v) max(v)] + m.offset([1 1 2 2]);
 end
 
-function w = energyweights(o)
+function [noise, motion] = scatter(U, V, taken)
+% The spread of the detections about a person's path (NOISE, in plane
+% units) and of the path's own second differences per frame (MOTION,
+% the variance of a frame's change of velocity), from the starting
+% tracks: over runs of detected frames, the second differences at lag L
+% have variance 6*NOISE^2 + MOTION*L^3 (white noise on a path whose
+% acceleration is white noise), fitted over L = 1 to 4 with robust
+% variances, so that identity switches of the linker count little.
+F = size(taken, 1);
+lags = (1:4)';
+spread = nan(numel(lags), 1);
+for j = 1:numel(lags)
+  L = lags(j);
+  t = (L + 1:F - L)';
+  a = taken(t - L, :); b = taken(t, :); c = taken(t + L, :);
+  ok = a > 0 & b > 0 & c > 0;
+  [r, i] = find(ok);
+  if numel(r) < 10
+    continue;
+  end
+  r = r + L;
+  pick = @(P, rows) P(rows + (taken(rows + (i - 1) * F) - 1) * F);
+  d = [pick(U, r + L) - 2 * pick(U, r) + pick(U, r - L); pick(V, r + L) - 2 * pick(V, r) + pick(V, r - L)];
+  spread(j) = (1.4826 * median(abs(d - median(d)))) ^ 2;
+end
+known = isfinite(spread);
+noise = 0.05; motion = 1e-4;
+if nnz(known) >= 2
+  c = [ones(nnz(known), 1), lags(known) .^ 3] \ spread(known);
+  noise = sqrt(max(c(1), 6 * 0.01 ^ 2) / 6);
+  motion = max(c(2), 1e-6);
+end
+end
+
+function w = energyweights(o, noise, motion)
+% Near a detection of weight 1 the detection term grows like d^2/s^2;
+% with s = 2*NOISE, weighing the squared second differences by
+% (NOISE/s)^2 / MOTION balances them as the likelihoods of the noise and
+% the motion would.
 w = trackweights(1);
 miss = o.MissCost;
 w.detectionScale = o.DetectionScale;
+if isempty(w.detectionScale)
+  w.detectionScale = 2 * noise;
+end
 w.occlusion = miss;
 w.callback = o.Occlusion;
-w.dynamic = o.FrameRate ^ 4 / o.Acceleration ^ 2;
+w.dynamic = (noise / w.detectionScale) ^ 2 / motion;
 w.exclusion = 0.02;
 w.exclusionScale = 0.2;
 w.persistence = 0.2 * miss * o.FrameRate;
@@ -234,9 +288,9 @@ end
 % ---------------------------------------------------------------------------
 % Tracks
 
-function E = setenergy(scene, X, Y, spans)
+function [E, terms] = setenergy(scene, X, Y, spans)
 [state, index] = packstate(X, Y);
-E = trackenergy(state, index, spans, scene.U, scene.V, scene.S, scene.area, scene.w);
+[E, ~, terms] = trackenergy(state, index, spans, scene.U, scene.V, scene.S, scene.area, scene.w);
 end
 
 function [X, Y] = minimise(scene, X, Y, spans)
@@ -325,8 +379,8 @@ number = @(v) isnumeric(v) && isscalar(v) && isreal(v) && isfinite(v);
 positive = @(v) number(v) && v > 0;
 flag = @(v) (islogical(v) || isnumeric(v)) && isscalar(v);
 o = struct('FrameRate', info.frameRate, 'ImageSize', info.imageSize, 'MinScore', 0.5, ...
-           'ScoreFloor', 0.5, 'Optimise', true, 'Occlusion', false, 'MissCost', 0.3, ...
-           'TrackCost', 1, 'DetectionScale', 0.1, 'Acceleration', 2, 'MaxGap', 1, 'Rounds', 2, ...
+           'ScoreFloor', 0.5, 'Optimise', true, 'Occlusion', false, 'MissCost', 0.15, ...
+           'TrackCost', 1, 'DetectionScale', [], 'MaxGap', 1, 'Rounds', 2, ...
            'Picture', '', 'Display', 'off');
 rules = {positive, 'a finite number > 0'
          @(v) isnumeric(v) && isreal(v) && (isempty(v) || (numel(v) == 2 && all(v > 0 & isfinite(v)))), ...
@@ -337,8 +391,7 @@ rules = {positive, 'a finite number > 0'
          flag, 'true or false'
          positive, 'a finite number > 0'
          @(v) number(v) && v >= 0, 'a finite number >= 0'
-         positive, 'a finite number > 0'
-         positive, 'a finite number > 0'
+         @(v) isempty(v) || positive(v), 'a finite number > 0 (or [])'
          positive, 'a finite number > 0'
          @(v) number(v) && v >= 0 && v == fix(v), 'a whole number >= 0'
          @ischar, 'a file name (or '''')'

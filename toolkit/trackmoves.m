@@ -54,8 +54,8 @@ if isempty(X) && ~isempty(taken)
     [X(:, i), Y(:, i), spans(i, :)] = column(scene, f, k, F);
   end
 end
-tries = {@removes, @shrinks, @extends, @merges, @adds};
-kinds = {'remove', 'shrink', 'extend', 'merge', 'add'};
+tries = {@extends, @merges, @shrinks, @removes, @adds};
+kinds = {'extend', 'merge', 'shrink', 'remove', 'add'};
 for k = 1:numel(kinds)
   if any(strcmp(kinds{k}, o.Moves)) && size(moves, 1) < o.MaxMoves
     [X, Y, spans, taken, moves] = tries{k}(scene, X, Y, spans, taken, moves, o);
@@ -67,38 +67,50 @@ end
 % The energy of some tracks, with the rest of the scene
 
 function e = localenergy(scene, Xc, Yc, sc, X, Y, spans, others)
-% Energy of the tracks Xc, Yc (spans sc) among the tracks OTHERS of X, Y:
-% their own terms and the change they bring to the exclusion term (and
-% the occlusion term, with the callback) of the frames they cover.
+% Energy of the tracks Xc, Yc (spans sc) among the tracks OTHERS of X, Y
+% (indices or a logical mask): their own terms and the change they bring
+% to the exclusion term (and the occlusion term, with the callback) of
+% the frames they cover. Only the rows of those frames are passed on, so
+% its cost follows the tracks it is asked about, not the sequence.
 w = scene.w;
 if isempty(sc)
   e = 0;
   return;
 end
-n = 2 * sum(sc(:, 2) - sc(:, 1) + 1);
 first = min(sc(:, 1)); last = max(sc(:, 2));
+rows = first:last;
+sc = sc - (first - 1);
+Xc = Xc(rows, :); Yc = Yc(rows, :);
+n = 2 * sum(sc(:, 2) - sc(:, 1) + 1);
+U = scene.U(rows, :); V = scene.V(rows, :); S = scene.S(rows, :);
+if islogical(others)
+  others = find(others);
+end
 near = others(spans(others, 1) <= last & spans(others, 2) >= first);
 if w.callback || (w.exclusion ~= 0 && ~isempty(near))
-  F = size(X, 1);
-  rows = first:last;
-  Xo = zeros(F, numel(near)); Yo = Xo;
-  Xo(rows, :) = X(rows, near); Yo(rows, :) = Y(rows, near);
-  so = [max(spans(near, 1), first), min(spans(near, 2), last)];
+  Xo = X(rows, near); Yo = Y(rows, near);
+  so = [max(spans(near, 1), first), min(spans(near, 2), last)] - (first - 1);
+  outside = (1:numel(rows))' < so(:, 1)' | (1:numel(rows))' > so(:, 2)';
+  Xo(outside) = 0; Yo(outside) = 0;
   no = 2 * sum(so(:, 2) - so(:, 1) + 1);
   Xa = [Xc, Xo]; Ya = [Yc, Yo];
   if w.callback
-    e = evidencefit(Xa, Ya, scene.U, scene.V, scene.S, w.detectionScale, w.occlusion, [sc; so], ...
-                    n + no, 1) - ...
-        evidencefit(Xo, Yo, scene.U, scene.V, scene.S, w.detectionScale, w.occlusion, so, no, 1);
+    e = evidencefit(Xa, Ya, U, V, S, w.detectionScale, w.occlusion, [sc; so], n + no, 1) - ...
+        evidencefit(Xo, Yo, U, V, S, w.detectionScale, w.occlusion, so, no, 1);
   else
-    e = evidencefit(Xc, Yc, scene.U, scene.V, scene.S, w.detectionScale, w.occlusion, sc, n, 0);
+    e = evidencefit(Xc, Yc, U, V, S, w.detectionScale, w.occlusion, sc, n, 0);
   end
-  if w.exclusion ~= 0
+  if w.exclusion ~= 0 && ~isempty(near)
     e = e + w.exclusion * (crowdpush(Xa, Ya, w.exclusionScale, zeros(size(Xa)), 0) - ...
                            crowdpush(Xo, Yo, w.exclusionScale, zeros(size(Xo)), 0));
+  elseif w.exclusion ~= 0
+    e = e + w.exclusion * crowdpush(Xc, Yc, w.exclusionScale, zeros(size(Xc)), 0);
   end
 else
-  e = evidencefit(Xc, Yc, scene.U, scene.V, scene.S, w.detectionScale, w.occlusion, sc, n, 0);
+  e = evidencefit(Xc, Yc, U, V, S, w.detectionScale, w.occlusion, sc, n, 0);
+  if w.exclusion ~= 0 && size(Xc, 2) > 1
+    e = e + w.exclusion * crowdpush(Xc, Yc, w.exclusionScale, zeros(size(Xc)), 0);
+  end
 end
 if w.dynamic ~= 0
   e = e + w.dynamic * smoothpath(Xc, Yc, 1, sc, n);
@@ -130,8 +142,12 @@ if n < 3 || scene.w.dynamic == 0
 end
 c = zeros(n, 1);
 c(r) = max(scene.S(at), 1e-3) / scene.w.detectionScale ^ 2;
-D = spdiags(repmat([1 -2 1], n - 2, 1), 0:2, n - 2, n);
-A = spdiags(c, 0, n, n) + scene.w.dynamic * (D' * D);
+% D'*D for the second differences D: a band of five diagonals.
+d0 = 6 * ones(n, 1); d0([1 n]) = 1; d0([2 n - 1]) = 5;
+d1 = -4 * ones(n - 1, 1); d1([1 n - 1]) = -2;
+k1 = (1:n - 1)'; k2 = (1:n - 2)';
+A = sparse([(1:n)'; k1; k1 + 1; k2; k2 + 2], [(1:n)'; k1 + 1; k1; k2 + 2; k2], ...
+           [c + scene.w.dynamic * d0; scene.w.dynamic * [d1; d1; ones(2 * (n - 2), 1)]], n, n);
 b = zeros(n, 2);
 b(r, :) = c(r) .* [scene.U(at), scene.V(at)];
 p = A \ b;
@@ -281,6 +297,9 @@ end
 end
 
 function [X, Y, spans, taken, moves] = merges(scene, X, Y, spans, taken, moves, o)
+% Candidates are gated all at once from each track's end and start; their
+% changes of energy are computed once a pass, and the best are taken in
+% turn, each judged again on the tracks as they are by then.
 F = size(X, 1);
 while size(moves, 1) < o.MaxMoves
   N = size(X, 2);
@@ -289,35 +308,74 @@ while size(moves, 1) < o.MaxMoves
   if isempty(a)
     return;
   end
+  [pe, ve, he] = ends(scene, X, Y, taken, true);
+  [ps, ~, hs] = ends(scene, X, Y, taken, false);
+  g = gap(a + (b - 1) * N);
+  q = pe(a, :) + ve(a, :) .* g(:);
+  ok = hypot(ps(b, 1) - q(:, 1), ps(b, 2) - q(:, 2)) <= 0.5 + o.Speed * g(:) / scene.fps & ...
+       max(he(a) ./ hs(b), hs(b) ./ he(a)) <= 1.4;
+  a = a(ok); b = b(ok);
   d = inf(numel(a), 1);
   for c = 1:numel(a)
-    A = a(c); B = b(c);
-    [fa, ka] = detections(taken, A);
-    [fb, kb] = detections(taken, B);
-    [p, v] = ending(X(:, A), Y(:, A), fa, true);
-    g = fb(1) - fa(end);
-    q = p + v * g;
-    ha = scene.H(fa(end) + (ka(end) - 1) * F); hb = scene.H(fb(1) + (kb(1) - 1) * F);
-    if hypot(X(fb(1), B) - q(1), Y(fb(1), B) - q(2)) > 0.5 + o.Speed * g / scene.fps || ...
-        max(ha / hb, hb / ha) > 1.4
-      continue;
-    end
-    others = setdiff(1:N, [A B]);
-    [x, y, s] = column(scene, [fa; fb], [ka; kb], F);
-    d(c) = localenergy(scene, x, y, s, X, Y, spans, others) - ...
-           localenergy(scene, X(:, [A B]), Y(:, [A B]), spans([A B], :), X, Y, spans, others);
+    d(c) = mergechange(scene, X, Y, spans, taken, a(c), b(c));
   end
-  [dbest, c] = min(d);
-  if ~(dbest < 0)
+  [d, order] = sort(d);
+  a = a(order(d < 0)); b = b(order(d < 0));
+  if isempty(a)
     return;
   end
-  A = a(c); B = b(c);
-  [fa, ka] = detections(taken, A);
-  [fb, kb] = detections(taken, B);
-  [X(:, A), Y(:, A), spans(A, :)] = column(scene, [fa; fb], [ka; kb], F);
-  taken(:, A) = taken(:, A) + taken(:, B);
-  X(:, B) = []; Y(:, B) = []; spans(B, :) = []; taken(:, B) = [];
-  moves(end + 1, :) = {'merge', dbest}; %#ok<AGROW>
+  into = 1:N;                                      % the track each has been merged into
+  done = false;
+  for c = 1:numel(a)
+    A = into(a(c)); B = b(c);
+    if into(B) ~= B || A == B || spans(A, 2) >= spans(B, 1) || size(moves, 1) >= o.MaxMoves
+      continue;
+    end
+    [dd, x, y, s] = mergechange(scene, X, Y, spans, taken, A, B);
+    if ~(dd < 0)
+      continue;
+    end
+    X(:, A) = x; Y(:, A) = y; spans(A, :) = s;
+    taken(:, A) = taken(:, A) + taken(:, B);
+    X(:, B) = 0; Y(:, B) = 0; spans(B, :) = [1 0]; taken(:, B) = 0;
+    into(into == B) = A;
+    moves(end + 1, :) = {'merge', dd}; %#ok<AGROW>
+    done = true;
+  end
+  gone = spans(:, 2) < spans(:, 1);
+  X(:, gone) = []; Y(:, gone) = []; spans(gone, :) = []; taken(:, gone) = [];
+  if ~done
+    return;
+  end
+end
+end
+
+function [d, x, y, s] = mergechange(scene, X, Y, spans, taken, A, B)
+F = size(X, 1);
+[fa, ka] = detections(taken, A);
+[fb, kb] = detections(taken, B);
+others = true(size(X, 2), 1);
+others([A B]) = false;
+others(spans(:, 2) < spans(:, 1)) = false;
+[x, y, s] = column(scene, [fa; fb], [ka; kb], F);
+d = localenergy(scene, x, y, s, X, Y, spans, others) - ...
+    localenergy(scene, X(:, [A B]), Y(:, [A B]), spans([A B], :), X, Y, spans, others);
+end
+
+function [p, v, h] = ends(scene, X, Y, taken, atEnd)
+% Each track's position, velocity (per frame) and box height at its end
+% (ATEND) or start.
+N = size(X, 2);
+F = size(X, 1);
+p = zeros(N, 2); v = zeros(N, 2); h = ones(N, 1);
+for i = 1:N
+  [f, k] = detections(taken, i);
+  if isempty(f)
+    continue;
+  end
+  [p(i, :), v(i, :)] = ending(X(:, i), Y(:, i), f, atEnd);
+  j = numel(f) * atEnd + ~atEnd;
+  h(i) = scene.H(f(j) + (k(j) - 1) * F);
 end
 end
 
