@@ -1,6 +1,7 @@
-function [V, occluder, dEdx, dEdy, dVdx, dVdy] = computeOcclusions2(X, Y, opts)
+function [V, occluder, dEdx, dEdy, dVdx, dVdy] = computeOcclusions2(X, Y, params)
 %COMPUTEOCCLUSIONS2 Visibility of every target from the targets in front of it.
 %   [V, OCCLUDER, DEDX, DEDY, DVDX, DVDY] = COMPUTEOCCLUSIONS2(X, Y)
+%   [...] = COMPUTEOCCLUSIONS2(X, Y, PARAMS)
 %   is the occlusion model that EVIDENCEFIT calls in callback mode, and a
 %   starting point for your own. X and Y are the F-by-N TrackMatrices (rows
 %   frames, columns targets; X == 0 marks an absent target).
@@ -38,7 +39,8 @@ function [V, occluder, dEdx, dEdy, dVdx, dVdy] = computeOcclusions2(X, Y, opts)
 %     DVDY      position, and likewise for Y.
 %
 %   Writing your own model. EVIDENCEFIT calls COMPUTEOCCLUSIONS2(X, Y) by
-%   name, adds lambda*R1(t,i) to the energy and lambda*R3(t,i) and
+%   name, or COMPUTEOCCLUSIONS2(X, Y, PARAMS) when it is given PARAMS as its
+%   11th argument (any value: it is passed on as it is), and adds lambda*R1(t,i) to the energy and lambda*R3(t,i) and
 %   lambda*R4(t,i) to the x and y entries of target i in frame t, for every
 %   frame of the target's span, and never reads R2, R5 or R6. Its gradient
 %   is the exact derivative of its energy when
@@ -49,11 +51,13 @@ function [V, occluder, dEdx, dEdy, dVdx, dVdy] = computeOcclusions2(X, Y, opts)
 %   This model counts a target when x ~= 0. That is the same set when X
 %   comes from UNPACKSTATE and no position inside a span is exactly 0.
 %
-%   COMPUTEOCCLUSIONS2(X, Y, OPTS) takes the parameters from the struct OPTS
-%   (fields sigma, tau, strength; defaults 0.4, 0.3 and 0.9, in the units of
-%   X and Y, for people in metres; sigma, tau > 0). 0 <= STRENGTH < 1 keeps
-%   every V > 0. Another field, or an OPTS that is no struct, raises
-%   mttk:computeOcclusions2:badOption.
+%   PARAMS sets the model's scale, in the units of X and Y: a struct with
+%   any of the fields sigma, tau and strength, or the vector [SIGMA TAU
+%   STRENGTH]. Without it (or with []) they are 0.4, 0.3 and 0.9, for people
+%   in metres; a tracker working in pixels passes its own, for example
+%     evidencefit(..., useCallback, struct('sigma', 12, 'tau', 9))
+%   SIGMA, TAU > 0, and 0 <= STRENGTH < 1 keeps every V > 0. Another field,
+%   or a PARAMS that is neither, raises mttk:computeOcclusions2:badOption.
 %
 %   The work is done by the OCCLUSIONMODEL plug-in, which skips pairs
 %   further apart along x than about 8.6 SIGMA (they hide less than 2^-54,
@@ -64,17 +68,23 @@ function [V, occluder, dEdx, dEdy, dVdx, dVdy] = computeOcclusions2(X, Y, opts)
 %     V = computeOcclusions2([1 1.1], [2 5])   % target 1 behind target 2
 %
 %   See also EVIDENCEFIT, OCCLUSIONMODEL, OCCLUSION_REFERENCE, UNPACKSTATE.
-if nargin < 3
-  [V, occluder, dEdx, dEdy, dVdx, dVdy] = occlusionmodel(X, Y, 0.4, 0.3, 0.9);
-  return;
-end
-p = struct('sigma', 0.4, 'tau', 0.3, 'strength', 0.9);
-if ~isstruct(opts) || ~isscalar(opts) || ~all(isfield(p, fieldnames(opts)))
+p = {0.4, 0.3, 0.9};   % sigma, tau, strength, checked by the plug-in
+if nargin < 3 || (isnumeric(params) && isempty(params))
+  % the defaults
+elseif isnumeric(params) && numel(params) == 3
+  p = num2cell(params);
+elseif isstruct(params) && isscalar(params) && ...
+       all(ismember(fieldnames(params), {'sigma'; 'tau'; 'strength'}))
+  names = {'sigma', 'tau', 'strength'};
+  for k = 1:3
+    if isfield(params, names{k})
+      p{k} = params.(names{k});
+    end
+  end
+else
   error('mttk:computeOcclusions2:badOption', ...
-        'computeOcclusions2: OPTS must be a struct with the fields sigma, tau and strength only');
+        ['computeOcclusions2: PARAMS must be a struct with the fields sigma, tau and ' ...
+         'strength only, or the vector [sigma tau strength]']);
 end
-for name = fieldnames(opts)'
-  p.(name{1}) = opts.(name{1});
-end
-[V, occluder, dEdx, dEdy, dVdx, dVdy] = occlusionmodel(X, Y, p.sigma, p.tau, p.strength);
+[V, occluder, dEdx, dEdy, dVdx, dVdy] = occlusionmodel(X, Y, p{:});
 end

@@ -1,9 +1,10 @@
 // [E, G, A1, A2, A3, A4, A5, A6] =
-//     evidencefit(X, Y, DX, DY, DS, s, lambda, TrackSpans, n, useCallback)
+//     evidencefit(X, Y, DX, DY, DS, s, lambda, TrackSpans, n, useCallback, params)
 //
 // The detection energy term, its GradientVector and the six occlusion
 // arrays, taken from the MATLAB function computeOcclusions2 or built as
-// defaults.
+// defaults. The optional params, any value, goes to computeOcclusions2 as
+// its third argument; without it the call is computeOcclusions2(X, Y).
 #include "mttk/evidence.hpp"
 #include "mttk_callback.hpp"
 #include "mttk_gateway.hpp"
@@ -12,12 +13,14 @@ namespace gw = mttk::gateway;
 
 namespace {
 enum {
-    IN_X, IN_Y, IN_DX, IN_DY, IN_DS, IN_SCALE, IN_WEIGHT, IN_SPANS, IN_LENGTH, IN_SWITCH, NUM_IN
+    IN_X, IN_Y, IN_DX, IN_DY, IN_DS, IN_SCALE, IN_WEIGHT, IN_SPANS, IN_LENGTH, IN_SWITCH,
+    IN_PARAMS, NUM_ARGS,
+    NUM_IN = IN_PARAMS  // the required ones
 };
 enum { OUT_VALUE, OUT_GRADIENT, OUT_OCCLUSION, NUM_OCCLUSION = 6, NUM_OUT = OUT_OCCLUSION + 6 };
 const char* const kArgNames[] = {"X", "Y", "DX", "DY", "DS", "s", "lambda",
-                                 "TrackSpans", "n", "useCallback"};
-static_assert(sizeof kArgNames / sizeof *kArgNames == NUM_IN, "one name per argument");
+                                 "TrackSpans", "n", "useCallback", "params"};
+static_assert(sizeof kArgNames / sizeof *kArgNames == NUM_ARGS, "one name per argument");
 const char* const kCallback = "computeOcclusions2";
 
 // Occlusion array k (0-based) of the callback's results as read data: a real
@@ -72,8 +75,12 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     mttk::Occlusions occ{nullptr, nullptr, nullptr};
     mxArray* results[NUM_OCCLUSION] = {};
     if (useCallback) {
-        const mxArray* args[2] = {prhs[IN_X], prhs[IN_Y]};
-        gw::callBack(call, kCallback, 2, args, NUM_OCCLUSION, results);
+        // A model's parameters reach it only when the caller gives them, so
+        // a two-argument model of the user's own keeps working.
+        const mxArray* args[3] = {prhs[IN_X], prhs[IN_Y], nullptr};
+        int nargs = 2;
+        if (nrhs > IN_PARAMS) args[nargs++] = prhs[IN_PARAMS];
+        gw::callBack(call, kCallback, nargs, args, NUM_OCCLUSION, results);
         occ.A1 = readOcclusion(call, results[0], 0, t.F * t.N);
         occ.A3 = readOcclusion(call, results[2], 2, t.F * t.N);
         occ.A4 = readOcclusion(call, results[3], 3, t.F * t.N);

@@ -49,19 +49,23 @@ inline void keepEnds(const char* text, char* buf, std::size_t size) {
     std::memcpy(buf + head + gap, text + length - tail, tail + 1);
 }
 
+// The char array a as text in buf, its ends kept (keepEnds); "" when a is
+// null or no char array.
+inline void textOf(const mxArray* a, char* buf, std::size_t size) {
+    buf[0] = '\0';
+    char* text = a != nullptr && mxIsChar(a) ? mxArrayToString(a) : nullptr;
+    if (text != nullptr) {
+        keepEnds(text, buf, size);
+        mxFree(text);
+    }
+}
+
 // Field `name` of the error struct that cellfun's ErrorHandler receives, as
 // text in buf ("" when it has none).
 inline void errorText(const mxArray* ex, const char* name, char* buf, std::size_t size) {
     buf[0] = '\0';
     if (ex == nullptr || !mxIsStruct(ex) || mxGetNumberOfElements(ex) == 0) return;
-    const mxArray* f = mxGetField(ex, 0, name);
-    if (f != nullptr && mxIsChar(f)) {
-        char* text = mxArrayToString(f);
-        if (text != nullptr) {
-            keepEnds(text, buf, size);
-            mxFree(text);
-        }
-    }
+    textOf(mxGetField(ex, 0, name), buf, size);
 }
 
 // Calls a host function by name with one argument, returning its one result,
@@ -82,6 +86,42 @@ inline mxArray* handleFrom(const char* source) {
     return callForOne("str2func", mxCreateString(source));
 }
 
+// Results of at least this many doubles are made by the host (hostZeros):
+// below it the call into the host costs more than the copy it saves.
+inline constexpr std::size_t kHostMadeDoubles = std::size_t(1) << 14;
+
+// A zero-filled real rows-by-cols double matrix for a result that the
+// gateway fills through mxGetPr. Octave copies an array that a plug-in made
+// with mxCreate* into fresh memory of its own when the plug-in returns it;
+// an array the host made (builtin zeros) goes back as it is. Fresh memory is
+// what a large result costs most (every page is faulted in), so a large one
+// is made by the host, which halves that cost. Made with
+// mxCreateDoubleMatrix when it is small or the host gives anything else (a
+// stand-in host). rows * cols must have been checked (requireMemory).
+inline mxArray* hostZeros(std::size_t rows, std::size_t cols) {
+    if (rows * cols < kHostMadeDoubles)
+        return mxCreateDoubleMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(cols), mxREAL);
+    mxArray* in[3] = {mxCreateString("zeros"), mxCreateDoubleScalar(static_cast<double>(rows)),
+                      mxCreateDoubleScalar(static_cast<double>(cols))};
+    mxArray* out = nullptr;
+    mxArray* ex = mexCallMATLABWithTrap(1, &out, 3, in, "builtin");
+    for (mxArray* a : in) mxDestroyArray(a);
+    if (ex != nullptr) {
+        mxDestroyArray(ex);
+        out = nullptr;
+    }
+    if (out != nullptr &&
+        (!mxIsDouble(out) || mxIsComplex(out) || mxIsSparse(out) ||
+         static_cast<std::size_t>(mxGetM(out)) != rows ||
+         static_cast<std::size_t>(mxGetNumberOfElements(out)) != rows * cols)) {
+        mxDestroyArray(out);
+        out = nullptr;
+    }
+    return out != nullptr ? out
+                          : mxCreateDoubleMatrix(static_cast<mwSize>(rows),
+                                                 static_cast<mwSize>(cols), mxREAL);
+}
+
 // Whether `a` is the char array `text`.
 inline bool isText(const mxArray* a, const char* text) {
     char buf[96];
@@ -89,6 +129,43 @@ inline bool isText(const mxArray* a, const char* text) {
     return a != nullptr && mxIsChar(a) && length < sizeof buf &&
            static_cast<std::size_t>(mxGetNumberOfElements(a)) == length &&
            mxGetString(a, buf, sizeof buf) == 0 && std::strcmp(buf, text) == 0;
+}
+
+// A 1-by-1 cell holding a. The host makes it (horzcat({}, a)) sharing a's
+// data, where Octave copies the data of an argument that the gateway
+// duplicates into a cell of its own; a cell, which horzcat would not wrap,
+// is duplicated.
+inline mxArray* cellHolding(const mxArray* a) {
+    if (!mxIsCell(a)) {
+        mxArray* in[2] = {mxCreateCellMatrix(0, 0), const_cast<mxArray*>(a)};
+        mxArray* out = nullptr;
+        mxArray* ex = mexCallMATLABWithTrap(1, &out, 2, in, "horzcat");
+        mxDestroyArray(in[0]);
+        if (ex == nullptr && out != nullptr && mxIsCell(out) && mxGetNumberOfElements(out) == 1)
+            return out;
+        if (ex != nullptr) mxDestroyArray(ex);
+        if (out != nullptr) mxDestroyArray(out);
+    }
+    mxArray* c = mxCreateCellMatrix(1, 1);
+    mxSetCell(c, 0, mxDuplicateArray(a));
+    return c;
+}
+
+// Sets the host's last error (lasterr) to message and id, destroying both,
+// and puts the previous message and identifier into was (null where the
+// host has no lasterr).
+inline void swapLastError(mxArray* message, mxArray* id, mxArray* was[2]) {
+    mxArray* in[2] = {message, id};
+    was[0] = was[1] = nullptr;
+    mxArray* ex = mexCallMATLABWithTrap(2, was, 2, in, "lasterr");
+    mxDestroyArray(message);
+    mxDestroyArray(id);
+    if (ex != nullptr) {
+        mxDestroyArray(ex);
+        for (int k = 0; k < 2; ++k)
+            if (was[k] != nullptr) mxDestroyArray(was[k]);
+        was[0] = was[1] = nullptr;
+    }
 }
 
 // Raises callbackFailed for an error with this message and identifier. An
@@ -116,8 +193,19 @@ inline bool isText(const mxArray* a, const char* text) {
 
 // Calls `function` with the nargs arguments args (at most kMaxCallbackArgs)
 // asking for nout results (2 to kMaxCallbackResults: the error handler
-// answers with two), and fills out with them, all non-null. Raises callbackFailed when the function raises an error
-// or returns fewer results.
+// answers with two), and fills out with them, all non-null. Raises
+// callbackFailed when the function raises an error or returns fewer results.
+//
+// The gateway calls cellfun itself, so that the first frame the host pushes
+// for the call is the function's own, under cellfun's ErrorHandler. An error
+// the handler cannot take, because the handler fails in turn (at the
+// recursion limit the handler stands as deep as the function), escapes
+// cellfun with no trace of it in what the host hands back; but cellfun has
+// kept the function's own error as the host's last error. So the last error
+// holds the token during the call: if it has changed after an escape, it is
+// the function's own error; if not, nothing was caught, and cellfun failed
+// because the function gave fewer results. The caller's last error is put
+// back afterwards.
 inline void callBack(const Call& call, const char* function, int nargs, const mxArray* const* args,
                      int nout, mxArray* out[]) {
     static const char* const kCount[kMaxCallbackResults + 1] = {
@@ -128,7 +216,7 @@ inline void callBack(const Call& call, const char* function, int nargs, const mx
                   static_cast<unsigned long long>(
                       std::chrono::steady_clock::now().time_since_epoch().count()),
                   static_cast<unsigned long long>(reinterpret_cast<std::uintptr_t>(&token)));
-    // @(a1, a2) cellfun(@(varargin) function(a1, a2), {0}, 'ErrorHandler',
+    // cellfun(@(a1, a2) function(a1, a2), {arg1}, {arg2}, 'ErrorHandler',
     //     @(e, varargin) deal(token, e, [], ...), 'UniformOutput', false)
     // gives nout 1-by-1 cells; @(c1, ..., cn) deal(c1{1}, ..., cn{1}) takes
     // them apart without copying their contents.
@@ -143,32 +231,47 @@ inline void callBack(const Call& call, const char* function, int nargs, const mx
         std::snprintf(contents + std::strlen(contents), sizeof contents - std::strlen(contents),
                       "%sc%d{1}", k ? ", " : "", k);
     }
-    char source[512], unwrap[256];
-    std::snprintf(source, sizeof source,
-                  "@(%s) cellfun(@(varargin) %s(%s), {0}, 'ErrorHandler', "
-                  "@(e, varargin) deal('%s', e%s), 'UniformOutput', false)",
-                  list, function, list, token, empties);
+    char source[256], handler[256], unwrap[256];
+    std::snprintf(source, sizeof source, "@(%s) %s(%s)", list, function, list);
+    std::snprintf(handler, sizeof handler, "@(e, varargin) deal('%s', e%s)", token, empties);
     std::snprintf(unwrap, sizeof unwrap, "@(%s) deal(%s)", cells, contents);
 
-    mxArray* caller = handleFrom(source);
+    mxArray* callee = handleFrom(source);
+    mxArray* onError = handleFrom(handler);
     mxArray* taker = handleFrom(unwrap);
-    if (caller == nullptr || taker == nullptr)
+    if (callee == nullptr || onError == nullptr || taker == nullptr)
         fail(call, reason::kCallbackFailed, "could not make a function handle to call %s",
              function);
-    mxArray* in[kMaxCallbackArgs + 1] = {caller};
-    for (int k = 0; k < nargs; ++k) in[k + 1] = const_cast<mxArray*>(args[k]);
+    mxArray* in[kMaxCallbackArgs + 5] = {callee};
+    for (int k = 0; k < nargs; ++k) in[k + 1] = cellHolding(args[k]);
+    in[nargs + 1] = mxCreateString("ErrorHandler");
+    in[nargs + 2] = onError;
+    in[nargs + 3] = mxCreateString("UniformOutput");
+    in[nargs + 4] = mxCreateLogicalScalar(false);
     mxArray* wrapped[kMaxCallbackResults + 1] = {taker};
-    mxArray* ex = mexCallMATLABWithTrap(nout, wrapped + 1, nargs + 1, in, "feval");
-    mxDestroyArray(caller);
+    mxArray* saved[2];
+    swapLastError(mxCreateString(token), mxCreateString(""), saved);
+    mxArray* ex = mexCallMATLABWithTrap(nout, wrapped + 1, nargs + 5, in, "cellfun");
+    for (int k = 0; k < nargs + 5; ++k) mxDestroyArray(in[k]);
+    mxArray* kept[2] = {nullptr, nullptr};
+    if (saved[0] != nullptr) swapLastError(saved[0], saved[1], kept);
     if (ex != nullptr) {
-        // The handler takes every error the function raises, so cellfun
-        // itself failed: the function gave fewer results than it was asked
-        // for.
         mxDestroyArray(ex);
         mxDestroyArray(taker);
+        char id[256] = "", message[2048] = "";
+        const bool own = kept[0] != nullptr && mxIsChar(kept[0]) && !isText(kept[0], token);
+        if (own) {
+            textOf(kept[0], message, sizeof message);
+            textOf(kept[1], id, sizeof id);
+        }
+        for (mxArray* a : kept)
+            if (a != nullptr) mxDestroyArray(a);
+        if (own) failCallback(call, function, message, id);
         fail(call, reason::kCallbackFailed, "%s returned fewer than %s results", function,
              kCount[nout]);
     }
+    for (mxArray* a : kept)
+        if (a != nullptr) mxDestroyArray(a);
     for (int k = 0; k < nout; ++k) out[k] = nullptr;
     ex = mexCallMATLABWithTrap(nout, out, nout + 1, wrapped, "feval");
     for (mxArray* a : wrapped)

@@ -1,4 +1,5 @@
-// The kernels and their memory (trackaudit's and the assignment solver):
+// The kernels and their memory (trackaudit's, the assignment solver and the
+// occlusion model):
 // when memory runs out, every allocation a call makes is made to fail in
 // turn; the call must report kNoMemory, never crash, and give back
 // everything it took. And a crowded frame must be evaluated in working
@@ -18,6 +19,7 @@
 #include "mttk/assign.hpp"
 #include "mttk/audit.hpp"
 #include "mttk/identity.hpp"
+#include "mttk/occlusion.hpp"
 
 namespace {
 long gFailAt = -1;    // fail the allocation with this number (0-based); -1 never
@@ -77,6 +79,24 @@ void failEachAllocationInTurn(Call call, Status ok, Status noMemory) {
         EXPECT_EQ(status, noMemory) << "allocation " << k;
         EXPECT_EQ(gLive, live) << "allocation " << k << " leaked";
     }
+}
+
+TEST(OcclusionModelMemory, EveryFailedAllocationIsReportedAndNothingLeaks) {
+    // Two frames of eight people within a footprint of each other, so that
+    // the list of pairs grows several times.
+    const std::size_t F = 2, N = 8;
+    std::vector<double> X(F * N), Y(F * N);
+    for (std::size_t e = 0; e < F * N; ++e) {
+        X[e] = 1.0 + 0.05 * static_cast<double>(e % 7);
+        Y[e] = 1.0 + 0.1 * static_cast<double>(e % 5);
+    }
+    std::vector<double> out(6 * F * N);
+    double* o = out.data();
+    const mttk::OcclusionResults r{o, o + F * N, o + 2 * F * N, o + 3 * F * N, o + 4 * F * N,
+                                   o + 5 * F * N};
+    failEachAllocationInTurn(
+        [&] { return mttk::occlusionModel(X.data(), Y.data(), F, N, {0.4, 0.3, 0.9}, r); }, true,
+        false);
 }
 
 TEST(AuditTracksMemory, EveryFailedAllocationIsReportedAndNothingLeaks) {

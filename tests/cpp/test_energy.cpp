@@ -162,6 +162,29 @@ TEST(MinDistances, NearestBorderAndTies) {
     }
 }
 
+TEST(EdgeLife, OnABorderLineTheSignIsTheInsideOne) {
+    // A track that starts in frame 2 exactly on one border line (d = 0, so
+    // q = e), nearest that line: the entry gets gamma with the sign of a
+    // point just inside, +1 on the xmin and ymin lines, -1 on xmax and ymax.
+    const double area[] = {0, 10, 0, 20}, spans[] = {2, 3};
+    struct Case {
+        double x, y;
+        std::size_t entry;  // 0 for x, 1 for y
+        double sign;
+    };
+    const Case cases[] = {
+        {0, 10, 0, 1.0}, {10, 10, 0, -1.0}, {5, 0, 1, 1.0}, {5, 20, 1, -1.0},
+    };
+    const double q = std::exp(1.0), gamma = 0.5 * q / ((q + 1) * (q + 1));
+    for (const Case& c : cases) {
+        const double X[] = {0, c.x, 1}, Y[] = {0, c.y, 1};
+        double g[4] = {0, 0, 0, 0};
+        mttk::edgeLife(X, Y, 3, 1, area, 2.0, spans, g);
+        EXPECT_DOUBLE_EQ(g[c.entry], c.sign * gamma) << c.x << "," << c.y;
+        EXPECT_EQ(g[1 - c.entry], 0.0) << c.x << "," << c.y;
+    }
+}
+
 TEST(EdgeLife, SignFollowsTheChosenBordersLine) {
     // (12, 1): beyond xmax but nearest ymin, above it: dphi/dy > 0.
     const double area[] = {0, 10, 0, 20};

@@ -80,6 +80,23 @@ TEST(Occlusion, DerivativesMatchCentralDifferences) {
     }
 }
 
+TEST(Occlusion, EqualSharesGoToTheLowestIndex) {
+    // Target 2 at x = 1 between two people 0.5 to either side, all at one
+    // y: they hide exactly equal shares of it (g = 1/2). Its pairs are taken
+    // along x, left partner first, so each row puts the lower index on
+    // another side: neither the first nor the last of equals may win.
+    struct Case {
+        double xLeft, xRight;  // of targets 1 and 3
+        double occluder;
+    };
+    const Case cases[] = {{0.5, 1.5, 1.0}, {1.5, 0.5, 1.0}};
+    for (const Case& c : cases) {
+        const Results r = model({c.xLeft, 1.0, c.xRight}, {2.0, 2.0, 2.0}, 1, 3);
+        EXPECT_GT(1.0 - r.V[1], 0.02);
+        EXPECT_EQ(r.occluder[1], c.occluder) << c.xLeft;
+    }
+}
+
 TEST(Occlusion, FramesApartAndNonFinitePositions) {
     const double nan = std::numeric_limits<double>::quiet_NaN();
     // Frame 1: two people 5 m apart, beyond the cut-off. Frame 2: a NaN y

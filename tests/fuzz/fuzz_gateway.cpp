@@ -92,22 +92,36 @@ mxArray* cellOf(mxArray* v) {
 }
 
 // The host's side of a call back, as the gateways make it: str2func gives a
-// "handle" (here the source text itself); feval of the handle that wraps
-// the callback in cellfun answers as the input chooses: cellfun fails, the
-// error handler answers (with the call's token and an error struct, whole or
+// "handle" (here the source text itself); cellfun, given the callback and
+// its ErrorHandler, answers as the input chooses: it fails, the error
+// handler answers (with the call's token and an error struct, whole or
 // malformed), six arrays come back inside 1-by-1 cells (one of them possibly
 // empty), or not in cells at all; feval of the handle that takes the cells
 // apart returns their contents, or fails as the host would on a cell that
-// holds nothing or on what is no cell.
+// holds nothing or on what is no cell. lasterr fails or answers with text or
+// with anything; builtin (for zeros) fails, answers with anything, or with
+// the matrix asked for.
 mxArray* interpret(Reader& r, int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[],
                    const char* name) {
     if (std::strcmp(name, "str2func") == 0) {
         plhs[0] = mxCreateString(textOf(prhs[0]).c_str());
         return nullptr;
     }
-    if (std::strcmp(name, "feval") != 0 || nrhs < 1) return mxCreateString("unknown function");
-    const std::string handle = textOf(prhs[0]);
-    if (handle.find("cellfun") == std::string::npos) {
+    if (std::strcmp(name, "lasterr") == 0 || std::strcmp(name, "builtin") == 0) {
+        const unsigned mode = r.byte() % 3;
+        if (mode == 0) return mxCreateString("an error");
+        for (int k = 0; k < nlhs; ++k) {
+            if (mode == 1)
+                plhs[k] = readArray(r);
+            else if (name[0] == 'l')
+                plhs[k] = mxCreateString(k == 0 ? "kept" : "kept:id");
+            else
+                plhs[k] = mxCreateDoubleMatrix(static_cast<mwSize>(mxGetPr(prhs[1])[0]),
+                                               static_cast<mwSize>(mxGetPr(prhs[2])[0]), mxREAL);
+        }
+        return nullptr;
+    }
+    if (std::strcmp(name, "feval") == 0 && nrhs >= 1) {
         for (int k = 0; k < nlhs; ++k) {
             const mxArray* c = k + 1 < nrhs ? prhs[k + 1] : nullptr;
             if (c == nullptr || !mxIsCell(c) || mxGetNumberOfElements(c) != 1 ||
@@ -117,12 +131,18 @@ mxArray* interpret(Reader& r, int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs
         }
         return nullptr;
     }
+    if (std::strcmp(name, "cellfun") != 0) return mxCreateString("unknown function");
+    // The error handler: the handle whose text holds "deal('".
+    std::string handler;
+    for (int k = 0; k < nrhs && handler.empty(); ++k)
+        if (mxIsChar(prhs[k]) && textOf(prhs[k]).find("deal('") != std::string::npos)
+            handler = textOf(prhs[k]);
     const unsigned mode = r.byte() % 5;
-    if (mode == 0) return mxCreateString("an error");
+    if (mode == 0 || handler.empty()) return mxCreateString("an error");
     if (mode == 1 || mode == 4) {
         // The token stands between the first pair of quotes after "deal(".
-        const std::size_t from = handle.find("deal('") + 6;
-        const std::string token = handle.substr(from, handle.find('\'', from) - from);
+        const std::size_t from = handler.find("deal('") + 6;
+        const std::string token = handler.substr(from, handler.find('\'', from) - from);
         mxArray* error;
         if (mode == 1) {
             error = fakemex::structWithField("message", mxCreateString("boom"));

@@ -5,7 +5,8 @@ cases = {@default_mode_matches_closed_form, @default_mode_arrays_and_edge_cases,
          @value_independent_of_nargout, @gradient_matches_finite_differences, ...
          @callback_results_are_handed_back, @callback_with_default_arrays, ...
          @callback_errors_and_malformed_results, @nested_failures_keep_the_innermost_reason, ...
-         @callback_arguments_and_results_are_values, @bad_input};
+         @endless_recursion_reports_the_limit, ...
+         @callback_arguments_and_results_are_values, @params_reach_the_model, @bad_input};
 end
 
 function T = scene(seed)
@@ -219,6 +220,48 @@ for depth = [1 2 12]
 end
 end
 
+function varargout = endless_occlusions(X, Y)
+% An occlusion model that calls evidencefit in callback mode, and so itself,
+% without end.
+varargout = cell(1, 6);
+[~, ~, varargout{:}] = evidencefit(X, Y, 0, 0, 0, 1, 1, [1 1], 2, 1);
+end
+
+function endless_recursion_reports_the_limit
+% The host's recursion limit strikes somewhere in the chain of calls that
+% each level adds; wherever it strikes, the error is the model's own, not
+% a count of its results. The caller's last error survives a call back.
+restore = use_stub(); %#ok<NASGU>
+set_stub(@endless_occlusions);
+limit = max_recursion_depth();
+back = onCleanup(@() max_recursion_depth(limit));
+for depth = 40:49
+  max_recursion_depth(depth);
+  try
+    expect_error({'mttk:evidencefit:callbackFailed', ...
+                  'computeOcclusions2 failed: max_recursion_depth exceeded'}, ...
+                 1, @evidencefit, 1, 1, 0, 0, 0, 1, 1, [1 1], 2, 1);
+  catch err
+    error('limit %d: %s', depth, err.message);
+  end
+end
+clear back
+set_stub(@(X, Y) caught_inside(X));
+lasterr('the caller''s', 'caller:own');
+evidencefit(1, 1, 0, 0, 0, 1, 1, [1 1], 2, 1);
+[message, id] = lasterr();
+assert(strcmp(message, 'the caller''s') && strcmp(id, 'caller:own'));
+end
+
+function varargout = caught_inside(X)
+% A model that raises and catches an error of its own on the way.
+try
+  error('model:inner', 'caught inside');
+catch
+end
+varargout = {ones(size(X)), 0, zeros(size(X)), zeros(size(X)), 0, 0};
+end
+
 function callback_arguments_and_results_are_values
 % The callback may change its arguments without the caller's changing, and
 % the arrays handed back are the caller's own, whatever either side does to
@@ -250,6 +293,51 @@ global KEPT
 X0 = X;
 X(1) = -7; Y(:) = 0;
 a = KEPT; b = X; c = Y; d = Y; e = X0; f = KEPT;
+end
+
+function params_reach_the_model
+% The 11th argument, whatever it is, reaches the model as its third; without
+% it the model is called with two, so a two-argument model keeps working.
+T = scene(16);
+[F, N] = size(T.X);
+args = {T.X, T.Y, T.DX, T.DY, T.DS, 2, 0.7, T.spans, T.L, 1};
+ok = ones(F, N);
+restore = use_stub(); %#ok<NASGU>
+set_stub(@(varargin) deal(ok, varargin, ok, ok, 0, 0));
+for p = {struct('sigma', 12, 'tau', 9), [12 9 0.5], 'pixels', {}, []}
+  [~, ~, ~, seen] = evidencefit(args{:}, p{1});
+  assert(numel(seen) == 3 && isequal(seen{1}, T.X) && isequal(seen{2}, T.Y) && ...
+         isequal(seen{3}, p{1}) && strcmp(class(seen{3}), class(p{1})));
+end
+[~, ~, ~, seen] = evidencefit(args{:});
+assert(numel(seen) == 2);
+set_stub(@(X, Y) deal(ok, 0, ok, ok, 0, 0));
+assert(isfinite(evidencefit(args{:})));
+expect_error({'mttk:evidencefit:callbackFailed', 'computeOcclusions2 failed: '}, 1, ...
+             @evidencefit, args{:}, 5);
+clear restore
+% The shipped model takes its scale from it: a scene in pixels (100 times
+% metres) with the scale of pixels gives what metres give with the default.
+here = fileparts(mfilename('fullpath'));
+examples = fullfile(fileparts(fileparts(here)), 'examples');
+addpath(examples);
+back = onCleanup(@() rmpath(examples));
+T = scene(17);
+T.X = T.X / 15; T.Y = T.Y / 15;   % people 0.1 to 2 m apart
+px = struct('sigma', 40, 'tau', 30);
+[E1, G1, V1, ~, Ax1, Ay1] = evidencefit(T.X, T.Y, T.DX, T.DY, T.DS, 2, 0.7, T.spans, T.L, 1);
+[E2, G2, V2, ~, Ax2, Ay2] = evidencefit(100 * T.X, 100 * T.Y, 100 * T.DX, 100 * T.DY, T.DS, ...
+                                        200, 0.7, T.spans, T.L, 1, px);
+assert(any(V1(:) < 0.9) && max(abs(V1(:) - V2(:))) <= 1e-12);
+assert(max(abs(Ax1(:) - 100 * Ax2(:))) <= 1e-9 && max(abs(Ay1(:) - 100 * Ay2(:))) <= 1e-9);
+assert(abs(E1 - E2) <= 1e-12 * abs(E1) && max(abs(G1 - 100 * G2)) <= 1e-9 * max(abs(G1)));
+% The same as a vector; the default scale on pixels sees other visibilities.
+[E3, G3] = evidencefit(100 * T.X, 100 * T.Y, 100 * T.DX, 100 * T.DY, T.DS, ...
+                       200, 0.7, T.spans, T.L, 1, [40 30 0.9]);
+assert(isequal(E3, E2) && isequal(G3, G2));
+[~, ~, V4] = evidencefit(100 * T.X, 100 * T.Y, 100 * T.DX, 100 * T.DY, T.DS, ...
+                         200, 0.7, T.spans, T.L, 1);
+assert(max(abs(V4(:) - V2(:))) > 0.1);
 end
 
 function bad_input

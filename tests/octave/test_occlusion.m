@@ -4,7 +4,7 @@ function cases = test_occlusion
 % builds from it, its derivatives, its agreement with the plain
 % frame-by-frame model occlusion_reference, and bad input.
 cases = {@evidencefit_gradient_is_exact, @derivatives_match_differences, ...
-         @matches_reference, @visibility_rules, @bad_input};
+         @matches_reference, @visibility_rules, @large_results_are_the_callers, @bad_input};
 end
 
 function T = crowd(seed, F, N, side)
@@ -131,6 +131,29 @@ end
 assert(isequal(r{2}(2:3, :), zeros(2, 3)) && r{2}(1, 1) == 2);
 end
 
+function large_results_are_the_callers
+% Results of 2^14 elements and more are made by the host rather than by the
+% plug-in. Frames are independent, so a large scene gives what its halves
+% give (each made by the plug-in), and each call's results are its own:
+% the next call leaves them as they are.
+T = crowd(21, 200, 100, 6);
+assert(numel(T.X) >= 2^14 && numel(T.X) / 2 < 2^14);
+r = cell(1, 6); h1 = cell(1, 6); h2 = cell(1, 6);
+[r{:}] = occlusionmodel(T.X, T.Y, 0.4, 0.3, 0.9);
+[h1{:}] = occlusionmodel(T.X(1:100, :), T.Y(1:100, :), 0.4, 0.3, 0.9);
+[h2{:}] = occlusionmodel(T.X(101:end, :), T.Y(101:end, :), 0.4, 0.3, 0.9);
+kept = cellfun(@unshared_copy, r, 'UniformOutput', false);
+for k = 1:6
+  assert(isequal(r{k}, [h1{k}; h2{k}]) && isequal(size(r{k}), [200 100]), 'result %d', k);
+end
+assert(any(r{1}(:) < 0.5) && any(r{2}(:) > 0));
+s = cell(1, 6);
+[s{:}] = occlusionmodel(T.Y, T.X, 0.2, 0.3, 0.5);
+r{1}(1) = -1;
+[s{:}] = occlusionmodel(T.X, T.Y, 0.4, 0.3, 0.9);
+assert(isequal(s, kept) && r{1}(1) == -1 && isequal(r(2:6), kept(2:6)));
+end
+
 function bad_input
 X = [1 2; 0 3]; Y = X;
 t = {
@@ -154,7 +177,17 @@ expect_error('mttk:occlusionmodel:outOfRange', 1, @computeOcclusions2, X, Y, ...
              struct('sigma', 0));
 V = computeOcclusions2(X, Y, struct('strength', 0));
 assert(isequal(V, ones(2)));
-% A misspelt option or an OPTS that is no struct is refused, not ignored.
+% A misspelt option, or PARAMS neither a struct nor three numbers, is refused.
 expect_error('mttk:computeOcclusions2:badOption', 1, @computeOcclusions2, X, Y, struct('Sigma', 9));
 expect_error('mttk:computeOcclusions2:badOption', 1, @computeOcclusions2, X, Y, 0.4);
+expect_error('mttk:computeOcclusions2:badOption', 1, @computeOcclusions2, X, Y, {0.4, 0.3, 0.9});
+% PARAMS as a vector is [sigma tau strength]; [] is the defaults. Values go to
+% the plug-in as they are, which checks them.
+[V, occ] = computeOcclusions2(X, Y);
+assert(isequal(computeOcclusions2(X, Y, []), V) && isequal(computeOcclusions2(X, Y, [0.4 0.3 0.9]), V));
+[~, occ2] = computeOcclusions2(X, Y, struct());
+assert(isequal(occ2, occ));
+assert(isequal(computeOcclusions2(X, Y, [0.4 0.3 0]), ones(2)));
+expect_error('mttk:occlusionmodel:notRealDouble', 1, @computeOcclusions2, X, Y, struct('tau', '1'));
+expect_error('mttk:occlusionmodel:notRealDouble', 1, @computeOcclusions2, X, Y, single([0.4 0.3 0.9]));
 end

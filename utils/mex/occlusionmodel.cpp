@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "mttk/occlusion.hpp"
+#include "mttk_callback.hpp"
 #include "mttk_gateway.hpp"
 
 namespace gw = mttk::gateway;
@@ -47,14 +48,20 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     // together. Unrequested ones are dropped at the end.
     const std::size_t F = tracks.F, N = tracks.N;
     gw::requireMemory(call, gw::addDoubles(0, NUM_OUT, F, N), "the six results");
+    // The host makes them, so that they go back without being copied.
     mxArray* slots[NUM_OUT] = {};
+    double* data[NUM_OUT] = {};
+    for (int k = 0; k < NUM_OUT; ++k) {
+        slots[k] = gw::hostZeros(F, N);
+        data[k] = F * N != 0 ? mxGetPr(slots[k]) : nullptr;
+    }
     mttk::OcclusionResults r;
-    r.V = gw::createMatrix(slots, OUT_V, F, N);
-    r.occluder = gw::createMatrix(slots, OUT_OCCLUDER, F, N);
-    r.dEdx = gw::createMatrix(slots, OUT_DEDX, F, N);
-    r.dEdy = gw::createMatrix(slots, OUT_DEDY, F, N);
-    r.dVdx = gw::createMatrix(slots, OUT_DVDX, F, N);
-    r.dVdy = gw::createMatrix(slots, OUT_DVDY, F, N);
+    r.V = data[OUT_V];
+    r.occluder = data[OUT_OCCLUDER];
+    r.dEdx = data[OUT_DEDX];
+    r.dEdy = data[OUT_DEDY];
+    r.dVdx = data[OUT_DVDX];
+    r.dVdy = data[OUT_DVDY];
     if (!mttk::occlusionModel(tracks.X.data, tracks.Y.data, F, N, p, r)) {
         for (mxArray* m : slots) mxDestroyArray(m);
         gw::fail(call, gw::reason::kNoMemory,

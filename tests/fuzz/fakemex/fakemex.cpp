@@ -224,6 +224,12 @@ mxArray* mxCreateCellMatrix(mwSize m, mwSize n) { return fakemex::otherArray(mxC
 
 mxArray* mxCreateLogicalScalar(bool) { return fakemex::otherArray(mxLOGICAL_CLASS, 1, 1); }
 
+mxArray* mxCreateDoubleScalar(double v) {
+    mxArray* a = mxCreateDoubleMatrix(1, 1, mxREAL);
+    a->real[0] = v;
+    return a;
+}
+
 mxArray* mxDuplicateArray(const mxArray* a) {
     // Tracked, and owning nothing yet, before anything is allocated for it.
     mxArray* b = track(new mxArray(*a));

@@ -53,6 +53,7 @@ mxArray* mxCreateNumericArray(mwSize ndim, const mwSize* dims, mxClassID id, mxC
 mxArray* mxCreateString(const char* s);
 mxArray* mxCreateCellMatrix(mwSize m, mwSize n);
 mxArray* mxCreateLogicalScalar(bool v);
+mxArray* mxCreateDoubleScalar(double v);
 mxArray* mxDuplicateArray(const mxArray* a);
 void mxDestroyArray(mxArray* a);
 void mxSetCell(mxArray* cell, mwIndex i, mxArray* v);
