@@ -93,7 +93,7 @@ DX = zeros(F, D); DY = zeros(F, D); DS = zeros(F, D);
 DX(at) = x(order); DY(at) = y(order); DS(at) = w(order);
 if nargout > 3
   DH = zeros(F, D); DW = zeros(F, D);
-  DH(at) = boxes(order, 4); DW(at) = boxes(order, 3);
+  DH(at) = T.height(order); DW(at) = T.width(order);
 end
 end
 
