@@ -1,4 +1,4 @@
-function [E, G, terms] = trackenergy(state, index, spans, DX, DY, DS, area, weights)
+function [E, G, terms] = trackenergy(state, index, spans, DX, DY, DS, area, weights, occlusion)
 %TRACKENERGY The tracker's energy and its gradient over a StateVector.
 %   E = TRACKENERGY(STATE, INDEX, SPANS, DX, DY, DS, AREA, WEIGHTS)
 %   [E, G, TERMS] = TRACKENERGY(...)
@@ -20,6 +20,11 @@ function [E, G, terms] = trackenergy(state, index, spans, DX, DY, DS, area, weig
 %   AREA         The TrackingArea [xmin xmax ymin ymax].
 %   WEIGHTS      A struct with any of the fields of TRACKWEIGHTS; missing
 %                fields take TRACKWEIGHTS's defaults (people in metres).
+%
+%   TRACKENERGY(..., WEIGHTS, OCCLUSION) passes OCCLUSION to the occlusion
+%   model as its parameters when WEIGHTS.callback is on (EVIDENCEFIT's
+%   PARAMS, computeOcclusions2(X, Y, OCCLUSION)): its sizes in the units
+%   of the positions, so that other units need no model of their own.
 %
 %   G is the L-by-1 GradientVector (computed only when asked for); TERMS is
 %   a struct with the weighted values of the terms (detection, dynamic,
@@ -55,12 +60,16 @@ end
 grad = nargout > 1;
 values = zeros(1, 5);
 G = zeros(L, 1);
+model = {};
+if nargin > 8 && w.callback
+  model = {occlusion};
+end
 if grad
   [values(1), G] = evidencefit(X, Y, DX, DY, DS, w.detectionScale, w.occlusion, spans, L, ...
-                               double(w.callback));
+                               double(w.callback), model{:});
 else
   values(1) = evidencefit(X, Y, DX, DY, DS, w.detectionScale, w.occlusion, spans, L, ...
-                          double(w.callback));
+                          double(w.callback), model{:});
 end
 calls = {@() smoothpath(X, Y, 1, spans, L), w.dynamic
          @() crowdpush(X, Y, w.exclusionScale, index, L), w.exclusion

@@ -24,23 +24,24 @@ function tracks = trackmot(detfile, resultfile, varargin)
 %                        the detections they took (filled across gaps)
 %     Occlusion    false true: the occlusion model computeOcclusions2
 %                        lowers the cost of frames where a track is hidden
+%                        (sigma 0.25, tau 0.2 plane units, strength 0.9,
+%                        passed to it as its parameters)
 %     MissCost     0.3   cost of a track's frame without a detection
 %     TrackCost    1     seconds of missed frames a track is worth: each
 %                        track pays MissCost * FrameRate * TrackCost
-%     DetectionScale 0.1 reach of a detection's pull, in box heights
-%     Acceleration 2     typical acceleration in the image, in box heights
-%                        per second squared (sets the dynamic weight)
+%     DetectionScale []  reach of a detection's pull, in box heights
+%                        ([]: twice the detections' scatter, see below)
 %     MaxGap       1     seconds a track may miss and be bridged
 %     Rounds       2     rounds of moves and continuous minimisation
 %     Picture      ''    a PNG file name: draws the tracks there
 %     Display      'off' 'iter': each stage, round, move count and energy
 %
-%   The energy lives in a plane where one unit is one person's height:
-%   a ground model h(y) = a*y + b is fitted to the boxes (height against
-%   the bottom edge y; a constant height when no such trend holds), and a
-%   bottom point (x, y) maps to u = (x - cx) / h(y), v = log(h(y)) / a
-%   (v = y / b for a constant height). Near and far people thus get the
-%   same gate, detection reach and smoothness. In that plane
+%   The energy lives in a plane measured in person heights: a ground
+%   model h(y) = a*y + b is fitted to the boxes (height against the
+%   bottom edge y; a constant height when no such trend holds), and a
+%   bottom point (x, y) maps to v = log(h(y)) / a (v = y / b for a
+%   constant height), so that a step dy is dy / h(y) heights at any
+%   depth, and u = (x - cx) / median height. In that plane
 %
 %     E = detection + dynamic*smoothpath + exclusion*crowdpush
 %         + persistence*edgelife + trackCost*(number of tracks)
@@ -51,8 +52,13 @@ function tracks = trackmot(detfile, resultfile, varargin)
 %              detection of weight w under it, so a track gains on
 %              detections whose weight exceeds MissCost and loses on the
 %              rest: scores decide which tracks pay for themselves;
-%   dynamic    SMOOTHPATH, weight FrameRate^4 / Acceleration^2 (squared
-%              accelerations measured in units of the detection noise);
+%   dynamic    SMOOTHPATH, weight (noise/s)^2 / motion, where noise is
+%              the detections' scatter about a path and motion the
+%              variance of a path's change of velocity from one frame to
+%              the next, both fitted to the second differences of the
+%              starting tracks at lags 1 to 4 (6*noise^2 + motion*L^3):
+%              the balance of the two likelihoods, for any frame rate
+%              and camera;
 %   exclusion  CROWDPUSH, weight 0.02, scale 0.2 heights;
 %   persistence EDGELIFE over the image's extent, border 0.5 heights,
 %              weight 0.2 * MissCost * FrameRate;
@@ -67,10 +73,11 @@ function tracks = trackmot(detfile, resultfile, varargin)
 %   TRACKS is a struct: X, Y (F-by-N bottom centres, pixels, 0 outside a
 %   track's span), W, H (box widths and heights), spans (N-by-2), ids
 %   (1..N), taken (F-by-N slot of the detection each track took, 0 none),
-%   energy (E after each stage) and seconds (the time each stage took).
+%   energy (E after each stage), seconds (the time each stage took) and
+%   options (the options used, defaults filled in).
 %
-%   Errors (mttk:trackmot:<reason>): nargin, badOption, cannotWrite; and
-%   those of READMOTDETECTIONS.
+%   Errors (mttk:trackmot:<reason>): nargin, badOption; and those of
+%   READMOTDETECTIONS and WRITEMOT.
 %
 %   Example:
 %     tracks = trackmot('TUD-Stadtmitte/det.txt', 'result.txt', 'FrameRate', 25);
@@ -104,7 +111,8 @@ maxgap = max(1, round(o.MaxGap * o.FrameRate));
     'MinLength', 1, 'MinScore', o.MinScore, 'Heights', DH, 'HeightRatio', 1.4));
 [noise, motion] = scatter(U, V, taken);
 scene = struct('U', U, 'V', V, 'S', weight, 'H', DH, 'present', present, 'area', area, ...
-               'w', energyweights(o, noise, motion), 'fps', o.FrameRate, 'occlusion', o.Occlusion);
+               'w', energyweights(o, noise, motion), 'fps', o.FrameRate, ...
+               'model', struct('sigma', 0.25, 'tau', 0.2, 'strength', 0.9));
 [X, Y, spans] = trackmoves(scene, [], [], spans, taken, struct('Moves', {{}}));
 seconds.link = toc(clock1);
 [e, terms] = setenergy(scene, X, Y, spans);
@@ -146,7 +154,7 @@ end
 [W, H] = tracksizes(DW, DH, taken, spans);
 PX(X == 0) = 0; PY(X == 0) = 0;
 tracks = struct('X', PX, 'Y', PY, 'W', W, 'H', H, 'spans', spans, 'ids', (1:size(X, 2))', ...
-                'taken', taken, 'energy', energy, 'seconds', seconds);
+                'taken', taken, 'energy', energy, 'seconds', seconds, 'options', o);
 if ~isempty(resultfile)
   writeboxes(resultfile, tracks);
 end
@@ -290,7 +298,7 @@ end
 
 function [E, terms] = setenergy(scene, X, Y, spans)
 [state, index] = packstate(X, Y);
-[E, ~, terms] = trackenergy(state, index, spans, scene.U, scene.V, scene.S, scene.area, scene.w);
+[E, ~, terms] = trackenergy(state, index, spans, scene.U, scene.V, scene.S, scene.area, scene.w, scene.model);
 end
 
 function [X, Y] = minimise(scene, X, Y, spans)
@@ -298,7 +306,7 @@ if isempty(X)
   return;
 end
 [state, index] = packstate(X, Y);
-energy = @(s) trackenergy(s, index, spans, scene.U, scene.V, scene.S, scene.area, scene.w);
+energy = @(s) trackenergy(s, index, spans, scene.U, scene.V, scene.S, scene.area, scene.w, scene.model);
 state = lbfgsdescent(energy, state, struct('MaxIterations', 60, 'FunctionTolerance', 1e-7));
 [X, Y] = unpackstate(state, index, size(X, 1), size(X, 2));
 end
@@ -342,13 +350,8 @@ at = t + (i - 1) * size(tracks.X, 1);
 [~, order] = sortrows([t, i]);
 at = at(order); t = t(order); i = i(order);
 w = tracks.W(at); h = tracks.H(at);
-rows = [t, tracks.ids(i), tracks.X(at) - w / 2, tracks.Y(at) - h, w, h, ones(numel(t), 1)]';
-[fid, why] = fopen(file, 'w');
-if fid < 0
-  error('mttk:trackmot:cannotWrite', 'trackmot: cannot write %s: %s', file, why);
-end
-fprintf(fid, '%d,%d,%.2f,%.2f,%.2f,%.2f,%g,-1,-1,-1\n', rows);
-fclose(fid);
+writemot(file, struct('frame', t, 'id', tracks.ids(i), 'left', tracks.X(at) - w / 2, ...
+                      'top', tracks.Y(at) - h, 'width', w, 'height', h, 'score', ones(numel(t), 1)));
 end
 
 function drawtracks(file, tracks, DX, DY, image)

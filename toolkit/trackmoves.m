@@ -23,7 +23,8 @@ function [X, Y, spans, taken, moves] = trackmoves(scene, X, Y, spans, taken, opt
 %
 %   SCENE is a struct: U, V, S (the F-by-D detection tables of positions
 %   and weights for TRACKENERGY), H (the boxes' heights, for the height
-%   gate), area (TrackingArea), w (TRACKWEIGHTS fields), fps. TAKEN, F-by-N,
+%   gate), area (TrackingArea), w (TRACKWEIGHTS fields), model (the
+%   occlusion model's parameters, used when w.callback is on), fps. TAKEN, F-by-N,
 %   is the slot of the detection each track took in each frame (0: none);
 %   a move rebuilds the tracks it touches from their detections.
 %
@@ -77,7 +78,10 @@ if isempty(sc)
   e = 0;
   return;
 end
-first = min(sc(:, 1)); last = max(sc(:, 2));
+% One frame more on either side where there is one: EDGELIFE lets a track
+% start in the first frame and end in the last one for free, and must see
+% the same first and last frames as in the whole sequence.
+first = max(1, min(sc(:, 1)) - 1); last = min(size(X, 1), max(sc(:, 2)) + 1);
 rows = first:last;
 sc = sc - (first - 1);
 Xc = Xc(rows, :); Yc = Yc(rows, :);
@@ -95,8 +99,8 @@ if w.callback || (w.exclusion ~= 0 && ~isempty(near))
   no = 2 * sum(so(:, 2) - so(:, 1) + 1);
   Xa = [Xc, Xo]; Ya = [Yc, Yo];
   if w.callback
-    e = evidencefit(Xa, Ya, U, V, S, w.detectionScale, w.occlusion, [sc; so], n + no, 1) - ...
-        evidencefit(Xo, Yo, U, V, S, w.detectionScale, w.occlusion, so, no, 1);
+    e = evidencefit(Xa, Ya, U, V, S, w.detectionScale, w.occlusion, [sc; so], n + no, 1, scene.model) - ...
+        evidencefit(Xo, Yo, U, V, S, w.detectionScale, w.occlusion, so, no, 1, scene.model);
   else
     e = evidencefit(Xc, Yc, U, V, S, w.detectionScale, w.occlusion, sc, n, 0);
   end
