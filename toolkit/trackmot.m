@@ -307,7 +307,7 @@ if isempty(X)
 end
 [state, index] = packstate(X, Y);
 energy = @(s) trackenergy(s, index, spans, scene.U, scene.V, scene.S, scene.area, scene.w, scene.model);
-state = lbfgsdescent(energy, state, struct('MaxIterations', 60, 'FunctionTolerance', 1e-7));
+state = lbfgsdescent(energy, state, struct('MaxIterations', 30, 'FunctionTolerance', 1e-7));
 [X, Y] = unpackstate(state, index, size(X, 1), size(X, 2));
 end
 

@@ -13,7 +13,10 @@ function [X, Y, spans, taken, moves] = trackmoves(scene, X, Y, spans, taken, opt
 %              frames, across the gap;
 %     add      link unused detections (LINKDETECTIONS) into new tracks.
 %
-%   A move's change of energy is computed from the tracks it touches:
+%   Removal and shrinking first screen out the tracks and ends that pay
+%   for themselves plainly (detection weights well above the cost of
+%   their frames, ends on their detections). A move's change of energy is
+%   computed from the tracks it touches:
 %   their own terms (detection, dynamic, persistence, track cost) and their
 %   exclusion and occlusion terms with the other tracks of the frames they
 %   cover, so it is the change of the whole energy. Candidates are gated:
@@ -186,8 +189,17 @@ end
 
 function [X, Y, spans, taken, moves] = removes(scene, X, Y, spans, taken, moves, o)
 N = size(X, 2);
-e = zeros(N, 1);
-for i = 1:N
+F = size(X, 1);
+% A screen: a track whose detections pay its frames, its cost and both
+% ends' persistence twice over is not tried (its terms beyond these are
+% small for a path smoothed through its detections).
+w = scene.w;
+at = find(taken);
+[~, col] = ind2sub(size(taken), at);
+paid = accumarray(col, scene.S(at - (col - 1) * F + (taken(at) - 1) * F), [N 1]);
+cost = w.occlusion * (spans(:, 2) - spans(:, 1) + 1) + w.trackCost + 2 * w.persistence;
+e = -inf(N, 1);
+for i = find(paid < 2 * cost)'
   e(i) = localenergy(scene, X(:, i), Y(:, i), spans(i, :), X, Y, spans, [1:i - 1, i + 1:N]);
 end
 % One at a time, worst first, each judged again among those that stay.
@@ -218,9 +230,16 @@ for i = 1:N
       if numel(f) < 2
         break;
       end
-      keep = 1:numel(f) - 1;
+      keep = 1:numel(f) - 1; j = numel(f);
       if ~atEnd
-        keep = 2:numel(f);
+        keep = 2:numel(f); j = 1;
+      end
+      % A screen: an end on a detection that pays for its frame and lies
+      % on the path is not tried.
+      at = f(j) + (k(j) - 1) * F;
+      if scene.S(at) > 2 * scene.w.occlusion && ...
+          hypot(X(f(j), i) - scene.U(at), Y(f(j), i) - scene.V(at)) < scene.w.detectionScale
+        break;
       end
       [x, y, s] = column(scene, f(keep), k(keep), F);
       d = localenergy(scene, x, y, s, X, Y, spans, others) - ...
@@ -281,22 +300,22 @@ if atEnd
 else
   last = f(1); frames = last - 1:-1:max(1, last - o.MaxGap);
 end
+if isempty(frames)
+  return;
+end
 h = scene.H(last + (k(find(f == last, 1)) - 1) * F);
-for u = frames
-  free = find(scene.present(u, :) & ~used(u, :));
-  if isempty(free)
-    continue;
-  end
-  gap = abs(u - last);
-  q = p + v * (u - last);
-  d = hypot(scene.U(u, free) - q(1), scene.V(u, free) - q(2));
-  ratio = max(scene.H(u, free) / h, h ./ scene.H(u, free));
-  d(ratio > 1.4) = Inf;
-  [dmin, j] = min(d);
-  if dmin <= 0.5 + o.Speed * gap / scene.fps
-    t = u; slot = free(j);
-    return;
-  end
+% All frames of the window at once: the nearest free detection of each,
+% and the first frame where it lies inside the gate.
+u = frames(:);
+free = scene.present(u, :) & ~used(u, :);
+q = p + v .* (u - last);
+d = hypot(scene.U(u, :) - q(:, 1), scene.V(u, :) - q(:, 2));
+H = scene.H(u, :);
+d(~free | max(H / h, h ./ H) > 1.4) = Inf;
+[dmin, j] = min(d, [], 2);
+inside = find(dmin <= 0.5 + o.Speed * abs(u - last) / scene.fps, 1);
+if ~isempty(inside)
+  t = u(inside); slot = j(inside);
 end
 end
 
