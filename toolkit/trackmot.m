@@ -355,12 +355,12 @@ writemot(file, struct('frame', t, 'id', tracks.ids(i), 'left', tracks.X(at) - w 
 end
 
 function drawtracks(file, tracks, DX, DY, image)
-figure('visible', 'off');
-plottracks(tracks.X, tracks.Y, struct('DX', DX, 'DY', DY));
-axis([0 image(1) 0 image(2)]);
+% The tracks' bottom points in the image, over the detections'.
+fig = figure('visible', 'off');
+plottracks(tracks.X, tracks.Y, struct('Area', [0 image(1) 0 image(2)], 'Detections', {{DX, DY}}));
 set(gca, 'YDir', 'reverse');
-print(file, '-dpng');
-close;
+print(fig, file, '-dpng');
+close(fig);
 end
 
 % ---------------------------------------------------------------------------
