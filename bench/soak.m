@@ -26,6 +26,7 @@ work = {
   'occlusionmodel', @() occlusionmodel(S.X, S.Y, 0.4, 0.3, 0.9), @() occlusionmodel(S.X, S.Y, 0, 0.3, 0.9)
   'trackaudit',   @() trackaudit(Xg, Yg, Xg, Yg, 1), @() trackaudit(Xg, Yg, Xg, Yg, [1 2])
   'idaudit',      @() idaudit(sparse(Xg), Yg, Xg, Yg, 1), @() idaudit(Xg, Yg, Xg, Yg, NaN)
+  'hotaudit',     @() hotaudit(sparse(Xg), Yg, Xg, Yg, 1), @() hotaudit(Xg, Yg, Xg, Yg, NaN)
   'assignpairs',  @() assignpairs(sparse(S.X), 1, 'max'), @() assignpairs(S.X, 1, 'avg')
 };
 fprintf('%-13s %8s %14s %14s %10s\n', 'plug-in', 'calls', 'RSS at 1000', 'RSS at end', 'growth');

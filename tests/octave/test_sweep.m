@@ -68,6 +68,7 @@ function sweep_trackaudit
 X = [1 2 3; 0 5 6]; Y = [1 1 1; 0 2 2];
 sweep(@trackaudit, 20, {X, Y, X + 0.1, Y, 0.5});
 sweep(@idaudit, 7, {X, Y, X + 0.1, Y, 0.5});
+sweep(@hotaudit, 2, {X, Y, X + 0.1, Y, 0.5});
 end
 
 function sweep_assignpairs
