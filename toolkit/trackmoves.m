@@ -223,7 +223,6 @@ function [X, Y, spans, taken, moves] = shrinks(scene, X, Y, spans, taken, moves,
 F = size(X, 1);
 N = size(X, 2);
 for i = 1:N
-  others = [1:i - 1, i + 1:N];
   for atEnd = [true false]
     while size(moves, 1) < o.MaxMoves
       [f, k] = detections(taken, i);
@@ -241,15 +240,11 @@ for i = 1:N
           hypot(X(f(j), i) - scene.U(at), Y(f(j), i) - scene.V(at)) < scene.w.detectionScale
         break;
       end
-      [x, y, s] = column(scene, f(keep), k(keep), F);
-      d = localenergy(scene, x, y, s, X, Y, spans, others) - ...
-          localenergy(scene, X(:, i), Y(:, i), spans(i, :), X, Y, spans, others);
-      if ~(d < 0)
+      [X, Y, spans, taken, moves, kept] = retrack(scene, X, Y, spans, taken, moves, i, f(keep), ...
+                                                  k(keep), 'shrink');
+      if ~kept
         break;
       end
-      X(:, i) = x; Y(:, i) = y; spans(i, :) = s;
-      taken(:, i) = 0; taken(f(keep), i) = k(keep);
-      moves(end + 1, :) = {'shrink', d}; %#ok<AGROW>
     end
   end
 end
@@ -263,7 +258,6 @@ at = find(taken);
 [t, ~] = ind2sub(size(taken), at);
 used(t + (taken(at) - 1) * F) = true;
 for i = 1:N
-  others = [1:i - 1, i + 1:N];
   for atEnd = [true false]
     while size(moves, 1) < o.MaxMoves
       [f, k] = detections(taken, i);
@@ -273,19 +267,29 @@ for i = 1:N
       end
       [f2, order] = sort([f; t]);
       k2 = [k; slot];
-      k2 = k2(order);
-      [x, y, s] = column(scene, f2, k2, F);
-      d = localenergy(scene, x, y, s, X, Y, spans, others) - ...
-          localenergy(scene, X(:, i), Y(:, i), spans(i, :), X, Y, spans, others);
-      if ~(d < 0)
+      [X, Y, spans, taken, moves, kept] = retrack(scene, X, Y, spans, taken, moves, i, f2, ...
+                                                  k2(order), 'extend');
+      if ~kept
         break;
       end
-      X(:, i) = x; Y(:, i) = y; spans(i, :) = s;
-      taken(t, i) = slot;
       used(t + (slot - 1) * F) = true;
-      moves(end + 1, :) = {'extend', d}; %#ok<AGROW>
     end
   end
+end
+end
+
+function [X, Y, spans, taken, moves, kept] = retrack(scene, X, Y, spans, taken, moves, i, f, k, kind)
+% Track I through the detections in slots K of frames F instead, when that
+% lowers the energy; the move is listed as KIND.
+others = [1:i - 1, i + 1:size(X, 2)];
+[x, y, s] = column(scene, f, k, size(X, 1));
+d = localenergy(scene, x, y, s, X, Y, spans, others) - ...
+    localenergy(scene, X(:, i), Y(:, i), spans(i, :), X, Y, spans, others);
+kept = d < 0;
+if kept
+  X(:, i) = x; Y(:, i) = y; spans(i, :) = s;
+  taken(:, i) = 0; taken(f, i) = k;
+  moves(end + 1, :) = {kind, d};
 end
 end
 
