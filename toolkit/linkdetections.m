@@ -68,7 +68,8 @@ usable = DX ~= 0 & isfinite(DX) & isfinite(DY) & DS >= o.MinScore;
 sized = ~isempty(o.Heights);
 if sized
   if ~isequal(size(o.Heights), size(DX)) || ~isa(o.Heights, 'double') || ~isreal(o.Heights)
-    error('mttk:linkdetections:badShape', 'linkdetections: OPTS.Heights is %s; need a real double matrix the size of DX, %s', ...
+    error('mttk:linkdetections:badShape', ...
+          'linkdetections: OPTS.Heights is %s; need a real double matrix the size of DX, %s', ...
           mat2str(size(o.Heights)), mat2str(size(DX)));
   end
   usable = usable & o.Heights > 0 & isfinite(o.Heights);

@@ -34,7 +34,8 @@ function tracks = trackmot(detfile, resultfile, varargin)
 %     MaxGap       1     seconds a track may miss and be bridged
 %     Rounds       2     rounds of moves and continuous minimisation
 %     Picture      ''    a PNG file name: draws the tracks there
-%     Display      'off' 'iter': each stage, round, move count and energy
+%     Display      'off' 'iter': each stage, round, move counts and energy,
+%                        and L-BFGS's iterations
 %
 %   The energy lives in a plane measured in person heights: a ground
 %   model h(y) = a*y + b is fitted to the boxes (height against the
@@ -133,7 +134,7 @@ if o.Optimise
     [X, Y, spans, taken, movelist] = trackmoves(scene, X, Y, spans, taken, struct('MaxGap', maxgap));
     moved = size(movelist, 1);
     e1 = setenergy(scene, X, Y, spans);
-    [X, Y] = minimise(scene, X, Y, spans);
+    [X, Y] = minimise(scene, X, Y, spans, o.Display);
     e2 = setenergy(scene, X, Y, spans);
     if say
       kinds = unique(movelist(:, 1))';
@@ -301,13 +302,14 @@ function [E, terms] = setenergy(scene, X, Y, spans)
 [E, ~, terms] = trackenergy(state, index, spans, scene.U, scene.V, scene.S, scene.area, scene.w, scene.model);
 end
 
-function [X, Y] = minimise(scene, X, Y, spans)
+function [X, Y] = minimise(scene, X, Y, spans, display)
 if isempty(X)
   return;
 end
 [state, index] = packstate(X, Y);
 energy = @(s) trackenergy(s, index, spans, scene.U, scene.V, scene.S, scene.area, scene.w, scene.model);
-state = lbfgsdescent(energy, state, struct('MaxIterations', 30, 'FunctionTolerance', 1e-7));
+state = lbfgsdescent(energy, state, struct('MaxIterations', 30, 'FunctionTolerance', 1e-7, ...
+                                          'Display', display));
 [X, Y] = unpackstate(state, index, size(X, 1), size(X, 2));
 end
 

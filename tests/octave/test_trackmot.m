@@ -1,7 +1,7 @@
 function cases = test_trackmot
 % Tests of trackmot and trackmoves.
-cases = {@boxes_round_trip, @settings_from_seqinfo, @moves_fire_and_hold, @energy_with_occlusion_parameters, ...
-         @bad_options, @every_real_sequence};
+cases = {@boxes_round_trip, @settings_from_seqinfo, @moves_fire_and_hold, ...
+         @energy_with_occlusion_parameters, @bad_options, @every_real_sequence};
 end
 
 % ---------------------------------------------------------------------------
