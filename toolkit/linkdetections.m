@@ -84,7 +84,17 @@ count = 0;                             % tracks started so far
 live = zeros(0, 1);                    % their numbers
 pos = zeros(0, 2); vel = zeros(0, 2); seen = zeros(0, 1); tall = zeros(0, 1);
 for t = 1:F
+  % End the tracks that have missed more than MaxGap frames up to the last
+  % one. Indexing by rows keeps every list a column, also when it empties:
+  % a deletion would leave 1-by-0 lists, and the next track would then be
+  % appended below a phantom live track 0.
+  going = t - seen <= o.MaxGap + 1;
+  live = live(going, :); pos = pos(going, :); vel = vel(going, :); seen = seen(going, :);
+  tall = tall(going, :);
   k = find(usable(t, :));
+  if isempty(k)
+    continue;
+  end
   P = [DX(t, k)', DY(t, k)'];
   if sized
     H = o.Heights(t, k)';
@@ -108,13 +118,7 @@ for t = 1:F
   step = (P(j, :) - pos(r, :)) ./ (t - seen(r));
   vel(r, :) = o.Smoothing * step + (1 - o.Smoothing) * vel(r, :);
   pos(r, :) = P(j, :); seen(r) = t; tall(r) = H(j);
-  % End the tracks that missed too long, start tracks at the new
-  % detections. Indexing by rows keeps every list a column, also when it
-  % empties: a deletion would leave 1-by-0 lists, and the next track
-  % would then be appended below a phantom live track 0.
-  going = t - seen <= o.MaxGap;
-  live = live(going, :); pos = pos(going, :); vel = vel(going, :); seen = seen(going, :);
-  tall = tall(going, :);
+  % Start tracks at the new detections.
   fresh = true(numel(k), 1);
   fresh(j) = false;
   born = count + (1:nnz(fresh))';
