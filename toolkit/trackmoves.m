@@ -5,6 +5,9 @@ function [X, Y, spans, taken, moves] = trackmoves(scene, X, Y, spans, taken, opt
 %   on every frame of their N-by-2 SPANS) and keeps each move that lowers
 %   the energy of TRACKENERGY (with its per-track cost):
 %
+%     split    cut a track in two at its worst link (the largest jump
+%              from the position its last detections predict, or the
+%              longest run of frames without a detection);
 %     remove   a track whose own share of the energy is positive;
 %     shrink   drop a track's first or last frame;
 %     extend   add an unused detection after a track's end or before its
@@ -43,7 +46,7 @@ function [X, Y, spans, taken, moves] = trackmoves(scene, X, Y, spans, taken, opt
 if nargin < 6
   opts = struct();
 end
-o = struct('MaxGap', 25, 'Speed', 1.5, 'Moves', {{'remove', 'shrink', 'extend', 'merge', 'add'}}, ...
+o = struct('MaxGap', 25, 'Speed', 1.5, 'Moves', {{'split', 'extend', 'merge', 'shrink', 'remove', 'add'}}, ...
            'MaxMoves', Inf);
 for name = fieldnames(opts)'
   o.(name{1}) = opts.(name{1});
@@ -58,8 +61,8 @@ if isempty(X) && ~isempty(taken)
     [X(:, i), Y(:, i), spans(i, :)] = column(scene, f, k, F);
   end
 end
-tries = {@extends, @merges, @shrinks, @removes, @adds};
-kinds = {'extend', 'merge', 'shrink', 'remove', 'add'};
+tries = {@splits, @extends, @merges, @shrinks, @removes, @adds};
+kinds = {'split', 'extend', 'merge', 'shrink', 'remove', 'add'};
 for k = 1:numel(kinds)
   if any(strcmp(kinds{k}, o.Moves)) && size(moves, 1) < o.MaxMoves
     [X, Y, spans, taken, moves] = tries{k}(scene, X, Y, spans, taken, moves, o);
@@ -186,6 +189,49 @@ end
 
 % ---------------------------------------------------------------------------
 % Moves
+
+function [X, Y, spans, taken, moves] = splits(scene, X, Y, spans, taken, moves, o)
+% Each track is cut at most once a pass, where a link leaves the gate
+% (jump from the prediction beyond 0.5 + Speed * gap / FrameRate) or
+% bridges more than a second without a detection; the cut is kept when it
+% lowers the energy.
+F = size(X, 1);
+N = size(X, 2);
+for i = 1:N
+  if size(moves, 1) >= o.MaxMoves
+    break;
+  end
+  [f, k] = detections(taken, i);
+  if numel(f) < 4
+    continue;
+  end
+  at = f + (k - 1) * F;
+  p = [scene.U(at), scene.V(at)];
+  gap = diff(f);
+  step = [0 0; diff(p(1:end - 1, :)) ./ gap(1:end - 1)];     % velocity into each link's start
+  jump = hypot(p(2:end, 1) - p(1:end - 1, 1) - step(:, 1) .* gap, ...
+               p(2:end, 2) - p(1:end - 1, 2) - step(:, 2) .* gap);
+  bad = max(jump - (0.5 + o.Speed * gap / scene.fps), 0) + (gap > scene.fps) .* gap / scene.fps;
+  bad([1 end]) = 0;                                % two detections at least on either side
+  [worst, c] = max(bad);
+  if ~(worst > 0)
+    continue;
+  end
+  others = true(size(X, 2), 1);
+  others(i) = false;
+  [x1, y1, s1] = column(scene, f(1:c), k(1:c), F);
+  [x2, y2, s2] = column(scene, f(c + 1:end), k(c + 1:end), F);
+  d = localenergy(scene, [x1, x2], [y1, y2], [s1; s2], X, Y, spans, others) - ...
+      localenergy(scene, X(:, i), Y(:, i), spans(i, :), X, Y, spans, others);
+  if d < 0
+    X(:, i) = x1; Y(:, i) = y1; spans(i, :) = s1;
+    X(:, end + 1) = x2; Y(:, end + 1) = y2; spans(end + 1, :) = s2; %#ok<AGROW>
+    taken(:, end + 1) = 0; taken(f(c + 1:end), end) = k(c + 1:end); %#ok<AGROW>
+    taken(f(c + 1:end), i) = 0;
+    moves(end + 1, :) = {'split', d}; %#ok<AGROW>
+  end
+end
+end
 
 function [X, Y, spans, taken, moves] = removes(scene, X, Y, spans, taken, moves, o)
 N = size(X, 2);

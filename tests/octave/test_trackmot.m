@@ -118,6 +118,8 @@ t = {
   'remove', good, {[(1:20)', ones(20, 1)]}, false
   'shrink', [good(1:18, :); 19, 5.9, 5, 0], {[(1:19)', ones(19, 1)]}, true
   'shrink', good, {[(1:20)', ones(20, 1)]}, false
+  'split',  [walk(1:10, 5, 0.05, 5, 0.9); walk(11:20, 8, 0.05, 5, 0.9)], {[(1:20)', ones(20, 1)]}, true
+  'split',  good, {[(1:20)', ones(20, 1)]}, false
   'add',    [good; walk(5:16, 12, 0.02, 12, 0.9)], {[(1:20)', ones(20, 1)]}, true
   'add',    [good; walk(5:6, 12, 0.02, 12, 0.9)], {[(1:20)', ones(20, 1)]}, false
 };
