@@ -389,8 +389,14 @@ while size(moves, 1) < o.MaxMoves
        max(he(a) ./ hs(b), hs(b) ./ he(a)) <= 1.4;
   a = a(ok); b = b(ok);
   d = inf(numel(a), 1);
+  % Two tracks that share no frame add their own energies, so each one's
+  % is computed once for all its candidates.
+  own = zeros(N, 1);
+  for i = unique([a; b])'
+    own(i) = localenergy(scene, X(:, i), Y(:, i), spans(i, :), X, Y, spans, [1:i - 1, i + 1:N]);
+  end
   for c = 1:numel(a)
-    d(c) = mergechange(scene, X, Y, spans, taken, a(c), b(c));
+    d(c) = mergechange(scene, X, Y, spans, taken, a(c), b(c), own(a(c)) + own(b(c)));
   end
   [d, order] = sort(d);
   a = a(order(d < 0)); b = b(order(d < 0));
@@ -423,7 +429,9 @@ while size(moves, 1) < o.MaxMoves
 end
 end
 
-function [d, x, y, s] = mergechange(scene, X, Y, spans, taken, A, B)
+function [d, x, y, s] = mergechange(scene, X, Y, spans, taken, A, B, before)
+% The change of energy when B joins A; BEFORE, when given, is the energy
+% of A and B as they are.
 F = size(X, 1);
 [fa, ka] = detections(taken, A);
 [fb, kb] = detections(taken, B);
@@ -431,8 +439,10 @@ others = true(size(X, 2), 1);
 others([A B]) = false;
 others(spans(:, 2) < spans(:, 1)) = false;
 [x, y, s] = column(scene, [fa; fb], [ka; kb], F);
-d = localenergy(scene, x, y, s, X, Y, spans, others) - ...
-    localenergy(scene, X(:, [A B]), Y(:, [A B]), spans([A B], :), X, Y, spans, others);
+if nargin < 8
+  before = localenergy(scene, X(:, [A B]), Y(:, [A B]), spans([A B], :), X, Y, spans, others);
+end
+d = localenergy(scene, x, y, s, X, Y, spans, others) - before;
 end
 
 function [p, v, h] = ends(scene, X, Y, taken, atEnd)
