@@ -66,10 +66,15 @@ function tracks = trackmot(detfile, resultfile, varargin)
 %   trackCost  MissCost * FrameRate * TrackCost per track.
 %
 %   Moves, each accepted when it lowers E (its change computed from the
-%   tracks it touches only): extend a track at either end onto an unused
+%   tracks it touches only; TRACKMOVES): split a track at a link that
+%   leaves the gate, extend a track at either end onto an unused
 %   detection, merge two tracks across a gap, shrink a track by an end
-%   frame, remove a track, add a track linked from unused detections.
-%   Each round of moves is followed by L-BFGS on every position.
+%   frame, remove a track, add a track linked from unused detections. A
+%   track a move builds is the least-squares path through its detections
+%   under the quadratic approximation of its detection and dynamic terms.
+%   Each round of moves is followed by L-BFGS on every position, and the
+%   box sizes come from the detections each track took, smoothed along it
+%   and interpolated across its gaps.
 %
 %   TRACKS is a struct: X, Y (F-by-N bottom centres, pixels, 0 outside a
 %   track's span), W, H (box widths and heights), spans (N-by-2), ids
