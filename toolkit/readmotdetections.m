@@ -1,4 +1,4 @@
-function [DX, DY, DS, DH, DW] = readmotdetections(file, opts)
+function [DX, DY, DS, DH, DW] = readmotdetections(file, varargin)
 %READMOTDETECTIONS Read a detection file in the MOT benchmark's text format.
 %   [DX, DY, DS] = READMOTDETECTIONS(FILE) reads FILE, one detection a line
 %
@@ -27,7 +27,7 @@ function [DX, DY, DS, DH, DW] = readmotdetections(file, opts)
 %   a box can be rebuilt from its point and size (TRACKMOT).
 %
 %   [DX, DY, DS] = READMOTDETECTIONS(FILE, OPTS) takes options from the
-%   struct OPTS:
+%   struct OPTS (or as name-value pairs):
 %     Point   'bottom' (default) or 'centre' (also 'center'), as above
 %     Scores  'clip' (default): max(score, 0); 'logistic':
 %             1/(1 + exp(-score)), for detectors whose scores are
@@ -51,10 +51,7 @@ function [DX, DY, DS, DH, DW] = readmotdetections(file, opts)
 if nargin < 1
   error('mttk:readmotdetections:nargin', 'readmotdetections: need FILE');
 end
-if nargin < 2
-  opts = struct();
-end
-o = options(opts);
+o = options(varargin);
 try
   T = readmot(file, 'Format', 'world');
 catch err
