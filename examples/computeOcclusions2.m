@@ -40,10 +40,12 @@ function [V, occluder, dEdx, dEdy, dVdx, dVdy] = computeOcclusions2(X, Y, params
 %
 %   Writing your own model. EVIDENCEFIT calls COMPUTEOCCLUSIONS2(X, Y) by
 %   name, or COMPUTEOCCLUSIONS2(X, Y, PARAMS) when it is given PARAMS as its
-%   11th argument (any value: it is passed on as it is), and adds lambda*R1(t,i) to the energy and lambda*R3(t,i) and
-%   lambda*R4(t,i) to the x and y entries of target i in frame t, for every
-%   frame of the target's span, and never reads R2, R5 or R6. Its gradient
-%   is the exact derivative of its energy when
+%   11th argument (any value, passed on as it is; a model that takes two
+%   arguments keeps working without it). It adds lambda*R1(t,i) to the
+%   energy and lambda*R3(t,i) and lambda*R4(t,i) to the x and y entries of
+%   target i in frame t, for every frame of the target's span, and never
+%   reads R2, R5 or R6. Its gradient is the exact derivative of its energy
+%   when
 %     - R3(t,j) and R4(t,j) are the derivatives of sum_i R1(t,i) in X(t,j)
 %       and Y(t,j), the sum taken over every target i whose span holds
 %       frame t (j included), and
