@@ -35,6 +35,8 @@
 %   trackenergy        - The tracker's energy and its gradient over a StateVector.
 %   lbfgsdescent       - Minimise a smooth function with L-BFGS.
 %   plottracks         - Draw tracks, detections and the tracking area.
+%   trackmot           - Track a MOT detection file into a MOT result file.
+%   trackmoves         - Moves on the track set (split, extend, merge, shrink, remove, add).
 %
 % Evaluation (toolkit)
 %   evaluate_mot_files - Score MOT-benchmark result files or folders against ground truth.

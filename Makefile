@@ -6,8 +6,8 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps build test demo bench bench-snapshot dist soak sanitize fuzz portability \
-        check-format format clean
+.PHONY: all deps build test demo bench bench-mot bench-snapshot dist soak sanitize fuzz \
+        portability check-format format clean
 
 all: build
 
@@ -55,6 +55,15 @@ bench: build
 	$(BUILD_DIR)/mttk_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
 	    --benchmark_out=$(BUILD_DIR)/bench/kernels.json --benchmark_out_format=json
 	MTTK_SCENES=$(abspath $(BUILD_DIR))/scenes $(OCTAVE) --eval "addpath('bench'); bench_plugins('$(BUILD_DIR)/bench/kernels.json', '$(BUILD_DIR)/bench/RESULTS.md');"
+	@if [ -n "$(MOT)" ]; then $(MAKE) --no-print-directory bench-mot MOT="$(MOT)"; fi
+
+# trackmot over every sequence of a MOT folder (MOT=/path/to/mot15), scored
+# at IoU 0.5 where there is ground truth, beside the linker's tracks alone:
+# build/bench/MOT.md. make bench runs it too when MOT is given.
+bench-mot: build
+	@test -n "$(MOT)" || { echo "bench-mot: give the MOT folder, make bench-mot MOT=/path/to/mot15"; exit 1; }
+	@mkdir -p $(BUILD_DIR)/bench/mot
+	$(OCTAVE) --eval "addpath('bench'); mttk_setup('examples'); bench_mot('$(MOT)', '$(BUILD_DIR)/bench/mot', '$(BUILD_DIR)/bench/MOT.md');"
 
 bench-snapshot: bench
 	cp $(BUILD_DIR)/bench/RESULTS.md bench/RESULTS.md

@@ -1,4 +1,4 @@
-function [X, Y, spans] = linkdetections(DX, DY, DS, opts)
+function [X, Y, spans, taken] = linkdetections(DX, DY, DS, opts)
 %LINKDETECTIONS Starting tracks from detections alone, linked frame to frame.
 %   [X, Y, SPANS] = LINKDETECTIONS(DX, DY, DS) links the detections of
 %   consecutive frames into tracks and returns them as F-by-N
@@ -28,8 +28,19 @@ function [X, Y, spans] = linkdetections(DX, DY, DS, opts)
 %                      are those with a NaN or infinite coordinate)
 %     Smoothing  0.5   weight of the newest step in the velocity estimate
 %                      (1: the last step only; 0: no velocity at all)
+%     Heights    []    an F-by-D table of the detections' sizes (box
+%                      heights, READMOTDETECTIONS): then every distance,
+%                      Gate included, is measured in these sizes (the
+%                      distance over the mean size of the track's last
+%                      detection and the candidate), so one Gate serves
+%                      near and far people alike
+%     HeightRatio Inf  with Heights: a track and a detection whose sizes
+%                      differ by more than this factor are not linked
+%                      (people at different depths)
 %   Every target is present on every frame of its span; X and Y are 0
-%   outside it, and F is the row count of DX.
+%   outside it, and F is the row count of DX. TAKEN, F-by-N, holds the
+%   slot (column of DX) of the detection each track took in each frame,
+%   0 where it took none (filled frames and frames outside its span).
 %
 %   Errors (mttk:linkdetections:<reason>): nargin, notRealDouble (DX, DY
 %   or DS not a real, full double matrix), badShape (DX not F-by-D, or DY
@@ -54,63 +65,100 @@ if ndims(DX) > 2 || ~isequal(size(DY), size(DX)) || ~isequal(size(DS), size(DX))
 end
 F = size(DX, 1);
 usable = DX ~= 0 & isfinite(DX) & isfinite(DY) & DS >= o.MinScore;
+sized = ~isempty(o.Heights);
+if sized
+  if ~isequal(size(o.Heights), size(DX)) || ~isa(o.Heights, 'double') || ~isreal(o.Heights)
+    error('mttk:linkdetections:badShape', ...
+          'linkdetections: OPTS.Heights is %s; need a real double matrix the size of DX, %s', ...
+          mat2str(size(o.Heights)), mat2str(size(DX)));
+  end
+  usable = usable & o.Heights > 0 & isfinite(o.Heights);
+else
+  o.HeightRatio = Inf;
+end
 
 % Tracks as they grow: the frame, x and y of each linked detection.
-frames = {}; xs = {}; ys = {};
-live = zeros(0, 1);                    % indices of the live tracks
-pos = zeros(0, 2); vel = zeros(0, 2); seen = zeros(0, 1);
+% Each detection's track (0: none), and the live tracks' state.
+track = zeros(size(DX));
+count = 0;                             % tracks started so far
+live = zeros(0, 1);                    % their numbers
+pos = zeros(0, 2); vel = zeros(0, 2); seen = zeros(0, 1); tall = zeros(0, 1);
 for t = 1:F
+  % End the tracks that have missed more than MaxGap frames up to the last
+  % one. Indexing by rows keeps every list a column, also when it empties:
+  % a deletion would leave 1-by-0 lists, and the next track would then be
+  % appended below a phantom live track 0.
+  going = t - seen <= o.MaxGap + 1;
+  live = live(going, :); pos = pos(going, :); vel = vel(going, :); seen = seen(going, :);
+  tall = tall(going, :);
   k = find(usable(t, :));
+  if isempty(k)
+    continue;
+  end
   P = [DX(t, k)', DY(t, k)'];
+  if sized
+    H = o.Heights(t, k)';
+  else
+    H = ones(numel(k), 1);
+  end
   linked = zeros(0, 2);
   if ~isempty(live) && ~isempty(k)
     pred = pos + vel .* (t - seen);
     d = sqrt((pred(:, 1) - P(:, 1)') .^ 2 + (pred(:, 2) - P(:, 2)') .^ 2);
+    if sized
+      d = d ./ (0.5 * (tall + H'));
+      d(max(tall ./ H', H' ./ tall) > o.HeightRatio) = Inf;
+    end
     d(d > o.Gate) = Inf;
     linked = assignpairs(d, o.Gate);
   end
   % Extend the linked tracks.
-  for m = 1:size(linked, 1)
-    r = linked(m, 1); p = P(linked(m, 2), :);
-    n = live(r);
-    frames{n}(end + 1) = t; xs{n}(end + 1) = p(1); ys{n}(end + 1) = p(2);
-    step = (p - pos(r, :)) / (t - seen(r));
-    vel(r, :) = o.Smoothing * step + (1 - o.Smoothing) * vel(r, :);
-    pos(r, :) = p; seen(r) = t;
-  end
-  % End the tracks that missed too long, start tracks at the new detections.
-  ended = t - seen > o.MaxGap;
-  live(ended) = []; pos(ended, :) = []; vel(ended, :) = []; seen(ended) = [];
+  r = linked(:, 1); j = linked(:, 2);
+  track(t, k(j)) = live(r);
+  step = (P(j, :) - pos(r, :)) ./ (t - seen(r));
+  vel(r, :) = o.Smoothing * step + (1 - o.Smoothing) * vel(r, :);
+  pos(r, :) = P(j, :); seen(r) = t; tall(r) = H(j);
+  % Start tracks at the new detections.
   fresh = true(numel(k), 1);
-  fresh(linked(:, 2)) = false;
-  for j = find(fresh)'
-    frames{end + 1} = t; xs{end + 1} = P(j, 1); ys{end + 1} = P(j, 2); %#ok<AGROW>
-    live(end + 1, 1) = numel(frames); %#ok<AGROW>
-  end
+  fresh(j) = false;
+  born = count + (1:nnz(fresh))';
+  count = count + numel(born);
+  track(t, k(fresh)) = born;
+  live = [live; born]; %#ok<AGROW>
   pos = [pos; P(fresh, :)]; vel = [vel; zeros(nnz(fresh), 2)]; seen = [seen; t + zeros(nnz(fresh), 1)]; %#ok<AGROW>
+  tall = [tall; H(fresh)]; %#ok<AGROW>
 end
 
-keep = find(cellfun('length', frames) >= o.MinLength);
-N = numel(keep);
-X = zeros(F, N); Y = zeros(F, N); spans = zeros(N, 2);
-for i = 1:N
-  n = keep(i);
-  X(frames{n}, i) = xs{n};
-  Y(frames{n}, i) = ys{n};
-  spans(i, :) = frames{n}([1 end]);
-end
+% Tracks are numbered as they started, by their first frame.
+at = find(track);
+[t, slot] = ind2sub(size(track), at);
+n = track(at);
+hits = accumarray(n, 1, [count, 1]);
+keep = hits >= o.MinLength;
+renumber = cumsum(keep);
+mine = keep(n);
+t = t(mine); slot = slot(mine); at = at(mine); n = renumber(n(mine));
+N = nnz(keep);
+X = zeros(F, N); Y = zeros(F, N); taken = zeros(F, N);
+place = t + (n - 1) * F;
+X(place) = DX(at); Y(place) = DY(at); taken(place) = slot;
+spans = [accumarray(n, t, [N, 1], @min), accumarray(n, t, [N, 1], @max)];
 [X, Y] = fillgaps(X, Y, spans);
 end
 
 function o = options(given)
 number = @(v) isnumeric(v) && isscalar(v) && isreal(v) && ~isnan(v);
 whole = @(v) number(v) && v >= 0 && v == fix(v);
-o = struct('Gate', 1, 'MaxGap', 3, 'MinLength', 3, 'MinScore', 0, 'Smoothing', 0.5);
+o = struct('Gate', 1, 'MaxGap', 3, 'MinLength', 3, 'MinScore', 0, 'Smoothing', 0.5, 'Heights', [], ...
+           'HeightRatio', Inf);
 rules = {@(v) number(v) && v > 0 && isfinite(v), 'a finite number > 0'
          whole, 'a whole number >= 0'
          whole, 'a whole number >= 0'
          number, 'a number'
-         @(v) number(v) && v >= 0 && v <= 1, 'a number from 0 to 1'};
+         @(v) number(v) && v >= 0 && v <= 1, 'a number from 0 to 1'
+         @(v) isnumeric(v) && ismatrix(v), 'a matrix the size of DX (or [])'
+         @(v) number(v) && v >= 1, 'a number >= 1'};
 o = takeoptions('linkdetections', 'OPTS', 'badOption', o, given, rules);
-o = structfun(@double, o, 'UniformOutput', false);
+o.Gate = double(o.Gate); o.MaxGap = double(o.MaxGap); o.MinLength = double(o.MinLength);
+o.MinScore = double(o.MinScore); o.Smoothing = double(o.Smoothing); o.HeightRatio = double(o.HeightRatio);
 end

@@ -1,4 +1,4 @@
-function [DX, DY, DS] = readmotdetections(file, varargin)
+function [DX, DY, DS, DH, DW] = readmotdetections(file, varargin)
 %READMOTDETECTIONS Read a detection file in the MOT benchmark's text format.
 %   [DX, DY, DS] = READMOTDETECTIONS(FILE) reads FILE, one detection a line
 %
@@ -21,6 +21,10 @@ function [DX, DY, DS] = readmotdetections(file, varargin)
 %                               DS, so a negative weight would push it away
 %   A DX of exactly 0 would read as an empty slot, so it becomes realmin.
 %   The id field is not used.
+%
+%   [DX, DY, DS, DH, DW] = READMOTDETECTIONS(...) also returns the boxes'
+%   heights and widths in the same layout (0 in the empty slots), so that
+%   a box can be rebuilt from its point and size (TRACKMOT).
 %
 %   [DX, DY, DS] = READMOTDETECTIONS(FILE, OPTS) takes options from the
 %   struct OPTS (or as name-value pairs):
@@ -84,6 +88,10 @@ slot = (1:numel(frame))' - first(frame) + 1;
 at = frame + (slot - 1) * F;
 DX = zeros(F, D); DY = zeros(F, D); DS = zeros(F, D);
 DX(at) = x(order); DY(at) = y(order); DS(at) = w(order);
+if nargout > 3
+  DH = zeros(F, D); DW = zeros(F, D);
+  DH(at) = T.height(order); DW(at) = T.width(order);
+end
 end
 
 function w = weights(score, how)

@@ -1,4 +1,4 @@
-function [E, G, terms] = trackenergy(state, index, spans, DX, DY, DS, area, weights)
+function [E, G, terms] = trackenergy(state, index, spans, DX, DY, DS, area, weights, occlusion)
 %TRACKENERGY The tracker's energy and its gradient over a StateVector.
 %   E = TRACKENERGY(STATE, INDEX, SPANS, DX, DY, DS, AREA, WEIGHTS)
 %   [E, G, TERMS] = TRACKENERGY(...)
@@ -6,7 +6,7 @@ function [E, G, terms] = trackenergy(state, index, spans, DX, DY, DS, area, weig
 %   Unpacks STATE into TrackMatrices and combines the four energy terms:
 %
 %     E = detection + dynamic*smoothpath + exclusion*crowdpush
-%         + persistence*edgelife
+%         + persistence*edgelife + trackCost*(number of tracks)
 %
 %   where detection = EVIDENCEFIT(X, Y, DX, DY, DS, detectionScale,
 %   occlusion, SPANS, L, callback), smoothpath is taken with divisor 1,
@@ -21,9 +21,14 @@ function [E, G, terms] = trackenergy(state, index, spans, DX, DY, DS, area, weig
 %   WEIGHTS      A struct with any of the fields of TRACKWEIGHTS; missing
 %                fields take TRACKWEIGHTS's defaults (people in metres).
 %
+%   TRACKENERGY(..., WEIGHTS, OCCLUSION) passes OCCLUSION to the occlusion
+%   model as its parameters when WEIGHTS.callback is on (EVIDENCEFIT's
+%   PARAMS, computeOcclusions2(X, Y, OCCLUSION)): its sizes in the units
+%   of the positions, so that other units need no model of their own.
+%
 %   G is the L-by-1 GradientVector (computed only when asked for); TERMS is
-%   a struct with the weighted values of the four terms (detection,
-%   dynamic, exclusion, persistence), which sum to E. A term whose weight
+%   a struct with the weighted values of the terms (detection, dynamic,
+%   exclusion, persistence, tracks), which sum to E. A term whose weight
 %   is 0 is not computed.
 %
 %   Use it with a minimiser through a handle:
@@ -64,14 +69,18 @@ if ~all(used)                 % smoothpath and edgelife take no empty span
   X = X(:, used); Y = Y(:, used); index = index(:, used); spans = spans(used, :);
 end
 grad = nargout > 1;
-values = zeros(1, 4);
+values = zeros(1, 5);
 G = zeros(L, 1);
+model = {};
+if nargin > 8 && w.callback
+  model = {occlusion};
+end
 if grad
   [values(1), G] = evidencefit(X, Y, DX, DY, DS, w.detectionScale, w.occlusion, spans, L, ...
-                               double(w.callback));
+                               double(w.callback), model{:});
 else
   values(1) = evidencefit(X, Y, DX, DY, DS, w.detectionScale, w.occlusion, spans, L, ...
-                          double(w.callback));
+                          double(w.callback), model{:});
 end
 calls = {@() smoothpath(X, Y, 1, spans, L), w.dynamic
          @() crowdpush(X, Y, w.exclusionScale, index, L), w.exclusion
@@ -89,9 +98,10 @@ for k = 1:3
   end
   values(k + 1) = weight * e;
 end
+values(5) = w.trackCost * nnz(used);
 E = sum(values);
 if nargout > 2
-  terms = cell2struct(num2cell(values'), {'detection'; 'dynamic'; 'exclusion'; 'persistence'});
+  terms = cell2struct(num2cell(values'), {'detection'; 'dynamic'; 'exclusion'; 'persistence'; 'tracks'});
 end
 end
 

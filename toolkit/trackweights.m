@@ -16,6 +16,8 @@ function w = trackweights(unitsPerMetre)
 %     persistence      1        weight of EDGELIFE
 %     borderScale      1 m      B of EDGELIFE: how near the border a track
 %                               may start or end for free
+%     trackCost        0        paid once by every track: makes the number
+%                               of tracks part of the energy (TRACKMOT)
 %
 %   The detection and exclusion terms are sums of dimensionless fractions
 %   and the persistence term of values in (0, 1), so their weights carry
@@ -67,7 +69,7 @@ end
 k = double(unitsPerMetre);
 w = struct('detectionScale', 0.5 * k, 'occlusion', 0.3, 'callback', false, ...
            'dynamic', 10 / k ^ 2, 'exclusion', 0.05, 'exclusionScale', 0.5 * k, ...
-           'persistence', 1, 'borderScale', 1 * k);
+           'persistence', 1, 'borderScale', 1 * k, 'trackCost', 0);
 % Units so small or so large that a scaled weight overflows to Inf or
 % vanishes to 0 would leave TRACKENERGY with weights it refuses or ignores.
 scaled = [w.detectionScale, w.dynamic, w.exclusionScale, w.borderScale];

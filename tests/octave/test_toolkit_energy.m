@@ -70,20 +70,24 @@ end
 function terms_and_weights
 P = scene(5);
 w = trackweights();
+w.trackCost = 0.75;
 [E, G, terms] = energy(P, P.state, w);
 parts = struct2cell(terms);
 assert(abs(E - sum([parts{:}])) <= 1e-12 * abs(E), 'terms do not sum to E');
 assert(all([parts{:}] ~= 0), 'a term is missing');
+assert(terms.tracks == 0.75 * nnz(P.spans(:, 2) >= P.spans(:, 1)), 'track cost %g', terms.tracks);
 assert(energy(P, P.state, w) == E, 'E depends on whether G is asked for');
 % A partial struct takes the defaults for the rest.
-[E2, G2] = energy(P, P.state, struct('dynamic', w.dynamic));
+[E2, G2] = energy(P, P.state, struct('dynamic', w.dynamic, 'trackCost', w.trackCost));
 assert(E2 == E && isequal(G2, G));
 % A term with weight 0 is out of E and G; the others stay as they were.
-names = {'dynamic', 'exclusion', 'persistence'};
-for k = 1:3
+names = {'dynamic', 'exclusion', 'persistence', 'trackCost'};
+terms.trackCost = terms.tracks;
+for k = 1:4
   v = w;
   v.(names{k}) = 0;
   [E0, ~, t0] = energy(P, P.state, v);
+  t0.trackCost = t0.tracks;
   assert(t0.(names{k}) == 0 && abs(E0 - (E - terms.(names{k}))) <= 1e-12 * abs(E), ...
          'weight %s = 0', names{k});
 end

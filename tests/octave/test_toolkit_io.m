@@ -15,6 +15,9 @@ function reads_the_fixture
 assert(isequal(DX, [110 315; 0 0; 13 realmin; 55 0]), 'DX %s', mat2str(DX));
 assert(isequal(DY, [260 300; 0 0; 50 90; 80 0]), 'DY %s', mat2str(DY));
 assert(isequal(DS, [0.95 0.5; 0 0; 0 2.5; 0.7 0]), 'DS %s', mat2str(DS));
+[~, ~, ~, DH, DW] = readmotdetections(fixture());
+assert(isequal(DH, [60 90; 0 0; 30 40; 20 0]) && isequal(DW, [20 30; 0 0; 5 20; 10 0]), ...
+       'DH %s, DW %s', mat2str(DH), mat2str(DW));
 [~, DY] = readmotdetections(fixture(), struct('Point', 'centre'));
 assert(isequal(DY, [230 255; 0 0; 35 70; 70 0]), 'centre DY %s', mat2str(DY));
 [~, DY2] = readmotdetections(fixture(), struct('Point', 'center'));

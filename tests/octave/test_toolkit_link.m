@@ -1,6 +1,7 @@
 function cases = test_toolkit_link
 % Tests of linkdetections.
-cases = {@crossing_scene, @exact_assignment, @empty_and_small, @bad_input};
+cases = {@crossing_scene, @exact_assignment, @empty_and_small, @after_every_track_ended, ...
+         @sizes_keep_depths_apart, @bad_input};
 end
 
 function [DX, DY, DS, X, Y] = crossing
@@ -82,6 +83,40 @@ for r = 1:size(t, 1)
   assert(isequal(size(X), [F t{r, 4}]) && isequal(size(Y), [F t{r, 4}]) && ...
          isequal(size(spans), [t{r, 4} 2]), 'row %d: %d tracks', r, size(X, 2));
 end
+end
+
+function after_every_track_ended
+% Every track has ended (frames 4 to 8 empty, longer than MaxGap) when the
+% next person appears: the new track starts from an empty set of live
+% tracks, in a single column or beside several.
+[X, Y, spans] = linkdetections([1; 1.1; 1.2; 0; 0; 0; 0; 0; 5; 5.1; 5.2], ones(11, 1), ones(11, 1));
+assert(isequal(spans, [1 3; 9 11]), 'spans %s', mat2str(spans));
+assert(isequal(X([1:3 9:11], :), [1 0; 1.1 0; 1.2 0; 0 5; 0 5.1; 0 5.2]) && all(Y(spans(1, 1):spans(1, 2), 1) == 1));
+DX = [1 3; 1.1 3.1; 1.2 3.2; 0 0; 0 0; 0 0; 0 0; 5 0; 5.1 7; 5.2 7.1; 5.3 7.2];
+[~, ~, spans] = linkdetections(DX, ones(11, 2) .* (DX ~= 0), ones(11, 2));
+assert(isequal(spans, [1 3; 1 3; 8 11; 9 11]), 'spans %s', mat2str(spans));
+end
+
+function sizes_keep_depths_apart
+% A far person (100 px tall) stands at x 100 in frames 1 to 3; a near one
+% (200 px) appears 20 px away in frames 4 to 6 and the far one is hidden.
+% By distance alone the far track takes the near person; in box heights,
+% with a height ratio of at most 1.4, they stay two tracks.
+DX = [100; 100; 100; 120; 121; 122];
+DY = [200; 200; 200; 210; 210; 210];
+DH = [100; 100; 100; 200; 200; 200];
+[~, ~, spans, taken] = linkdetections(DX, DY, ones(6, 1), struct('Gate', 50));
+assert(isequal(spans, [1 6]) && isequal(taken, ones(6, 1)), 'by distance: spans %s', mat2str(spans));
+o = struct('Gate', 0.5, 'Heights', DH, 'HeightRatio', 1.4);
+[X, ~, spans, taken] = linkdetections(DX, DY, ones(6, 1), o);
+assert(isequal(spans, [1 3; 4 6]) && isequal(taken, [1 1 1 0 0 0; 0 0 0 1 1 1]'), ...
+       'in heights: spans %s', mat2str(spans));
+assert(isequal(X(4:6, 2), DX(4:6)));
+% Without the ratio, 20 px is 0.13 of the mean height: linked again.
+[~, ~, spans] = linkdetections(DX, DY, ones(6, 1), struct('Gate', 0.5, 'Heights', DH));
+assert(isequal(spans, [1 6]));
+expect_error('mttk:linkdetections:badShape', 1, @linkdetections, DX, DY, ones(6, 1), ...
+             struct('Heights', ones(5, 1)));
 end
 
 function bad_input

@@ -1,20 +1,28 @@
-function [X, Y] = fillgaps(X, Y, spans)
+function [X, Y] = fillgaps(X, Y, spans) %#ok<INUSD>
 % Fills the frames inside each target's span where X is 0 (absent) with
 % positions interpolated linearly between the present frames around them,
-% so that the target is present on every frame of its span. An
-% interpolated x that comes out exactly 0 becomes realmin, which counts as
-% present and is 0 to every practical purpose.
-F = size(X, 1);
-for i = find(spans(:, 2) > spans(:, 1))'
-  f = (spans(i, 1):spans(i, 2))';
-  gap = X(f, i) == 0;
-  if ~any(gap)
-    continue;
-  end
-  known = f(~gap);
-  x = interp1(known, X(known, i), f(gap));
-  x(x == 0) = realmin;
-  X(f(gap), i) = x;
-  Y(f(gap), i) = interp1(known, Y(known, i), f(gap));
+% so that the target is present on every frame of its span (SPANS, the
+% first and last present frames, is implied by X). An interpolated x that
+% comes out exactly 0 becomes realmin, which counts as present and is 0
+% to every practical purpose. All columns at once: each gap frame takes
+% the last present frame before it and the first after it.
+[F, N] = size(X);
+if F < 3 || N == 0
+  return;
 end
+present = X ~= 0;
+T = repmat((1:F)', 1, N);
+before = cummax(T .* present, 1);
+after = flipud(cummin(flipud(T .* present + (F + 1) * ~present), 1));
+gap = ~present & before > 0 & after <= F;
+if ~any(gap(:))
+  return;
+end
+col = (find(gap) - T(gap)) / F;                    % column - 1
+a = before(gap) + col * F; b = after(gap) + col * F;
+share = (T(gap) - before(gap)) ./ (after(gap) - before(gap));
+x = X(a) + share .* (X(b) - X(a));
+x(x == 0) = realmin;
+X(gap) = x;
+Y(gap) = Y(a) + share .* (Y(b) - Y(a));
 end
