@@ -90,6 +90,21 @@ assert(isequal({m.sequence}, {'B', 'COMBINED'}));
 fid = fopen(seqmap, 'w'); fprintf(fid, 'name\nB\nC\n'); fclose(fid);
 expect_error({'mttk:evaluate_mot_files:noFile', 'sequence C'}, 1, @evaluate_mot_files, fullfile(d, 'gt'), ...
              fullfile(d, 'res'), 0.5, 'similarity', 'iou', 'seqmap', seqmap, 'display', false);
+% A sequence named twice would count twice in the combination.
+fid = fopen(seqmap, 'w'); fprintf(fid, 'name\nB\nA\nB\n'); fclose(fid);
+expect_error({'mttk:evaluate_mot_files:badFile', 'sequence B twice'}, 1, @evaluate_mot_files, ...
+             fullfile(d, 'gt'), fullfile(d, 'res'), 0.5, 'similarity', 'iou', 'seqmap', seqmap, 'display', false);
+% A sequence whose name has a comma is one quoted field of the csv.
+mkdir(fullfile(d, 'gt', 'C,D', 'gt'));
+write(fullfile(d, 'gt', 'C,D', 'gt'), 'gt.txt', rows(1, 5, 0, -1, -1, -1));
+evaluate_mot_files(fullfile(d, 'gt'), fullfile(d, 'res'), 0.5, 'similarity', 'iou', 'csv', csv, 'display', false);
+lines = regexp(fileread(csv), '[^\n]+', 'match');
+assert(numel(lines) == 5 && strncmp(lines{4}, '"C,D",0,', 8), lines{4});
+% A result that is a folder is not a missing result.
+mkdir(fullfile(d, 'res', 'C,D.txt'));
+expect_error({'mttk:evaluate_mot_files:noFile', 'is a folder'}, 1, @evaluate_mot_files, ...
+             fullfile(d, 'gt'), fullfile(d, 'res'), 0.5, 'similarity', 'iou', 'display', false);
+rmdir(fullfile(d, 'res', 'C,D.txt'));
 % A result beyond the sequence's length is refused.
 writemot(fullfile(d, 'res', 'A.txt'), rows(4, 7, 0));
 expect_error({'mttk:evaluate_mot_files:badFile', 'A.txt has frame 4'}, 1, @evaluate_mot_files, ...
@@ -132,6 +147,9 @@ assert(isequal([U.x U.y U.z], -ones(3)) && U.fields == 10 && ~isfield(U, 'class'
 % Whitespace-separated, fewer fields, and classes.
 V = readmot('v', 'Text', sprintf('1 2 3 4 5 6 0 7 0.25\r\n\n2,3,4,5,6,7\n'));
 assert(isequaln(V.class, [7; NaN]) && isequaln(V.visibility, [0.25; NaN]) && isequal(V.score, [0; 1]));
+% A byte order mark at the start is skipped (a file saved by some editors).
+B = readmot('b', 'Text', [char([239 187 191]) sprintf('1,2,3,4,5,6\n')]);
+assert(isequal([B.frame B.id B.left B.height B.line], [1 2 3 6 1]));
 W = readmot('w', 'Text', '');
 assert(isempty(W.frame) && W.fields == 0);
 writemot(file, W);
@@ -150,10 +168,14 @@ tbl = {
   sprintf('1,1,0,0,10,Inf\n'),                   'line 1', 'height'
   sprintf('1,1,0,0,10,10\n1,x,0,0,10,10\n'),     'line 2', 'not a number'
   sprintf('1,1,0,0,10,10\n\n1,1,5,0,10,10\n'),   'line 3', 'twice'
+  % A byte that is not UTF-8 is quoted in the message as it is; a NUL
+  % ends nothing (the line after it is not lost).
+  [sprintf('1,1,0,0,10,10\n1,2,0,0,10,10') char(255) sprintf('\n')],   'line 2', 'not a number'
+  [sprintf('1,1,0,0,10,10\n1,2,0,0,10,10') char(0) sprintf(',7\n')],   'line 2', 'NUL'
 };
 for k = 1:size(tbl, 1)
   bad = fullfile(d, sprintf('bad%d.txt', k));
-  fid = fopen(bad, 'w'); fprintf(fid, '%s', tbl{k, 1}); fclose(fid);
+  fid = fopen(bad, 'w'); fwrite(fid, tbl{k, 1}); fclose(fid);
   for pair = {{good, bad}, {bad, good}}
     err = '';
     try

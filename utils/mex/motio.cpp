@@ -61,6 +61,22 @@ void readText(const char* text, std::size_t size, const char* name, bool wantLin
     }
 }
 
+// The host's copy of the characters ends at the first NUL, the text's
+// characters before it being `size`: a NUL in a file is a fault of the
+// file, never its end, so it fails as a bad line rather than dropping the
+// rest of the file unread.
+void nulCharacter(const char* text, std::size_t size, const char* name, Failure& f) {
+    std::size_t line = 1, column = 1;
+    for (std::size_t at = 0; at < size; ++at, ++column)
+        if (text[at] == '\n') {
+            ++line;
+            column = 0;
+        }
+    f.reason = kBadLine;
+    std::snprintf(f.message, sizeof f.message,
+                  "%s line %zu: a NUL character (byte 0) at column %zu", name, line, column);
+}
+
 // 'write': B is n-by-6 or n-by-7 (without conf: 1).
 void writeBoxes(const gw::Array& B, mxArray* plhs[], Failure& f) {
     // An empty B of any shape writes nothing.
@@ -121,7 +137,10 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             gw::fail(call, gw::reason::kNoMemory, "text: the characters could not be copied");
         const std::size_t size = std::strlen(text);
         try {
-            readText(text, size, name, gw::wants(call, 1), plhs, f);
+            if (size < static_cast<std::size_t>(mxGetNumberOfElements(t)))
+                nulCharacter(text, size, name, f);
+            else
+                readText(text, size, name, gw::wants(call, 1), plhs, f);
         } catch (...) {
             f.reason = gw::reason::kNoMemory;
             std::snprintf(f.message, sizeof f.message, "%s: not enough memory", name);
