@@ -219,6 +219,14 @@ expect_error({'mttk:scoretracks:badShape', 'frames'}, 1, @scoretracks, X(1:2, :)
 expect_error('mttk:scoretracks:ambiguousShape', 1, @scoretracks, X, Y, [Xgt, Xgt(:, 1)], ones(3), 0.5);
 m = scoretracks(X, Y, [Xgt, Xgt(:, 1)], ones(3), 0.5, 'Layout', 'frames');
 assert(m.misses == 3);  % the third target, a copy of the first, goes unmatched
+% TD of another numeric class is taken as a double; a complex one is
+% refused here, not by one of the plug-ins under another name.
+m = scoretracks(X, Y, Xgt, Ygt, single(0.5));
+assert(m.MOTA == r.MOTA && m.HOTA == h.HOTA);
+m = scoretracks(X, Y, Xgt, Ygt, int8(1));
+assert(m.IDF1 == idaudit(Xgt', Ygt', X', Y', 1));
+expect_error('mttk:scoretracks:badTd', 1, @scoretracks, X, Y, Xgt, Ygt, 0.5 + 1i);
+expect_error('mttk:trackauditresults:nargin', 1, @trackauditresults, Xgt', Ygt', X', Y');
 end
 
 function tud_stadtmitte_peer_numbers
