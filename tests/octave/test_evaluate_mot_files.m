@@ -45,6 +45,11 @@ tbl = {
       rows([1 1 1 1], 11:14, [0 100 200 300]), ...
       struct('truePositives', 1, 'falsePositives', 2, 'misses', 0, 'removedDistractorMatches', 1, ...
              'removedZeroMarked', 1, 'removedNotPedestrian', 2, 'gtDets', 1, 'resDets', 3)
+  % Identical boxes whose areas lie beyond the doubles' range, or below it,
+  % overlap fully all the same.
+  'huge and tiny boxes', [1 1 1e300 0 1e300 1e10 1; 2 1 1e200 1e200 1e200 1e200 1; 3 1 0 0 1e-200 1e-200 1], ...
+      [1 1 1e300 0 1e300 1e10; 2 1 1e200 1e200 1e200 1e200; 3 1 0 0 1e-200 1e-200], ...
+      struct('truePositives', 3, 'MOTP', 1, 'HOTA', 1)
 };
 for k = 1:size(tbl, 1)
   gt = write(d, 'gt.txt', tbl{k, 2});
@@ -168,6 +173,7 @@ tbl = {
   sprintf('1,1,0,0,10,Inf\n'),                   'line 1', 'height'
   sprintf('1,1,0,0,10,10\n1,x,0,0,10,10\n'),     'line 2', 'not a number'
   sprintf('1,1,0,0,10,10\n\n1,1,5,0,10,10\n'),   'line 3', 'twice'
+  sprintf('1,1,0,0,10,10\n1,2,1e308,0,1e308,10\n'), 'line 2', 'edge'
   % A byte that is not UTF-8 is quoted in the message as it is; a NUL
   % ends nothing (the line after it is not lost).
   [sprintf('1,1,0,0,10,10\n1,2,0,0,10,10') char(255) sprintf('\n')],   'line 2', 'not a number'
