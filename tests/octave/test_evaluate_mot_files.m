@@ -174,6 +174,7 @@ tbl = {
   sprintf('1,1,0,0,10,10\n1,x,0,0,10,10\n'),     'line 2', 'not a number'
   sprintf('1,1,0,0,10,10\n\n1,1,5,0,10,10\n'),   'line 3', 'twice'
   sprintf('1,1,0,0,10,10\n1,2,1e308,0,1e308,10\n'), 'line 2', 'edge'
+  sprintf('1,1,0,0,10,10\n1,2,0x10,0,10,10\n'),     'line 2', 'not a number'
   % A byte that is not UTF-8 is quoted in the message as it is; a NUL
   % ends nothing (the line after it is not lost).
   [sprintf('1,1,0,0,10,10\n1,2,0,0,10,10') char(255) sprintf('\n')],   'line 2', 'not a number'
