@@ -164,6 +164,9 @@ end
 
 function malformed_files_name_file_and_line
 [d, cleanup] = scratch(); %#ok<ASGLU>
+% A deep folder: the messages name a path of more than 255 characters whole.
+d = fullfile(d, repmat('d', 1, 120), repmat('e', 1, 120));
+mkdir(d);
 good = write(d, 'good.txt', rows(1, 1, 0));
 tbl = {
   sprintf('1,1,0,0,10,10\n\n1,2,0,0,-1,10\n'),   'line 3', 'width'

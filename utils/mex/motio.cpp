@@ -24,7 +24,7 @@ const char* const kBadMode = "badMode";
 // owning object is gone.
 struct Failure {
     const char* reason = nullptr;
-    char message[1024] = {0};
+    char message[4096] = {0};
 };
 
 // 'read': fills plhs[0] or the failure.
@@ -129,7 +129,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         if (!mxIsChar(t) || (mxGetM(t) > 1 && mxGetN(t) > 1))
             gw::fail(call, gw::reason::kNotRealDouble, "text must be a character row; got a %s",
                      mxGetClassName(t));
-        char name[256] = "text";
+        // The name of a file: room for a long path (a name too long even
+        // for this is left as "text").
+        char name[2048] = "text";
         if (nrhs > IN_NAME && mxIsChar(prhs[IN_NAME])) mxGetString(prhs[IN_NAME], name, sizeof name);
         // The host's own copy of the characters, freed below.
         char* text = mxArrayToString(t);
