@@ -12,8 +12,9 @@ function metrics = evaluate_mot_files(gt, res, threshold, varargin)
 %   RESFOLDER/<seq>.txt. The sequences are those a seqmap file names (option
 %   'seqmap': a first line "name", then one sequence a line), or else every
 %   folder of GTFOLDER that holds gt/gt.txt. A missing result file counts
-%   as an empty result; a sequence of the seqmap without ground truth is an
-%   error. Files may also be given directly, as in the first form, with IoU.
+%   as an empty result; a sequence of the seqmap without ground truth, or
+%   named twice, and a result that is a folder are errors. Files may also
+%   be given directly, as in the first form, with IoU.
 %
 %   M is a struct array, one element a sequence (field sequence: its name,
 %   or the ground-truth file's folder) and a last one, sequence 'COMBINED',
@@ -61,7 +62,8 @@ function metrics = evaluate_mot_files(gt, res, threshold, varargin)
 %     seqmap           a seqmap file (folder form)
 %     csv              a file to write the table to: a header line
 %                      sequence,MOTA,MOTP,IDF1,HOTA,DetA,AssA,LocA,FP,FN,IDSW,Frag,MT,PT,ML
-%                      and a line a sequence and COMBINED
+%                      and a line a sequence and COMBINED (a name with a
+%                      comma or quote in quotes, its quotes doubled)
 %     display          true (default) to print the table
 %
 %   Errors (mttk:evaluate_mot_files:<reason>): nargin, badTd, noFile (a
@@ -113,7 +115,10 @@ S = numel(names);
 counts = [];
 for s = 1:S
   G = read_file(gtFiles{s}, o.gtFormat);
-  if exist(resFiles{s}, 'file') == 2
+  if exist(resFiles{s}, 'dir') == 7
+    error('mttk:evaluate_mot_files:noFile', 'the result of sequence %s, ''%s'', is a folder', ...
+          names{s}, resFiles{s});
+  elseif exist(resFiles{s}, 'file') == 2
     R = read_file(resFiles{s}, 'world');
   else
     R = struct('frame', zeros(0, 1));
@@ -173,11 +178,20 @@ if ~isempty(o.csv)
   end
   fprintf(fid, 'sequence,MOTA,MOTP,IDF1,HOTA,DetA,AssA,LocA,FP,FN,IDSW,Frag,MT,PT,ML\n');
   for m = metrics(:)'
-    fprintf(fid, '%s,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%d,%d,%d,%d,%d,%d,%d\n', m.sequence, ...
+    fprintf(fid, '%s,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%d,%d,%d,%d,%d,%d,%d\n', csv_field(m.sequence), ...
             m.MOTA, m.MOTP, m.IDF1, m.HOTA, m.DetA, m.AssA, m.LocA, m.falsePositives, m.misses, ...
             m.mismatches, m.fragmentations, m.mostlyTracked, m.partiallyTracked, m.mostlyLost);
   end
   fclose(fid);
+end
+end
+
+function f = csv_field(name)
+% A name as one CSV field: quoted, its quotes doubled, where it holds a
+% comma, a quote or a line break (a sequence's folder name may).
+f = name;
+if any(ismember(name, sprintf(',"\r\n')))
+  f = ['"' strrep(name, '"', '""') '"'];
 end
 end
 
@@ -193,13 +207,13 @@ function T = read_file(file, format)
 try
   T = readmot(file, 'Format', format);
 catch err
-  reason = regexprep(err.identifier, '^mttk:readmot:', '');
+  [reason, message] = callee_error(err, 'readmot');
   if strcmp(reason, 'cannotRead')
     reason = 'noFile';
   elseif strcmp(reason, 'badLine')
     reason = 'badFile';
   end
-  error(['mttk:evaluate_mot_files:' reason], '%s', regexprep(err.message, '^readmot: ', ''));
+  error(['mttk:evaluate_mot_files:' reason], '%s', message);
 end
 end
 
@@ -242,6 +256,13 @@ if ~isempty(seqmap)
   names = names(~cellfun('isempty', names));
   if ~isempty(names) && strcmpi(names{1}, 'name')
     names = names(2:end);
+  end
+  [~, first] = unique(names, 'first');
+  twice = setdiff(1:numel(names), first);
+  if ~isempty(twice)
+    % Scored twice, it would count twice in the combination.
+    error('mttk:evaluate_mot_files:badFile', 'the seqmap file ''%s'' names the sequence %s twice', ...
+          seqmap, names{twice(1)});
   end
 else
   entries = dir(gt);

@@ -5,8 +5,9 @@ function T = readmot(file, varargin)
 %     frame, id, left, top, width, height, conf, x, y, z
 %
 %   (6 to 10 numbers a line, separated by commas or white space; blank
-%   lines are skipped) and returns a struct of column vectors, one entry a
-%   line in the order of the file: frame, id, left, top, width, height,
+%   lines, and a UTF-8 byte order mark at the start, are skipped) and
+%   returns a struct of column vectors, one entry a line in the order of
+%   the file: frame, id, left, top, width, height,
 %   score (the conf field; 1 where a line has no seventh field), and, where
 %   the file has them, either class and visibility (the ground truth of the
 %   2016 and later benchmarks: fields 8 and 9) or x, y and z (fields 8 to
@@ -59,11 +60,19 @@ if ~ischar(text)
     error('mttk:readmot:cannotRead', 'readmot: cannot read %s: %s', file, err.message);
   end
 end
+text = reshape(text, 1, []);
+% A byte order mark, which some editors put at the start of UTF-8 files:
+% its three bytes in Octave, one character where the host decodes UTF-8.
+if strncmp(text, char([239 187 191]), 3)
+  text = text(4:end);
+elseif ~isempty(text) && double(text(1)) == 65279
+  text = text(2:end);
+end
 try
-  [M, lines] = motio('read', reshape(text, 1, []), file);
+  [M, lines] = motio('read', text, file);
 catch err
-  reason = regexprep(err.identifier, '^mttk:motio:', '');
-  error(['mttk:readmot:' reason], 'readmot: %s', regexprep(err.message, '^motio: ', ''));
+  [reason, message] = callee_error(err, 'motio');
+  error(['mttk:readmot:' reason], 'readmot: %s', message);
 end
 n = size(M, 1);
 nf = size(M, 2);

@@ -55,9 +55,8 @@ o = options(varargin);
 try
   T = readmot(file, 'Format', 'world');
 catch err
-  reason = regexprep(err.identifier, '^mttk:readmot:', '');
-  error(['mttk:readmotdetections:' reason], 'readmotdetections: %s', ...
-        regexprep(err.message, '^readmot: ', ''));
+  [reason, message] = callee_error(err, 'readmot');
+  error(['mttk:readmotdetections:' reason], 'readmotdetections: %s', message);
 end
 frame = T.frame;
 x = T.left + T.width / 2;

@@ -40,9 +40,10 @@ if ~isequal(size(X), size(Y)) || ~isequal(size(Xgt), size(Ygt))
   error('mttk:scoretracks:badShape', 'scoretracks: X is %s and Y %s, XGT %s and YGT %s; each pair must match', ...
         mat2str(size(X)), mat2str(size(Y)), mat2str(size(Xgt)), mat2str(size(Ygt)));
 end
-if ~isnumeric(td) || ~isscalar(td) || ~(td > 0)
-  error('mttk:scoretracks:badTd', 'scoretracks: TD must be a scalar > 0');
+if ~isnumeric(td) || ~isreal(td) || ~isscalar(td) || ~(td > 0)
+  error('mttk:scoretracks:badTd', 'scoretracks: TD must be a real scalar > 0');
 end
+td = double(td);
 [F, N] = size(X);
 [Fg, Ng] = size(Xgt);
 if F ~= Fg

@@ -9,7 +9,12 @@ function r = trackauditresults(Xgt, Ygt, Xres, Yres, td)
 %   falseAlarmsPerFrame, MOTAL and matchDistances (the eighteenth result,
 %   reserved, is left out). Read results by these names, never by position.
 %
+%   Errors: mttk:trackauditresults:nargin; bad arguments raise TRACKAUDIT's.
+%
 %   See also TRACKAUDIT, SCORETRACKS.
+if nargin < 5
+  error('mttk:trackauditresults:nargin', 'trackauditresults: need XGT, YGT, XRES, YRES and TD');
+end
 names = {'MOTA', 'MOTP', 'missRate', 'falsePositiveRate', 'mismatchRate', ...
          'mismatchesPerTargetFrame', 'misses', 'falsePositives', 'mismatches', ...
          'correspondences', 'falsePositiveIds', 'mostlyTracked', 'partiallyTracked', ...

@@ -73,6 +73,8 @@ bool checkRows(const MotRows& r, bool inResult, MotInputError* err) {
             !std::isfinite(r.height[k]))
             return bad(k, "the box is not finite");
         if (r.width[k] < 0.0 || r.height[k] < 0.0) return bad(k, "the width or height is negative");
+        if (!std::isfinite(r.left[k] + r.width[k]) || !std::isfinite(r.top[k] + r.height[k]))
+            return bad(k, "the right or bottom edge of the box is beyond the largest double");
         if (r.conf != nullptr && !std::isfinite(r.conf[k])) return bad(k, "the conf is not finite");
     }
     return true;
@@ -119,8 +121,20 @@ double similarity(const MotRows& gt, std::size_t g, const MotRows& res, std::siz
         const double iw = std::min(gr, rr) - std::max(gl, rl);
         const double ih = std::min(gb, rb) - std::max(gtp, rt);
         if (!(iw > 0.0) || !(ih > 0.0)) return 0.0;
-        const double inter = iw * ih;
-        const double uni = (gr - gl) * (gb - gtp) + (rr - rl) * (rb - rt) - inter;
+        double inter = iw * ih;
+        double uni = (gr - gl) * (gb - gtp) + (rr - rl) * (rb - rt) - inter;
+        if (!(inter > 0.0) || !(uni < std::numeric_limits<double>::infinity())) {
+            // An area beyond the doubles' range, or below it: the same
+            // ratio with widths and heights scaled by powers of two (exact)
+            // to the order of 1, so that no product overflows or vanishes.
+            const int ew = std::ilogb(std::max(gr - gl, rr - rl));
+            const int eh = std::ilogb(std::max(gb - gtp, rb - rt));
+            const auto area = [&](double w, double h) {
+                return std::scalbn(w, -ew) * std::scalbn(h, -eh);
+            };
+            inter = area(iw, ih);
+            uni = area(gr - gl, gb - gtp) + area(rr - rl, rb - rt) - inter;
+        }
         if (!(uni > 0.0)) return 0.0;
         return std::min(1.0, inter / uni);
     }

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <new>
 
@@ -25,7 +26,7 @@ std::string describe(double v) {
 // Reads the decimal number [p, p+len) exactly when it has at most 15
 // significant digits in total and a power of ten within 10^22, where
 // m * 10^e and m / 10^e of two exact doubles round once, correctly; the
-// rest (and anything else: exponents, nan, inf, hex) goes to strtod.
+// rest (and anything else: exponents, nan, inf) goes to strtod.
 bool fastDecimal(const char* p, std::size_t len, double& out) {
     static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
@@ -99,7 +100,9 @@ std::size_t parseLine(const char* p, const char* end, double* values, std::strin
             buf[len] = '\0';
             char* stop = nullptr;
             v = std::strtod(buf, &stop);
-            if (stop != buf + len || len == 0) {
+            // strtod also reads hexadecimal ("0x10" as 16), which no MOT
+            // file holds: there it is a corrupt field, not a number.
+            if (stop != buf + len || len == 0 || std::strpbrk(buf, "xX") != nullptr) {
                 why = "field " + std::to_string(n + 1) + " ('" + std::string(p, len) +
                       "') is not a number";
                 return 0;

@@ -34,7 +34,8 @@ TEST(MotFile, ReadsWhatItWritesAndNamesBadLines) {
     const Case bad[] = {{"1,1,0,0,1,1\n\n1,1,0,0,-1,1\n", 3}, {"0,1,0,0,1,1\n", 1},
                         {"2147483648,1,0,0,1,1\n", 1},        {"1,1,0,0,1\n", 1},
                         {"1,1,0,0,1,1,nan\n", 1},             {"1,1,,0,1,1\n", 1},
-                        {"1,1,0,0,1,1,1,1,1,1,1\n", 1},       {"1 1 0 0 1 inf\n", 1}};
+                        {"1,1,0,0,1,1,1,1,1,1,1\n", 1},       {"1 1 0 0 1 inf\n", 1},
+                        {"1,1,0x10,0,1,1\n", 1}};
     for (const Case& c : bad) {
         EXPECT_FALSE(mttk::readMotText(c.text, std::string(c.text).size(), t, e)) << c.text;
         EXPECT_EQ(e.line, c.line) << c.text;

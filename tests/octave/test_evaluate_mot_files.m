@@ -45,6 +45,11 @@ tbl = {
       rows([1 1 1 1], 11:14, [0 100 200 300]), ...
       struct('truePositives', 1, 'falsePositives', 2, 'misses', 0, 'removedDistractorMatches', 1, ...
              'removedZeroMarked', 1, 'removedNotPedestrian', 2, 'gtDets', 1, 'resDets', 3)
+  % Identical boxes whose areas lie beyond the doubles' range, or below it,
+  % overlap fully all the same.
+  'huge and tiny boxes', [1 1 1e300 0 1e300 1e10 1; 2 1 1e200 1e200 1e200 1e200 1; 3 1 0 0 1e-200 1e-200 1], ...
+      [1 1 1e300 0 1e300 1e10; 2 1 1e200 1e200 1e200 1e200; 3 1 0 0 1e-200 1e-200], ...
+      struct('truePositives', 3, 'MOTP', 1, 'HOTA', 1)
 };
 for k = 1:size(tbl, 1)
   gt = write(d, 'gt.txt', tbl{k, 2});
@@ -90,6 +95,21 @@ assert(isequal({m.sequence}, {'B', 'COMBINED'}));
 fid = fopen(seqmap, 'w'); fprintf(fid, 'name\nB\nC\n'); fclose(fid);
 expect_error({'mttk:evaluate_mot_files:noFile', 'sequence C'}, 1, @evaluate_mot_files, fullfile(d, 'gt'), ...
              fullfile(d, 'res'), 0.5, 'similarity', 'iou', 'seqmap', seqmap, 'display', false);
+% A sequence named twice would count twice in the combination.
+fid = fopen(seqmap, 'w'); fprintf(fid, 'name\nB\nA\nB\n'); fclose(fid);
+expect_error({'mttk:evaluate_mot_files:badFile', 'sequence B twice'}, 1, @evaluate_mot_files, ...
+             fullfile(d, 'gt'), fullfile(d, 'res'), 0.5, 'similarity', 'iou', 'seqmap', seqmap, 'display', false);
+% A sequence whose name has a comma is one quoted field of the csv.
+mkdir(fullfile(d, 'gt', 'C,D', 'gt'));
+write(fullfile(d, 'gt', 'C,D', 'gt'), 'gt.txt', rows(1, 5, 0, -1, -1, -1));
+evaluate_mot_files(fullfile(d, 'gt'), fullfile(d, 'res'), 0.5, 'similarity', 'iou', 'csv', csv, 'display', false);
+lines = regexp(fileread(csv), '[^\n]+', 'match');
+assert(numel(lines) == 5 && strncmp(lines{4}, '"C,D",0,', 8), lines{4});
+% A result that is a folder is not a missing result.
+mkdir(fullfile(d, 'res', 'C,D.txt'));
+expect_error({'mttk:evaluate_mot_files:noFile', 'is a folder'}, 1, @evaluate_mot_files, ...
+             fullfile(d, 'gt'), fullfile(d, 'res'), 0.5, 'similarity', 'iou', 'display', false);
+rmdir(fullfile(d, 'res', 'C,D.txt'));
 % A result beyond the sequence's length is refused.
 writemot(fullfile(d, 'res', 'A.txt'), rows(4, 7, 0));
 expect_error({'mttk:evaluate_mot_files:badFile', 'A.txt has frame 4'}, 1, @evaluate_mot_files, ...
@@ -132,6 +152,9 @@ assert(isequal([U.x U.y U.z], -ones(3)) && U.fields == 10 && ~isfield(U, 'class'
 % Whitespace-separated, fewer fields, and classes.
 V = readmot('v', 'Text', sprintf('1 2 3 4 5 6 0 7 0.25\r\n\n2,3,4,5,6,7\n'));
 assert(isequaln(V.class, [7; NaN]) && isequaln(V.visibility, [0.25; NaN]) && isequal(V.score, [0; 1]));
+% A byte order mark at the start is skipped (a file saved by some editors).
+B = readmot('b', 'Text', [char([239 187 191]) sprintf('1,2,3,4,5,6\n')]);
+assert(isequal([B.frame B.id B.left B.height B.line], [1 2 3 6 1]));
 W = readmot('w', 'Text', '');
 assert(isempty(W.frame) && W.fields == 0);
 writemot(file, W);
@@ -141,6 +164,9 @@ end
 
 function malformed_files_name_file_and_line
 [d, cleanup] = scratch(); %#ok<ASGLU>
+% A deep folder: the messages name a path of more than 255 characters whole.
+d = fullfile(d, repmat('d', 1, 120), repmat('e', 1, 120));
+mkdir(d);
 good = write(d, 'good.txt', rows(1, 1, 0));
 tbl = {
   sprintf('1,1,0,0,10,10\n\n1,2,0,0,-1,10\n'),   'line 3', 'width'
@@ -150,10 +176,16 @@ tbl = {
   sprintf('1,1,0,0,10,Inf\n'),                   'line 1', 'height'
   sprintf('1,1,0,0,10,10\n1,x,0,0,10,10\n'),     'line 2', 'not a number'
   sprintf('1,1,0,0,10,10\n\n1,1,5,0,10,10\n'),   'line 3', 'twice'
+  sprintf('1,1,0,0,10,10\n1,2,1e308,0,1e308,10\n'), 'line 2', 'edge'
+  sprintf('1,1,0,0,10,10\n1,2,0x10,0,10,10\n'),     'line 2', 'not a number'
+  % A byte that is not UTF-8 is quoted in the message as it is; a NUL
+  % ends nothing (the line after it is not lost).
+  [sprintf('1,1,0,0,10,10\n1,2,0,0,10,10') char(255) sprintf('\n')],   'line 2', 'not a number'
+  [sprintf('1,1,0,0,10,10\n1,2,0,0,10,10') char(0) sprintf(',7\n')],   'line 2', 'NUL'
 };
 for k = 1:size(tbl, 1)
   bad = fullfile(d, sprintf('bad%d.txt', k));
-  fid = fopen(bad, 'w'); fprintf(fid, '%s', tbl{k, 1}); fclose(fid);
+  fid = fopen(bad, 'w'); fwrite(fid, tbl{k, 1}); fclose(fid);
   for pair = {{good, bad}, {bad, good}}
     err = '';
     try
@@ -197,6 +229,14 @@ expect_error({'mttk:scoretracks:badShape', 'frames'}, 1, @scoretracks, X(1:2, :)
 expect_error('mttk:scoretracks:ambiguousShape', 1, @scoretracks, X, Y, [Xgt, Xgt(:, 1)], ones(3), 0.5);
 m = scoretracks(X, Y, [Xgt, Xgt(:, 1)], ones(3), 0.5, 'Layout', 'frames');
 assert(m.misses == 3);  % the third target, a copy of the first, goes unmatched
+% TD of another numeric class is taken as a double; a complex one is
+% refused here, not by one of the plug-ins under another name.
+m = scoretracks(X, Y, Xgt, Ygt, single(0.5));
+assert(m.MOTA == r.MOTA && m.HOTA == h.HOTA);
+m = scoretracks(X, Y, Xgt, Ygt, int8(1));
+assert(m.IDF1 == idaudit(Xgt', Ygt', X', Y', 1));
+expect_error('mttk:scoretracks:badTd', 1, @scoretracks, X, Y, Xgt, Ygt, 0.5 + 1i);
+expect_error('mttk:trackauditresults:nargin', 1, @trackauditresults, Xgt', Ygt', X', Y');
 end
 
 function tud_stadtmitte_peer_numbers

@@ -24,7 +24,7 @@ const char* const kBadMode = "badMode";
 // owning object is gone.
 struct Failure {
     const char* reason = nullptr;
-    char message[1024] = {0};
+    char message[4096] = {0};
 };
 
 // 'read': fills plhs[0] or the failure.
@@ -59,6 +59,22 @@ void readText(const char* text, std::size_t size, const char* name, bool wantLin
         double* L = gw::createMatrix(plhs, 1, t.rows, 1);
         for (std::size_t r = 0; r < t.rows; ++r) L[r] = static_cast<double>(t.line[r]);
     }
+}
+
+// The host's copy of the characters ends at the first NUL, the text's
+// characters before it being `size`: a NUL in a file is a fault of the
+// file, never its end, so it fails as a bad line rather than dropping the
+// rest of the file unread.
+void nulCharacter(const char* text, std::size_t size, const char* name, Failure& f) {
+    std::size_t line = 1, column = 1;
+    for (std::size_t at = 0; at < size; ++at, ++column)
+        if (text[at] == '\n') {
+            ++line;
+            column = 0;
+        }
+    f.reason = kBadLine;
+    std::snprintf(f.message, sizeof f.message,
+                  "%s line %zu: a NUL character (byte 0) at column %zu", name, line, column);
 }
 
 // 'write': B is n-by-6 or n-by-7 (without conf: 1).
@@ -113,7 +129,9 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         if (!mxIsChar(t) || (mxGetM(t) > 1 && mxGetN(t) > 1))
             gw::fail(call, gw::reason::kNotRealDouble, "text must be a character row; got a %s",
                      mxGetClassName(t));
-        char name[256] = "text";
+        // The name of a file: room for a long path (a name too long even
+        // for this is left as "text").
+        char name[2048] = "text";
         if (nrhs > IN_NAME && mxIsChar(prhs[IN_NAME])) mxGetString(prhs[IN_NAME], name, sizeof name);
         // The host's own copy of the characters, freed below.
         char* text = mxArrayToString(t);
@@ -121,7 +139,10 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             gw::fail(call, gw::reason::kNoMemory, "text: the characters could not be copied");
         const std::size_t size = std::strlen(text);
         try {
-            readText(text, size, name, gw::wants(call, 1), plhs, f);
+            if (size < static_cast<std::size_t>(mxGetNumberOfElements(t)))
+                nulCharacter(text, size, name, f);
+            else
+                readText(text, size, name, gw::wants(call, 1), plhs, f);
         } catch (...) {
             f.reason = gw::reason::kNoMemory;
             std::snprintf(f.message, sizeof f.message, "%s: not enough memory", name);

@@ -6,8 +6,8 @@
 %   the most fields on a line (NaN where a line has fewer); LINES holds the
 %   line number of each row (blank lines are skipped). A line that
 %   breaks a rule (frame a whole number from 1 to 2^31-1; id, box and conf
-%   finite; width and height >= 0) raises mttk:motio:badLine, naming NAME
-%   and the line and quoting it.
+%   finite; width and height >= 0), or holds a NUL character, raises
+%   mttk:motio:badLine, naming NAME and the line and quoting it.
 %
 %   TEXT = MOTIO('write', B) formats the n-by-6 or n-by-7 boxes B (frame,
 %   id, left, top, width, height[, score]) as result lines
