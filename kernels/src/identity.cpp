@@ -5,69 +5,161 @@
 #include <cstdint>
 #include <new>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "cell_grid.hpp"
-#include "target_ids.hpp"
 #include "mttk/assign.hpp"
 #include "mttk/distance.hpp"
+#include "target_ids.hpp"
 
 namespace mttk {
 
 namespace {
 
-constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+// The solver's input: the counts m as a sparse cost matrix, nGt-by-nRes in
+// compressed columns (rows ascending), cost -m(i, j): the solver minimises.
+struct PairGraph {
+    std::vector<std::size_t> colStart, rowIndex;
+    std::vector<double> cost;
+};
 
-// The frame counts m(i, j) of the pairs met so far, in an open-addressing
-// hash table keyed by (i, j).
+// Sorts keys, all below 2^bits, ascending: least-significant digit first
+// through scratch, in as few passes of at most kDigitBits bits as cover
+// bits; short lists by comparison.
+void sortKeys(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& scratch,
+              unsigned bits) {
+    constexpr unsigned kDigitBits = 13;
+    constexpr std::size_t kShort = 512;
+    if (keys.size() <= kShort) {
+        std::sort(keys.begin(), keys.end());
+        return;
+    }
+    const unsigned passes = (bits + kDigitBits - 1) / kDigitBits;
+    if (passes == 0) return;
+    const unsigned digit = (bits + passes - 1) / passes;
+    const std::uint64_t mask = (std::uint64_t{1} << digit) - 1;
+    std::vector<std::size_t> start(std::size_t{1} << digit);
+    scratch.resize(keys.size());
+    for (unsigned pass = 0; pass < passes; ++pass) {
+        const unsigned shift = pass * digit;
+        std::fill(start.begin(), start.end(), 0);
+        for (const std::uint64_t k : keys) ++start[static_cast<std::size_t>((k >> shift) & mask)];
+        std::size_t sum = 0;
+        for (std::size_t& s : start) sum += std::exchange(s, sum);
+        for (const std::uint64_t k : keys)
+            scratch[start[static_cast<std::size_t>((k >> shift) & mask)]++] = k;
+        keys.swap(scratch);
+    }
+}
+
+// The frame counts m(i, j) of the pairs met so far. A pair met in a frame
+// is appended as the key j*nGt + i, so that sorted keys run column by
+// column with rows ascending, as the solver reads them; once the appended
+// keys outnumber the distinct pairs counted (and a minimum), they are
+// sorted and merged into those. A merge costs at most twice what it takes
+// in, so time is linear in the pairs met over all frames (times the sort's
+// few passes), with no look-up per pair, and memory stays within a small
+// multiple of the distinct pairs or of one frame's pairs.
 class PairCounts {
 public:
-    struct Entry {
-        std::size_t gt = kNone, res = 0;
-        double frames = 0.0;
-    };
-
-    // Adds a frame to m(i, j). hint is where (i, j) was last found, if it
-    // still holds it: most pairs of a frame were pairs the frame before.
-    void add(std::size_t i, std::size_t j, std::size_t& hint) {
-        if (hint < table_.size() && table_[hint].gt == i && table_[hint].res == j) {
-            table_[hint].frames += 1.0;
-            return;
-        }
-        if (2 * (size_ + 1) > table_.size()) grow();
-        Entry& e = find(table_, i, j);
-        if (e.gt == kNone) {
-            e = {i, j, 0.0};
-            ++size_;
-        }
-        e.frames += 1.0;
-        hint = static_cast<std::size_t>(&e - table_.data());
+    // Throws std::length_error where keys would not fit 64 bits (targets in
+    // the billions on both sides, which no memory holds anyway).
+    PairCounts(std::size_t nGt, std::size_t nRes) : nGt_(nGt) {
+        const std::uint64_t cells = static_cast<std::uint64_t>(nGt) * nRes;
+        if (nGt != 0 && cells / nGt != nRes) throw std::length_error("pair keys");
+        while (bits_ < 64 && (std::uint64_t{1} << bits_) < cells) ++bits_;
     }
-    std::size_t size() const { return size_; }
-    const std::vector<Entry>& entries() const { return table_; }
+
+    // Adds a frame to m(i, j); each pair at most once a frame.
+    void add(std::size_t i, std::size_t j) {
+        pending_.push_back(static_cast<std::uint64_t>(j) * nGt_ + i);
+    }
+    // Closes a frame.
+    void endFrame() {
+        if (pending_.size() >= std::max(keys_.size(), kMinMerge)) merge();
+    }
+
+    // The counts as the solver's graph, with nRes columns; empties m.
+    PairGraph toColumns(std::size_t nRes) && {
+        merge();
+        pending_ = {};
+        scratch_ = {};
+        PairGraph g;
+        g.colStart.assign(nRes + 1, 0);
+        g.rowIndex.resize(keys_.size());
+        std::size_t j = 0;
+        std::uint64_t columnEnd = nGt_;  // first key past column j
+        for (std::size_t k = 0; k < keys_.size(); ++k) {
+            while (keys_[k] >= columnEnd) {
+                g.colStart[++j] = k;
+                columnEnd += nGt_;
+            }
+            g.rowIndex[k] = static_cast<std::size_t>(keys_[k] - (columnEnd - nGt_));
+        }
+        while (j < nRes) g.colStart[++j] = keys_.size();
+        keys_ = {};
+        for (double& f : frames_) f = -f;
+        g.cost = std::move(frames_);
+        return g;
+    }
 
 private:
-    static std::size_t hash(std::size_t i, std::size_t j) {
-        std::uint64_t h = static_cast<std::uint64_t>(i) * 0x9E3779B97F4A7C15ull ^
-                          (static_cast<std::uint64_t>(j) + 0x632BE59BD9B4E019ull);
-        h ^= h >> 29;
-        h *= 0xBF58476D1CE4E5B9ull;
-        return static_cast<std::size_t>(h ^ (h >> 32));
-    }
-    static Entry& find(std::vector<Entry>& table, std::size_t i, std::size_t j) {
-        const std::size_t mask = table.size() - 1;
-        for (std::size_t k = hash(i, j) & mask;; k = (k + 1) & mask)
-            if (table[k].gt == kNone || (table[k].gt == i && table[k].res == j)) return table[k];
-    }
-    void grow() {
-        std::vector<Entry> bigger(table_.empty() ? 1024 : 2 * table_.size());
-        for (const Entry& e : table_)
-            if (e.gt != kNone) find(bigger, e.gt, e.res) = e;
-        table_.swap(bigger);
+    // Appended keys below this many are not merged before a frame closes.
+    static constexpr std::size_t kMinMerge = std::size_t{1} << 16;
+
+    // Sorts the appended keys, counts their repeats and merges them into
+    // keys_ and frames_.
+    void merge() {
+        if (pending_.empty()) return;
+        // One frame's keys come sorted (see countPairs).
+        if (!std::is_sorted(pending_.begin(), pending_.end())) sortKeys(pending_, scratch_, bits_);
+        // The distinct appended keys to the front of pending_, their counts
+        // in runs.
+        std::vector<double> runs;
+        runs.reserve(pending_.size());
+        std::size_t n = 0;
+        for (std::size_t k = 0; k < pending_.size(); ++k) {
+            if (n > 0 && pending_[n - 1] == pending_[k]) {
+                runs.back() += 1.0;
+                continue;
+            }
+            pending_[n++] = pending_[k];
+            runs.push_back(1.0);
+        }
+        pending_.resize(n);
+        if (keys_.empty()) {
+            keys_.swap(pending_);
+            frames_.swap(runs);
+            return;
+        }
+        std::vector<std::uint64_t> keys;
+        std::vector<double> frames;
+        keys.reserve(keys_.size() + n);
+        frames.reserve(keys_.size() + n);
+        std::size_t a = 0, b = 0;
+        while (a < keys_.size() || b < n) {
+            if (b == n || (a < keys_.size() && keys_[a] < pending_[b])) {
+                keys.push_back(keys_[a]);
+                frames.push_back(frames_[a++]);
+            } else if (a == keys_.size() || pending_[b] < keys_[a]) {
+                keys.push_back(pending_[b]);
+                frames.push_back(runs[b++]);
+            } else {
+                keys.push_back(keys_[a]);
+                frames.push_back(frames_[a++] + runs[b++]);
+            }
+        }
+        keys_.swap(keys);
+        frames_.swap(frames);
+        pending_.clear();
     }
 
-    std::vector<Entry> table_;
-    std::size_t size_ = 0;
+    std::uint64_t nGt_;
+    unsigned bits_ = 0;                             // keys are below 2^bits_
+    std::vector<std::uint64_t> pending_, scratch_;  // appended keys, the sort's room
+    std::vector<std::uint64_t> keys_;               // distinct pairs counted, ascending
+    std::vector<double> frames_;                    // their counts
 };
 
 // Frames whose pairs are at most this many are searched pair by pair;
@@ -97,9 +189,9 @@ Presences countPairs(const IdentityInput& in, const detail::TargetIds& gtIds,
     std::vector<std::size_t> gtId(gt.size()), resId(res.size());  // numbers, by position
     std::vector<std::size_t> all(std::max(gt.size(), res.size()));
     for (std::size_t b = 0; b < all.size(); ++b) all[b] = b;
-    std::vector<std::size_t> hint(gtIds.count(), kNone);
-    const auto add = [&](std::size_t a, std::size_t b) { m.add(gtId[a], resId[b], hint[gtId[a]]); };
+    const auto add = [&](std::size_t a, std::size_t b) { m.add(gtId[a], resId[b]); };
     detail::CellGrid grid;
+    std::vector<std::size_t> near;  // ground truth within td of one result
     Presences p;
     for (std::size_t t = 0; t < F; ++t) {
         const std::size_t ng = in.gt.present(t, gt.data());
@@ -109,70 +201,41 @@ Presences countPairs(const IdentityInput& in, const detail::TargetIds& gtIds,
         if (ng == 0 || nr == 0) continue;
         for (std::size_t a = 0; a < ng; ++a) gtId[a] = gtIds.of(gt[a].index);
         for (std::size_t b = 0; b < nr; ++b) resId[b] = resIds.of(res[b].index);
+        // Pairs go to m result by result, ground truth ascending within
+        // each: as the solver's columns run, so that a frame's keys come
+        // sorted and a merge need not sort them again.
         if (std::isinf(td) || ng <= kAllPairsLimit / nr) {
-            for (std::size_t a = 0; a < ng; ++a)
-                for (std::size_t b = 0; b < nr; ++b)
+            for (std::size_t b = 0; b < nr; ++b)
+                for (std::size_t a = 0; a < ng; ++a)
                     if (within(gt[a], res[b])) add(a, b);
-            continue;
+        } else {
+            const std::vector<std::size_t>& first = all;  // positions 0 .. ng-1
+            const double extent = detail::finiteExtent(
+                gt.data(), first.data(), ng, detail::finiteExtent(res.data(), first.data(), nr));
+            grid.build(gt.data(), first.data(), ng, td, extent);
+            for (std::size_t b = 0; b < nr; ++b) {
+                if (!detail::finitePoint(res[b])) continue;
+                near.clear();
+                grid.near(res[b].x, res[b].y, [&](std::size_t a) {
+                    if (within(gt[a], res[b])) near.push_back(a);
+                    return true;
+                });
+                // Each cell lists its members ascending; a query may see
+                // several.
+                if (!std::is_sorted(near.begin(), near.end())) std::sort(near.begin(), near.end());
+                for (const std::size_t a : near) add(a, b);
+            }
         }
-        const std::vector<std::size_t>& first = all;  // positions 0 .. nr-1
-        const double extent =
-            detail::finiteExtent(res.data(), first.data(), nr,
-                                 detail::finiteExtent(gt.data(), first.data(), ng));
-        grid.build(res.data(), first.data(), nr, td, extent);
-        for (std::size_t a = 0; a < ng; ++a) {
-            if (!detail::finitePoint(gt[a])) continue;
-            grid.near(gt[a].x, gt[a].y, [&](std::size_t b) {
-                if (within(gt[a], res[b])) add(a, b);
-                return true;
-            });
-        }
+        m.endFrame();
     }
     return p;
-}
-
-// The counts m as a sparse cost matrix, nGt-by-nRes in compressed columns
-// (rows ascending), cost -m(i, j): the solver minimises.
-struct PairGraph {
-    std::vector<std::size_t> colStart, rowIndex;
-    std::vector<double> cost;
-};
-
-// Builds the graph by a counting sort by row, then a stable one by column,
-// and empties m on the way (its table is no longer needed).
-PairGraph toColumns(PairCounts& m, std::size_t nGt, std::size_t nRes) {
-    const std::size_t E = m.size();
-    PairGraph g;
-    std::vector<std::size_t> rowStart(nGt + 1, 0);
-    g.colStart.assign(nRes + 1, 0);
-    for (const PairCounts::Entry& e : m.entries())
-        if (e.gt != kNone) {
-            ++rowStart[e.gt + 1];
-            ++g.colStart[e.res + 1];
-        }
-    for (std::size_t i = 0; i < nGt; ++i) rowStart[i + 1] += rowStart[i];
-    for (std::size_t j = 0; j < nRes; ++j) g.colStart[j + 1] += g.colStart[j];
-    std::vector<const PairCounts::Entry*> byRow(E);
-    for (const PairCounts::Entry& e : m.entries())
-        if (e.gt != kNone) byRow[rowStart[e.gt]++] = &e;
-    rowStart = {};
-    std::vector<std::size_t> next(g.colStart.begin(), g.colStart.end() - 1);
-    g.rowIndex.resize(E);
-    g.cost.resize(E);
-    for (const PairCounts::Entry* e : byRow) {
-        const std::size_t k = next[e->res]++;
-        g.rowIndex[k] = e->gt;
-        g.cost[k] = -e->frames;
-    }
-    m = PairCounts();
-    return g;
 }
 
 // The identity metrics from the assignment rowToCol of the graph, and
 // match (the assigned result row, 1-based, of each ground-truth row).
 void writeResults(const PairGraph& g, const std::vector<std::size_t>& rowToCol, Presences p,
-                  const detail::TargetIds& gtIds, const detail::TargetIds& resIds,
-                  std::size_t Ng, IdentityResult& out) {
+                  const detail::TargetIds& gtIds, const detail::TargetIds& resIds, std::size_t Ng,
+                  IdentityResult& out) {
     // IDTP from the assigned pairs' counts, which are whole numbers.
     double IDTP = 0.0;
     for (std::size_t j = 0; j + 1 < g.colStart.size(); ++j)
@@ -201,9 +264,9 @@ Status evaluate(const IdentityInput& in, IdentityResult& out) {
     gtIds.build(in.gt, F);
     resIds.build(in.res, F);
     const std::size_t nGt = gtIds.count(), nRes = resIds.count();
-    PairCounts m;
+    PairCounts m(nGt, nRes);
     const Presences p = countPairs(in, gtIds, resIds, m);
-    const PairGraph g = toColumns(m, nGt, nRes);
+    const PairGraph g = std::move(m).toColumns(nRes);
     std::vector<std::size_t> rowToCol(nGt), colToRow(nRes);
     double total = 0.0;
     const SparseCost c{nGt, nRes, g.colStart.data(), g.rowIndex.data(), g.cost.data()};

@@ -220,6 +220,49 @@ TEST(IdentityAudit, CrowdedFramesCountThePairsOfTheDefinition) {
     }
 }
 
+TEST(IdentityAudit, ManyPairsGiveTheAssignmentOfTheDefinition) {
+    // Pairs by the hundred thousand: one frame where every pair is within
+    // td; many frames whose pairs pile up across frames before they are
+    // counted together; tall and wide scenes. Coordinates on a coarse grid
+    // (many tied counts), a few targets absent. The solver on the plainly
+    // counted m gives the same total and the same assignment, pair for pair.
+    struct Case {
+        std::size_t Ng, Nr, F;
+        double spread, td;
+    };
+    const Case cases[] = {{700, 700, 1, 4.0, 10.0}, {120, 130, 40, 8.0, 3.0},
+                          {40, 40, 60, 30.0, kInf}, {1500, 30, 6, 5.0, 2.0},
+                          {30, 1500, 6, 5.0, 2.0},  {400, 400, 3, 20.0, 6.0}};
+    std::mt19937 rng(53);
+    for (const Case& c : cases) {
+        Sequence s(c.Ng, c.Nr, c.F);
+        const auto coord = [&] {
+            return 1.0 + std::floor(static_cast<double>(rng() % 1000) / 1000.0 * c.spread);
+        };
+        for (std::size_t t = 0; t < c.F; ++t) {
+            for (std::size_t i = 0; i < c.Ng; ++i)
+                if (rng() % 20 != 0) s.gt(i, t, coord(), coord());
+            for (std::size_t j = 0; j < c.Nr; ++j)
+                if (rng() % 20 != 0) s.res(j, t, coord(), coord());
+        }
+        const std::vector<double> m = frameCounts(s, c.td);
+        const Graph g(m, s.Ng, s.Nr);
+        std::vector<std::size_t> rowToCol(s.Ng), colToRow(s.Nr);
+        double total = 0.0;
+        ASSERT_EQ(mttk::assignSparse(g.c, 0.0, rowToCol.data(), colToRow.data(), total),
+                  mttk::Status::kOk);
+        const Identity id = run(s, c.td);
+        const std::string where = std::to_string(c.Ng) + " by " + std::to_string(c.Nr) + " over " +
+                                  std::to_string(c.F) + " frames";
+        ASSERT_EQ(id.r.IDTP, -total) << where;
+        for (std::size_t i = 0; i < s.Ng; ++i)
+            ASSERT_EQ(id.match[i],
+                      rowToCol[i] == mttk::kUnassigned ? 0.0 : static_cast<double>(rowToCol[i] + 1))
+                << where << ", ground truth " << i;
+        expectConsistent(id, s, m, where);
+    }
+}
+
 TEST(IdentityAudit, CompressedTracksGiveTheFullResults) {
     std::mt19937 rng(47);
     for (int trial = 0; trial < 800; ++trial) {
