@@ -4,7 +4,10 @@
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-CMAKE_FLAGS ?=
+# Debian's Python, which sees Debian's python3-* packages (a python3 earlier
+# on PATH, pyenv's say, may not): the Python package builds and tests with it.
+PYTHON ?= $(shell test -x /usr/bin/python3 && echo /usr/bin/python3 || echo python3)
+CMAKE_FLAGS ?= -DPython_EXECUTABLE=$(PYTHON)
 
 .PHONY: all deps build test demo bench bench-snapshot dist soak sanitize fuzz portability clean
 
