@@ -1,0 +1,336 @@
+#include "mttk/hota.hpp"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <cstdint>
+#include <new>
+#include <stdexcept>
+#include <vector>
+
+#include "mttk/assign.hpp"
+
+namespace mttk {
+
+namespace {
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+constexpr std::size_t kA = kHotaAlphas;
+
+// The distinct (ground-truth id, result id) pairs met so far, numbered in
+// the order they are met, in an open-addressing hash table.
+class IdPairs {
+public:
+    // The number of (g, r), numbering it if it is new.
+    std::size_t number(std::size_t g, std::size_t r) {
+        if (2 * (gt_.size() + 1) > slot_.size()) grow();
+        std::size_t& s = find(slot_, g, r);
+        if (s == kNone) {
+            s = gt_.size();
+            gt_.push_back(g);
+            res_.push_back(r);
+        }
+        return s;
+    }
+    std::size_t size() const { return gt_.size(); }
+    std::size_t gt(std::size_t k) const { return gt_[k]; }
+    std::size_t res(std::size_t k) const { return res_[k]; }
+
+private:
+    std::size_t& find(std::vector<std::size_t>& slot, std::size_t g, std::size_t r) const {
+        std::uint64_t h = static_cast<std::uint64_t>(g) * 0x9E3779B97F4A7C15ull ^
+                          (static_cast<std::uint64_t>(r) + 0x632BE59BD9B4E019ull);
+        h ^= h >> 29;
+        h *= 0xBF58476D1CE4E5B9ull;
+        const std::size_t mask = slot.size() - 1;
+        for (std::size_t k = static_cast<std::size_t>(h ^ (h >> 32)) & mask;; k = (k + 1) & mask)
+            if (slot[k] == kNone || (gt_[slot[k]] == g && res_[slot[k]] == r)) return slot[k];
+    }
+    void grow() {
+        std::vector<std::size_t> bigger(slot_.empty() ? 1024 : 2 * slot_.size(), kNone);
+        for (std::size_t k = 0; k < gt_.size(); ++k) find(bigger, gt_[k], res_[k]) = k;
+        slot_.swap(bigger);
+    }
+
+    std::vector<std::size_t> slot_, gt_, res_;
+};
+
+// The input's promises, which the counting relies on: ordered starts, ids
+// in range and at most once a frame, pairs inside their frame with
+// similarities in (0, 1]. (A pair listed twice is found while counting.)
+bool valid(const SimilarityFrames& f) {
+    const std::size_t F = f.frames;
+    if (F == 0) return true;
+    if (f.gtStart[0] != 0 || f.resStart[0] != 0 || f.pairStart[0] != 0) return false;
+    std::vector<std::size_t> gtSeen(f.gtIds, kNone), resSeen(f.resIds, kNone);
+    for (std::size_t t = 0; t < F; ++t) {
+        if (f.gtStart[t + 1] < f.gtStart[t] || f.resStart[t + 1] < f.resStart[t] ||
+            f.pairStart[t + 1] < f.pairStart[t])
+            return false;
+        for (std::size_t a = f.gtStart[t]; a < f.gtStart[t + 1]; ++a) {
+            if (f.gtId[a] >= f.gtIds || gtSeen[f.gtId[a]] == t) return false;
+            gtSeen[f.gtId[a]] = t;
+        }
+        for (std::size_t b = f.resStart[t]; b < f.resStart[t + 1]; ++b) {
+            if (f.resId[b] >= f.resIds || resSeen[f.resId[b]] == t) return false;
+            resSeen[f.resId[b]] = t;
+        }
+        for (std::size_t p = f.pairStart[t]; p < f.pairStart[t + 1]; ++p)
+            if (f.pairGt[p] < f.gtStart[t] || f.pairGt[p] >= f.gtStart[t + 1] ||
+                f.pairRes[p] < f.resStart[t] || f.pairRes[p] >= f.resStart[t + 1] ||
+                !(f.pairSim[p] > 0.0 && f.pairSim[p] <= 1.0))
+                return false;
+    }
+    return true;
+}
+
+// The matching of one frame: its pairs of positive weight, found by the
+// sparse solver where a detection has more than one of them and directly
+// where it has one.
+class FrameAssignment {
+public:
+    // Fills matched with the listed pairs p (global numbers) of frame t that
+    // an assignment of greatest total weight(p) chooses.
+    template <class Weight>
+    void solve(const SimilarityFrames& f, std::size_t t, Weight weight,
+               std::vector<std::size_t>& matched) {
+        matched.clear();
+        const std::size_t g0 = f.gtStart[t], ng = f.gtStart[t + 1] - g0;
+        const std::size_t r0 = f.resStart[t], nr = f.resStart[t + 1] - r0;
+        gtDegree_.assign(ng, 0);
+        colStart_.assign(nr + 1, 0);
+        std::size_t kept = 0;
+        for (std::size_t p = f.pairStart[t]; p < f.pairStart[t + 1]; ++p)
+            if (weight(p) > 0.0) {
+                ++gtDegree_[f.pairGt[p] - g0];
+                ++colStart_[f.pairRes[p] - r0 + 1];
+                ++kept;
+            }
+        if (kept == 0) return;
+        // A pair whose two detections have no other pair is chosen in every
+        // optimal assignment; the rest go to the solver, in compressed
+        // columns with rows ascending (a counting sort by column of the
+        // pairs taken in row order).
+        byRow_.assign(ng + 1, 0);
+        for (std::size_t p = f.pairStart[t]; p < f.pairStart[t + 1]; ++p)
+            if (weight(p) > 0.0) ++byRow_[f.pairGt[p] - g0 + 1];
+        for (std::size_t a = 0; a < ng; ++a) byRow_[a + 1] += byRow_[a];
+        rowPairs_.resize(kept);
+        for (std::size_t p = f.pairStart[t]; p < f.pairStart[t + 1]; ++p)
+            if (weight(p) > 0.0) rowPairs_[byRow_[f.pairGt[p] - g0]++] = p;
+        bool solver = false;
+        for (std::size_t p : rowPairs_) {
+            const std::size_t a = f.pairGt[p] - g0, b = f.pairRes[p] - r0;
+            if (gtDegree_[a] == 1 && colStart_[b + 1] == 1)
+                matched.push_back(p);
+            else
+                solver = true;
+        }
+        if (!solver) return;
+        for (std::size_t b = 0; b < nr; ++b) colStart_[b + 1] += colStart_[b];
+        next_.assign(colStart_.begin(), colStart_.end() - 1);
+        rowIndex_.resize(kept);
+        cost_.resize(kept);
+        pairOf_.resize(kept);
+        for (std::size_t p : rowPairs_) {
+            const std::size_t b = f.pairRes[p] - r0, k = next_[b]++;
+            rowIndex_[k] = f.pairGt[p] - g0;
+            cost_[k] = -weight(p);
+            pairOf_[k] = p;
+        }
+        rowToCol_.resize(ng);
+        colToRow_.resize(nr);
+        const SparseCost c{ng, nr, colStart_.data(), rowIndex_.data(), cost_.data()};
+        if (assign(c) != Status::kOk) throw std::bad_alloc();
+        matched.clear();
+        for (std::size_t b = 0; b < nr; ++b)
+            for (std::size_t k = colStart_[b]; k < colStart_[b + 1]; ++k)
+                if (colToRow_[b] == rowIndex_[k]) matched.push_back(pairOf_[k]);
+    }
+
+private:
+    // The exact sparse solver, with nothing left unmatched at a cost.
+    Status assign(const SparseCost& c) {
+        double total = 0.0;
+        return assignSparse(c, 0.0, rowToCol_.data(), colToRow_.data(), total) ==
+                       AssignStatus::kOk
+                   ? Status::kOk
+                   : Status::kNoMemory;
+    }
+
+    std::vector<std::size_t> gtDegree_, colStart_, byRow_, rowPairs_, next_, rowIndex_, pairOf_;
+    std::vector<std::size_t> rowToCol_, colToRow_;
+    std::vector<double> cost_;
+};
+
+Status count(const SimilarityFrames& f, HotaCounts& out) {
+    if (!valid(f)) return Status::kBadInput;
+    const std::size_t F = f.frames;
+    const std::size_t P = F == 0 ? 0 : f.pairStart[F];
+    const double eps = DBL_EPSILON;
+
+    // Pass 1: each track's detections, and the potential matches of each
+    // pair of tracks, PMC.
+    std::vector<double> gc(f.gtIds, 0.0), rc(f.resIds, 0.0);
+    std::vector<double> rowSum, colSum;
+    IdPairs ids;
+    std::vector<std::size_t> idPair(P);
+    std::vector<double> pmc;
+    std::vector<std::size_t> lastFrame;
+    double G = 0.0, R = 0.0;
+    for (std::size_t t = 0; t < F; ++t) {
+        const std::size_t g0 = f.gtStart[t], ng = f.gtStart[t + 1] - g0;
+        const std::size_t r0 = f.resStart[t], nr = f.resStart[t + 1] - r0;
+        for (std::size_t a = g0; a < g0 + ng; ++a) gc[f.gtId[a]] += 1.0;
+        for (std::size_t b = r0; b < r0 + nr; ++b) rc[f.resId[b]] += 1.0;
+        G += static_cast<double>(ng);
+        R += static_cast<double>(nr);
+        rowSum.assign(ng, 0.0);
+        colSum.assign(nr, 0.0);
+        for (std::size_t p = f.pairStart[t]; p < f.pairStart[t + 1]; ++p) {
+            rowSum[f.pairGt[p] - g0] += f.pairSim[p];
+            colSum[f.pairRes[p] - r0] += f.pairSim[p];
+        }
+        for (std::size_t p = f.pairStart[t]; p < f.pairStart[t + 1]; ++p) {
+            const std::size_t k = ids.number(f.gtId[f.pairGt[p]], f.resId[f.pairRes[p]]);
+            if (k == pmc.size()) {
+                pmc.push_back(0.0);
+                lastFrame.push_back(kNone);
+            }
+            // Ids are unique within a frame, so a pair listed twice meets
+            // its pair of tracks twice.
+            if (lastFrame[k] == t) return Status::kBadInput;
+            lastFrame[k] = t;
+            idPair[p] = k;
+            const double s = f.pairSim[p];
+            const double denom = colSum[f.pairRes[p] - r0] + rowSum[f.pairGt[p] - g0] - s;
+            if (denom > eps) pmc[k] += s / denom;
+        }
+    }
+    lastFrame = {};
+    // The global alignment A of each pair of tracks, in place of PMC.
+    std::vector<double>& align = pmc;
+    for (std::size_t k = 0; k < align.size(); ++k)
+        align[k] = align[k] / (gc[ids.gt(k)] + rc[ids.res(k)] - align[k]);
+
+    // Pass 2: each frame's best assignment by A * S, thresholded at every
+    // alpha.
+    double threshold[kA];
+    for (std::size_t a = 0; a < kA; ++a) threshold[a] = hotaAlpha(a) - eps;
+    std::vector<std::size_t> slot(ids.size(), kNone), matched;
+    std::vector<double> mc;  // kA counts for each pair of tracks ever matched
+    std::vector<std::size_t> slotPair;
+    double TP[kA] = {}, loc[kA] = {};
+    FrameAssignment frame;
+    const auto weight = [&](std::size_t p) { return align[idPair[p]] * f.pairSim[p]; };
+    for (std::size_t t = 0; t < F; ++t) {
+        frame.solve(f, t, weight, matched);
+        double frameLoc[kA] = {};
+        for (std::size_t p : matched) {
+            const double s = f.pairSim[p];
+            std::size_t& k = slot[idPair[p]];
+            for (std::size_t a = 0; a < kA && s >= threshold[a]; ++a) {
+                if (k == kNone) {
+                    k = slotPair.size();
+                    slotPair.push_back(idPair[p]);
+                    mc.resize(mc.size() + kA, 0.0);
+                }
+                TP[a] += 1.0;
+                frameLoc[a] += s;
+                mc[k * kA + a] += 1.0;
+            }
+        }
+        for (std::size_t a = 0; a < kA; ++a) loc[a] += frameLoc[a];
+    }
+
+    double assA[kA] = {}, assRe[kA] = {}, assPr[kA] = {};
+    for (std::size_t k = 0; k < slotPair.size(); ++k) {
+        const double g = gc[ids.gt(slotPair[k])], r = rc[ids.res(slotPair[k])];
+        for (std::size_t a = 0; a < kA; ++a) {
+            const double m = mc[k * kA + a];
+            assA[a] += m * (m / std::max(1.0, g + r - m));
+            assRe[a] += m * (m / std::max(1.0, g));
+            assPr[a] += m * (m / std::max(1.0, r));
+        }
+    }
+    for (std::size_t a = 0; a < kA; ++a) {
+        out.TP[a] = TP[a];
+        out.FN[a] = G - TP[a];
+        out.FP[a] = R - TP[a];
+        out.AssA[a] = assA[a] / std::max(1.0, TP[a]);
+        out.AssRe[a] = assRe[a] / std::max(1.0, TP[a]);
+        out.AssPr[a] = assPr[a] / std::max(1.0, TP[a]);
+        out.LocA[a] = std::max(1e-10, loc[a]) / std::max(1e-10, TP[a]);
+    }
+    return Status::kOk;
+}
+
+double mean(const double (&v)[kA]) {
+    double s = 0.0;
+    for (double x : v) s += x;
+    return s / static_cast<double>(kA);
+}
+
+}  // namespace
+
+double hotaAlpha(std::size_t k) { return 0.05 + static_cast<double>(k) * 0.05; }
+
+Status hotaCount(const SimilarityFrames& frames, HotaCounts& out) {
+    try {
+        return count(frames, out);
+    } catch (const std::bad_alloc&) {
+        return Status::kNoMemory;
+    } catch (const std::length_error&) {
+        return Status::kNoMemory;
+    }
+}
+
+HotaMetrics hotaMetrics(const HotaCounts* seqs, std::size_t n) {
+    HotaMetrics m{};
+    HotaCurve& c = m.perAlpha;
+    for (std::size_t a = 0; a < kA; ++a) {
+        double TP = 0.0, FN = 0.0, FP = 0.0, assA = 0.0, assRe = 0.0, assPr = 0.0, loc = 0.0;
+        for (std::size_t s = 0; s < n; ++s) {
+            const HotaCounts& q = seqs[s];
+            TP += q.TP[a];
+            FN += q.FN[a];
+            FP += q.FP[a];
+            assA += q.AssA[a] * q.TP[a];
+            assRe += q.AssRe[a] * q.TP[a];
+            assPr += q.AssPr[a] * q.TP[a];
+            loc += q.LocA[a] * q.TP[a];
+        }
+        if (n == 1) {
+            c.AssA[a] = seqs[0].AssA[a];
+            c.AssRe[a] = seqs[0].AssRe[a];
+            c.AssPr[a] = seqs[0].AssPr[a];
+            c.LocA[a] = seqs[0].LocA[a];
+        } else {
+            const double w = std::max(1e-10, TP);
+            c.AssA[a] = assA / w;
+            c.AssRe[a] = assRe / w;
+            c.AssPr[a] = assPr / w;
+            c.LocA[a] = std::max(1e-10, loc) / w;
+        }
+        c.DetRe[a] = TP / std::max(1.0, TP + FN);
+        c.DetPr[a] = TP / std::max(1.0, TP + FP);
+        c.DetA[a] = TP / std::max(1.0, TP + FN + FP);
+        c.HOTA[a] = std::sqrt(c.DetA[a] * c.AssA[a]);
+        c.OWTA[a] = std::sqrt(c.DetRe[a] * c.AssA[a]);
+    }
+    m.HOTA = mean(c.HOTA);
+    m.DetA = mean(c.DetA);
+    m.AssA = mean(c.AssA);
+    m.DetRe = mean(c.DetRe);
+    m.DetPr = mean(c.DetPr);
+    m.AssRe = mean(c.AssRe);
+    m.AssPr = mean(c.AssPr);
+    m.LocA = mean(c.LocA);
+    m.OWTA = mean(c.OWTA);
+    m.HOTA0 = c.HOTA[0];
+    m.LocA0 = c.LocA[0];
+    m.HOTALocA0 = m.HOTA0 * m.LocA0;
+    return m;
+}
+
+}  // namespace mttk
