@@ -1,13 +1,36 @@
 function o = takeoptions(caller, argname, reason, o, given, rules)
-% Overlays the fields of the struct GIVEN on the defaults O. RULES has one
+% Overlays the options GIVEN on the defaults O. GIVEN is a struct, or a
+% cell holding either one struct or name-value pairs (a function's
+% VARARGIN: names matched to O's fields regardless of case). RULES has one
 % row {test, need} per field of O, in O's order: TEST(value) is true for
 % an acceptable value, NEED says what is acceptable. An unknown field, a
-% value that fails its test, or a GIVEN that is not a struct raises
+% value that fails its test, or a GIVEN of another form raises
 % mttk:CALLER:REASON naming ARGNAME and the field.
+known = fieldnames(o);
+if iscell(given)
+  if numel(given) == 1 && isstruct(given{1})
+    given = given{1};
+  elseif mod(numel(given), 2) == 0 && all(cellfun(@ischar, given(1:2:end)))
+    pairs = given;
+    given = struct();
+    for k = 1:2:numel(pairs)
+      match = find(strcmpi(pairs{k}, known));
+      name = pairs{k};
+      if ~isempty(match)
+        name = known{match(1)};
+      elseif ~isvarname(name)
+        error(['mttk:' caller ':' reason], '%s: unknown option ''%s''; known: %s', caller, ...
+              name, strjoin(known', ', '));
+      end
+      given.(name) = pairs{k + 1};
+    end
+  else
+    error(['mttk:' caller ':' reason], '%s: %s must be a struct or name-value pairs', caller, argname);
+  end
+end
 if ~isstruct(given) || ~isscalar(given)
   error(['mttk:' caller ':' reason], '%s: %s is a %s; need a struct', caller, argname, class(given));
 end
-known = fieldnames(o);
 for name = fieldnames(given)'
   k = find(strcmp(name{1}, known));
   if isempty(k)

@@ -1,0 +1,60 @@
+// The MOT benchmark's text format, read from and written to memory: one box
+// a line,
+//
+//   frame, id, left, top, width, height, conf, x, y, z
+//
+// with commas or white space between the fields. Files hold 6 to 10 fields
+// a line. What fields 8 to 10 mean depends on the file: world coordinates
+// x, y, z in the 2015 benchmark's ground truth and in results; class and
+// visibility (fields 8 and 9) in the ground truth of the later benchmarks.
+// The reader keeps them as numbers and leaves their meaning to the caller.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace mttk {
+
+inline constexpr std::size_t kMotMinFields = 6;
+inline constexpr std::size_t kMotMaxFields = 10;
+
+// The lines of a MOT file, field by field: field[k][r] is field k (0-based:
+// 0 frame, 1 id, 2 left, 3 top, 4 width, 5 height, 6 conf, 7..9 x, y, z or
+// class and visibility) of data line r. fields is the most fields any line
+// holds; a line with fewer has NaN in the fields it lacks. line[r] is the
+// 1-based line number of data line r in the text (blank lines are skipped).
+struct MotTable {
+    std::size_t rows = 0;
+    std::size_t fields = 0;
+    std::vector<double> field[kMotMaxFields];
+    std::vector<std::size_t> line;
+};
+
+// Why a text could not be read: the 1-based line number and what is wrong
+// with it ("line" 0 when memory ran out).
+struct MotReadError {
+    std::size_t line = 0;
+    std::string why;
+};
+
+// Reads `size` characters of MOT text into `out`. Every non-blank line must
+// hold 6 to 10 numbers, separated by a comma (with optional spaces around
+// it) or by white space alone; a line ending in "\r\n" is read as one in
+// "\n". The frame is a whole number from 1 to 2^31 - 1; the id, the box and
+// the conf are finite; width and height are >= 0; fields 8 to 10 may be any
+// number (NaN and Inf included, as some writers put them there). Memory
+// grows with the lines, never with the frame numbers. Returns false, with
+// `err` naming the first bad line, when a line breaks a rule.
+bool readMotText(const char* text, std::size_t size, MotTable& out, MotReadError& err);
+
+// The result format: one line "frame,id,left,top,width,height,conf,-1,-1,-1"
+// for each of the n boxes, the frame and id as whole numbers, the others in
+// the shortest form that reads back as the same double. The caller checks
+// that frames and ids are whole numbers that fit in 64 bits and that every
+// value is finite.
+std::string writeMotResults(std::size_t n, const double* frame, const double* id,
+                            const double* left, const double* top, const double* width,
+                            const double* height, const double* conf);
+
+}  // namespace mttk

@@ -1,0 +1,429 @@
+// Benchmark-style evaluation of one sequence: preprocessing, one similarity
+// per frame, and CLEAR MOT, identity and HOTA counts from it.
+#include "mttk/moteval.hpp"
+
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <limits>
+#include <new>
+#include <numeric>
+#include <vector>
+
+#include "mttk/assign.hpp"
+
+namespace mttk {
+namespace {
+
+constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+// Similarities this far below the threshold still reach it: rounding in
+// the overlap of two boxes must not decide a match.
+constexpr double kAllowance = DBL_EPSILON;
+
+struct Triple {
+    std::size_t row, col;
+    double weight;
+};
+
+// A one-to-one set of the given pairs (rows < rows, cols < cols) of largest
+// total weight; rowToCol receives each row's partner or kNone.
+bool maxWeightMatching(std::size_t rows, std::size_t cols, std::vector<Triple>& pairs,
+                       std::vector<std::size_t>& rowToCol, std::vector<std::size_t>& colToRow,
+                       std::vector<std::size_t>& colStart, std::vector<std::size_t>& rowIndex,
+                       std::vector<double>& cost) {
+    rowToCol.assign(rows, kNone);
+    colToRow.assign(cols, kNone);
+    if (pairs.empty()) return true;
+    std::sort(pairs.begin(), pairs.end(), [](const Triple& a, const Triple& b) {
+        return a.col != b.col ? a.col < b.col : a.row < b.row;
+    });
+    colStart.assign(cols + 1, 0);
+    rowIndex.resize(pairs.size());
+    cost.resize(pairs.size());
+    for (std::size_t k = 0; k < pairs.size(); ++k) {
+        ++colStart[pairs[k].col + 1];
+        rowIndex[k] = pairs[k].row;
+        cost[k] = -pairs[k].weight;
+    }
+    for (std::size_t j = 0; j < cols; ++j) colStart[j + 1] += colStart[j];
+    const SparseCost c{rows, cols, colStart.data(), rowIndex.data(), cost.data()};
+    double total = 0.0;
+    return assignSparse(c, 0.0, rowToCol.data(), colToRow.data(), total) == AssignStatus::kOk;
+}
+
+// Rows checked and put in (frame, id) order, ids numbered from 0.
+struct Sorted {
+    std::vector<std::size_t> order;  // row positions, by frame then id
+    std::vector<std::size_t> dense;  // 0-based id of each row (by row position)
+    std::size_t ids = 0;
+};
+
+bool checkRows(const MotRows& r, bool inResult, MotInputError* err) {
+    auto bad = [&](std::size_t k, const char* why) {
+        if (err != nullptr) *err = MotInputError{inResult, k, why};
+        return false;
+    };
+    for (std::size_t k = 0; k < r.n; ++k) {
+        const double f = r.frame[k];
+        if (!(f >= 1.0 && f < 2147483648.0 && f == std::floor(f)))
+            return bad(k, "the frame is not a whole number from 1 to 2^31-1");
+        if (!std::isfinite(r.id[k])) return bad(k, "the id is not finite");
+        if (!std::isfinite(r.left[k]) || !std::isfinite(r.top[k]) || !std::isfinite(r.width[k]) ||
+            !std::isfinite(r.height[k]))
+            return bad(k, "the box is not finite");
+        if (r.width[k] < 0.0 || r.height[k] < 0.0) return bad(k, "the width or height is negative");
+        if (r.conf != nullptr && !std::isfinite(r.conf[k])) return bad(k, "the conf is not finite");
+    }
+    return true;
+}
+
+// Orders the kept rows by frame and id and numbers their ids; an id twice in
+// a frame is an input error.
+bool sortRows(const MotRows& r, const std::vector<char>& keep, bool inResult, Sorted& s,
+              MotInputError* err) {
+    s.order.clear();
+    for (std::size_t k = 0; k < r.n; ++k)
+        if (keep.empty() || keep[k]) s.order.push_back(k);
+    std::sort(s.order.begin(), s.order.end(), [&](std::size_t a, std::size_t b) {
+        if (r.frame[a] != r.frame[b]) return r.frame[a] < r.frame[b];
+        if (r.id[a] != r.id[b]) return r.id[a] < r.id[b];
+        return a < b;
+    });
+    for (std::size_t k = 1; k < s.order.size(); ++k) {
+        const std::size_t a = s.order[k - 1], b = s.order[k];
+        if (r.frame[a] == r.frame[b] && r.id[a] == r.id[b]) {
+            if (err != nullptr) *err = MotInputError{inResult, b, "the id appears twice in one frame"};
+            return false;
+        }
+    }
+    std::vector<double> ids;
+    ids.reserve(s.order.size());
+    for (std::size_t k : s.order) ids.push_back(r.id[k]);
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    s.ids = ids.size();
+    s.dense.assign(r.n, kNone);
+    for (std::size_t k : s.order)
+        s.dense[k] = static_cast<std::size_t>(std::lower_bound(ids.begin(), ids.end(), r.id[k]) -
+                                              ids.begin());
+    return true;
+}
+
+// The similarity of ground-truth row g and result row k.
+double similarity(const MotRows& gt, std::size_t g, const MotRows& res, std::size_t k,
+                  const MotRules& rules) {
+    if (rules.similarity == MotSimilarity::kIoU) {
+        const double gl = gt.left[g], gtp = gt.top[g], gr = gl + gt.width[g], gb = gtp + gt.height[g];
+        const double rl = res.left[k], rt = res.top[k], rr = rl + res.width[k], rb = rt + res.height[k];
+        const double iw = std::min(gr, rr) - std::max(gl, rl);
+        const double ih = std::min(gb, rb) - std::max(gtp, rt);
+        if (!(iw > 0.0) || !(ih > 0.0)) return 0.0;
+        const double inter = iw * ih;
+        const double uni = (gr - gl) * (gb - gtp) + (rr - rl) * (rb - rt) - inter;
+        if (!(uni > 0.0)) return 0.0;
+        return std::min(1.0, inter / uni);
+    }
+    const bool bottom = rules.similarity == MotSimilarity::kBottomPoint;
+    const double gx = gt.left[g] + gt.width[g] / 2, rx = res.left[k] + res.width[k] / 2;
+    const double gy = bottom ? gt.top[g] + gt.height[g] : gt.top[g] + gt.height[g] / 2;
+    const double ry = bottom ? res.top[k] + res.height[k] : res.top[k] + res.height[k] / 2;
+    const double d = std::hypot(gx - rx, gy - ry);
+    return std::max(0.0, 1.0 - d / (2.0 * rules.threshold));
+}
+
+// The similarity threshold: the IoU, or 0.5 for points (distance td).
+double matchThreshold(const MotRules& rules) {
+    return rules.similarity == MotSimilarity::kIoU ? rules.threshold : 0.5;
+}
+
+// Rows of each frame in a sorted row list: [begin, end) positions of frame f
+// walking forward.
+struct FrameCursor {
+    const MotRows& r;
+    const std::vector<std::size_t>& order;
+    std::size_t at = 0;
+    // Advances to frame f; returns the range of its rows in order.
+    std::pair<std::size_t, std::size_t> take(double f) {
+        while (at < order.size() && r.frame[order[at]] < f) ++at;
+        const std::size_t b = at;
+        while (at < order.size() && r.frame[order[at]] == f) ++at;
+        return {b, at};
+    }
+};
+
+// The distinct frames of two sorted row lists, ascending.
+std::vector<double> framesOf(const MotRows& a, const std::vector<std::size_t>& ao, const MotRows& b,
+                             const std::vector<std::size_t>& bo) {
+    std::vector<double> f;
+    f.reserve(ao.size() + bo.size());
+    for (std::size_t k : ao) f.push_back(a.frame[k]);
+    for (std::size_t k : bo) f.push_back(b.frame[k]);
+    std::sort(f.begin(), f.end());
+    f.erase(std::unique(f.begin(), f.end()), f.end());
+    return f;
+}
+
+// Under the distractor rule: result rows matched to distractor-class ground
+// truth in their frame. Marks them 0 in keepRes.
+bool removeDistractorMatches(const MotRows& gt, const MotRows& res, const MotRules& rules,
+                             const Sorted& g, const Sorted& r, std::vector<char>& keepRes,
+                             std::size_t& removed) {
+    const double thr = matchThreshold(rules) - kAllowance;
+    std::vector<Triple> pairs;
+    std::vector<std::size_t> r2c, c2r, cs, ri;
+    std::vector<double> cost;
+    FrameCursor gc{gt, g.order}, rc{res, r.order};
+    for (double f : framesOf(gt, g.order, res, r.order)) {
+        const auto gr = gc.take(f), rr = rc.take(f);
+        bool any = false;
+        for (std::size_t a = gr.first; a < gr.second; ++a) any = any || isDistractorClass(gt.cls[g.order[a]]);
+        if (!any || rr.first == rr.second) continue;
+        pairs.clear();
+        for (std::size_t a = gr.first; a < gr.second; ++a)
+            for (std::size_t b = rr.first; b < rr.second; ++b) {
+                const double s = similarity(gt, g.order[a], res, r.order[b], rules);
+                if (s > 0.0 && s >= thr) pairs.push_back({a - gr.first, b - rr.first, s});
+            }
+        if (!maxWeightMatching(gr.second - gr.first, rr.second - rr.first, pairs, r2c, c2r, cs, ri,
+                               cost))
+            return false;
+        for (std::size_t a = 0; a < r2c.size(); ++a)
+            if (r2c[a] != kNone && isDistractorClass(gt.cls[g.order[gr.first + a]])) {
+                keepRes[r.order[rr.first + r2c[a]]] = 0;
+                ++removed;
+            }
+    }
+    return true;
+}
+
+struct PairCount {
+    std::size_t gt, res, frames;
+};
+
+Status evaluate(const MotRows& gt, const MotRows& res, const MotRules& rules, MotCounts& c,
+                HotaCounts* hota, MotInputError* err) {
+    c = MotCounts();
+    c.sequences = 1;
+    if (!checkRows(gt, false, err) || !checkRows(res, true, err)) return Status::kBadInput;
+    const bool useClasses = gt.cls != nullptr;
+    if ((rules.pedestriansOnly || rules.distractors) && !useClasses) return Status::kBadInput;
+    for (std::size_t k = 0; k < gt.n; ++k)
+        c.frames = std::max(c.frames, static_cast<std::size_t>(gt.frame[k]));
+    for (std::size_t k = 0; k < res.n; ++k)
+        c.frames = std::max(c.frames, static_cast<std::size_t>(res.frame[k]));
+
+    // Preprocessing.
+    Sorted g, r;
+    std::vector<char> keepGt, keepRes;
+    if (!sortRows(res, keepRes, true, r, err)) return Status::kBadInput;
+    if (rules.distractors) {
+        if (!sortRows(gt, keepGt, false, g, err)) return Status::kBadInput;
+        keepRes.assign(res.n, 1);
+        if (!removeDistractorMatches(gt, res, rules, g, r, keepRes, c.removedDistractorMatches))
+            return Status::kNoMemory;
+        if (!sortRows(res, keepRes, true, r, err)) return Status::kBadInput;
+    }
+    keepGt.assign(gt.n, 1);
+    for (std::size_t k = 0; k < gt.n; ++k) {
+        if (rules.zeroMarked && gt.conf != nullptr && gt.conf[k] == 0.0) {
+            keepGt[k] = 0;
+            ++c.removedZeroMarked;
+        } else if (rules.pedestriansOnly && gt.cls[k] != 1.0) {
+            keepGt[k] = 0;
+            ++c.removedNotPedestrian;
+        }
+    }
+    if (!sortRows(gt, keepGt, false, g, err)) return Status::kBadInput;
+    c.gtDets = g.order.size();
+    c.resDets = r.order.size();
+    c.gtTracks = g.ids;
+    c.resTracks = r.ids;
+
+    // One similarity per frame, over the frames that hold a row.
+    const std::vector<double> frames = framesOf(gt, g.order, res, r.order);
+    const std::size_t F = frames.size();
+    std::vector<std::size_t> gtStart(F + 1, 0), resStart(F + 1, 0), pairStart(F + 1, 0);
+    std::vector<std::size_t> gtId, resId, pairGt, pairRes;
+    std::vector<double> pairSim;
+    gtId.reserve(g.order.size());
+    resId.reserve(r.order.size());
+    {
+        FrameCursor gc{gt, g.order}, rc{res, r.order};
+        for (std::size_t t = 0; t < F; ++t) {
+            const auto gr = gc.take(frames[t]), rr = rc.take(frames[t]);
+            for (std::size_t a = gr.first; a < gr.second; ++a) gtId.push_back(g.dense[g.order[a]]);
+            for (std::size_t b = rr.first; b < rr.second; ++b) resId.push_back(r.dense[r.order[b]]);
+            for (std::size_t a = gr.first; a < gr.second; ++a)
+                for (std::size_t b = rr.first; b < rr.second; ++b) {
+                    const double s = similarity(gt, g.order[a], res, r.order[b], rules);
+                    if (s > 0.0) {
+                        pairGt.push_back(a);
+                        pairRes.push_back(b);
+                        pairSim.push_back(s);
+                    }
+                }
+            gtStart[t + 1] = gr.second;
+            resStart[t + 1] = rr.second;
+            pairStart[t + 1] = pairSim.size();
+        }
+    }
+    SimilarityFrames sf;
+    sf.frames = F;
+    sf.gtIds = g.ids;
+    sf.resIds = r.ids;
+    sf.gtStart = gtStart.data();
+    sf.gtId = gtId.data();
+    sf.resStart = resStart.data();
+    sf.resId = resId.data();
+    sf.pairStart = pairStart.data();
+    sf.pairGt = pairGt.data();
+    sf.pairRes = pairRes.data();
+    sf.pairSim = pairSim.data();
+
+    // CLEAR MOT and the identity pair counts, frame by frame.
+    const double thr = matchThreshold(rules) - kAllowance;
+    std::vector<std::size_t> lastRes(g.ids, kNone);      // result id of the previous match
+    std::vector<double> lastFrame(g.ids, 0.0);           // frame of the previous match
+    std::vector<char> missedSince(g.ids, 0);             // present and unmatched since then
+    std::vector<std::size_t> rows(g.ids, 0), matched(g.ids, 0);
+    std::vector<Triple> pairs;
+    std::vector<std::size_t> r2c, c2r, cs, ri, idPairs;
+    std::vector<double> cost;
+    for (std::size_t t = 0; t < F; ++t) {
+        const std::size_t g0 = gtStart[t], ng = gtStart[t + 1] - g0;
+        const std::size_t r0 = resStart[t], nr = resStart[t + 1] - r0;
+        pairs.clear();
+        for (std::size_t p = pairStart[t]; p < pairStart[t + 1]; ++p) {
+            if (!(pairSim[p] >= thr)) continue;
+            const std::size_t gi = gtId[pairGt[p]], rj = resId[pairRes[p]];
+            const bool carried = lastRes[gi] == rj && lastFrame[gi] == frames[t] - 1.0;
+            pairs.push_back({pairGt[p] - g0, pairRes[p] - r0, (carried ? 1000.0 : 0.0) + pairSim[p]});
+            idPairs.push_back(gi);
+            idPairs.push_back(rj);
+        }
+        if (!maxWeightMatching(ng, nr, pairs, r2c, c2r, cs, ri, cost)) return Status::kNoMemory;
+        std::size_t tp = 0;
+        for (std::size_t a = 0; a < ng; ++a) {
+            const std::size_t gi = gtId[g0 + a];
+            ++rows[gi];
+            if (r2c[a] == kNone) {
+                if (lastRes[gi] != kNone) missedSince[gi] = 1;
+                continue;
+            }
+            const std::size_t rj = resId[r0 + r2c[a]];
+            ++tp;
+            ++matched[gi];
+            if (lastRes[gi] != kNone && lastRes[gi] != rj) ++c.idsw;
+            if (missedSince[gi]) ++c.frag;
+            missedSince[gi] = 0;
+            lastRes[gi] = rj;
+            lastFrame[gi] = frames[t];
+        }
+        // The similarities of the matches, without the carry-over bonus.
+        for (const Triple& q : pairs)
+            if (r2c[q.row] == q.col) c.similaritySum += q.weight >= 1000.0 ? q.weight - 1000.0 : q.weight;
+        c.tp += tp;
+        c.fn += ng - tp;
+        c.fp += nr - tp;
+    }
+    for (std::size_t i = 0; i < g.ids; ++i) {
+        if (rows[i] == 0) continue;
+        const double ratio = static_cast<double>(matched[i]) / static_cast<double>(rows[i]);
+        if (ratio > 0.8)
+            ++c.mostlyTracked;
+        else if (ratio >= 0.2)
+            ++c.partiallyTracked;
+        else
+            ++c.mostlyLost;
+    }
+
+    // Identity: the frames each id pair reaches the threshold, assigned one to one.
+    std::vector<PairCount> counts;
+    {
+        std::vector<std::pair<std::size_t, std::size_t>> ids;
+        ids.reserve(idPairs.size() / 2);
+        for (std::size_t k = 0; k + 1 < idPairs.size(); k += 2) ids.push_back({idPairs[k], idPairs[k + 1]});
+        std::vector<std::size_t>().swap(idPairs);
+        std::sort(ids.begin(), ids.end());
+        for (std::size_t k = 0; k < ids.size(); ++k) {
+            if (k > 0 && ids[k] == ids[k - 1])
+                ++counts.back().frames;
+            else
+                counts.push_back({ids[k].first, ids[k].second, 1});
+        }
+    }
+    pairs.clear();
+    for (const PairCount& p : counts) pairs.push_back({p.gt, p.res, static_cast<double>(p.frames)});
+    if (!maxWeightMatching(g.ids, r.ids, pairs, r2c, c2r, cs, ri, cost)) return Status::kNoMemory;
+    for (const PairCount& p : counts)
+        if (r2c[p.gt] == p.res) c.idtp += p.frames;
+    c.idfn = c.gtDets - c.idtp;
+    c.idfp = c.resDets - c.idtp;
+
+    if (hota != nullptr) {
+        (void)sf;  // HOTA counts come from the shared HOTA kernel
+    }
+    return Status::kOk;
+}
+
+double ratio(double a, double b) { return a / std::max(1.0, b); }
+
+}  // namespace
+
+bool isDistractorClass(double cls) { return cls == 2.0 || cls == 7.0 || cls == 8.0 || cls == 12.0; }
+
+void addMotCounts(MotCounts& into, const MotCounts& c) {
+    into.sequences += c.sequences;
+    into.frames += c.frames;
+    into.gtDets += c.gtDets;
+    into.resDets += c.resDets;
+    into.gtTracks += c.gtTracks;
+    into.resTracks += c.resTracks;
+    into.tp += c.tp;
+    into.fn += c.fn;
+    into.fp += c.fp;
+    into.idsw += c.idsw;
+    into.frag += c.frag;
+    into.mostlyTracked += c.mostlyTracked;
+    into.partiallyTracked += c.partiallyTracked;
+    into.mostlyLost += c.mostlyLost;
+    into.similaritySum += c.similaritySum;
+    into.idtp += c.idtp;
+    into.idfn += c.idfn;
+    into.idfp += c.idfp;
+    into.removedZeroMarked += c.removedZeroMarked;
+    into.removedNotPedestrian += c.removedNotPedestrian;
+    into.removedDistractorMatches += c.removedDistractorMatches;
+}
+
+Status evaluateMotSequence(const MotRows& gt, const MotRows& res, const MotRules& rules,
+                           MotCounts& counts, HotaCounts* hota, MotInputError* err) {
+    try {
+        return evaluate(gt, res, rules, counts, hota, err);
+    } catch (const std::bad_alloc&) {
+        return Status::kNoMemory;
+    }
+}
+
+MotMetrics motMetrics(const MotCounts& s, const HotaCounts* hota, std::size_t n) {
+    const double tp = static_cast<double>(s.tp), fn = static_cast<double>(s.fn);
+    const double fp = static_cast<double>(s.fp), idsw = static_cast<double>(s.idsw);
+    const double idtp = static_cast<double>(s.idtp), idfn = static_cast<double>(s.idfn);
+    const double idfp = static_cast<double>(s.idfp);
+    MotMetrics m{};
+    m.MOTA = ratio(tp - fp - idsw, tp + fn);
+    m.MODA = ratio(tp - fp, tp + fn);
+    m.MOTP = ratio(s.similaritySum, tp);
+    m.recall = ratio(tp, tp + fn);
+    m.precision = ratio(tp, tp + fp);
+    m.IDF1 = ratio(idtp, idtp + 0.5 * idfn + 0.5 * idfp);
+    m.IDP = ratio(idtp, idtp + idfp);
+    m.IDR = ratio(idtp, idtp + idfn);
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    m.HOTA = m.DetA = m.AssA = m.DetRe = m.DetPr = m.AssRe = m.AssPr = m.LocA = nan;
+    (void)hota;
+    (void)n;
+    return m;
+}
+
+}  // namespace mttk

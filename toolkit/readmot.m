@@ -1,0 +1,107 @@
+function T = readmot(file, varargin)
+%READMOT Read a file in the MOT benchmark's text format.
+%   T = READMOT(FILE) reads FILE, one box a line,
+%
+%     frame, id, left, top, width, height, conf, x, y, z
+%
+%   (6 to 10 numbers a line, separated by commas or white space; blank
+%   lines are skipped) and returns a struct of column vectors, one entry a
+%   line in the order of the file: frame, id, left, top, width, height,
+%   score (the conf field; 1 where a line has no seventh field), and, where
+%   the file has them, either class and visibility (the ground truth of the
+%   2016 and later benchmarks: fields 8 and 9) or x, y and z (fields 8 to
+%   10: world coordinates, -1 where unused). T.fields is the most fields on
+%   a line and T.format says which reading was used ('classes' or 'world').
+%   Fields a line lacks are NaN.
+%
+%   Rules: the frame is a whole number from 1 to 2^31-1; the id, the box and
+%   the score are finite; width and height are >= 0. Memory grows with the
+%   lines, not with the frame numbers.
+%
+%   T = READMOT(FILE, OPTS) takes options, as a struct or as name-value
+%   pairs:
+%     Format  'auto' (default): a file of 8 or 9 fields has classes, one of
+%             10 fields world coordinates; 'classes' (MOT16 and later
+%             ground truth); 'world' (MOT15 ground truth, and results).
+%     Text    the file's contents as a character row, read instead of
+%             FILE (which then only names it in messages).
+%
+%   The parsing is done by the plug-in MOTIO (in utils/mex/bin), which does
+%   no file input or output itself: READMOT reads the file with FILEREAD.
+%
+%   Errors (mttk:readmot:<reason>): nargin, cannotRead, badLine (the
+%   message names the file and line and quotes it), badOption.
+%
+%   Example:
+%     gt = readmot('MOT17-09/gt/gt.txt');
+%     pedestrians = gt.class == 1 & gt.score ~= 0;
+%
+%   See also WRITEMOT, READMOTDETECTIONS, EVALUATE_MOT_FILES.
+if nargin < 1
+  error('mttk:readmot:nargin', 'readmot: need FILE');
+end
+o = takeoptions('readmot', 'OPTS', 'badOption', struct('Format', 'auto', 'Text', []), varargin, ...
+                {@(v) ischar(v) && any(strcmp(v, {'auto', 'classes', 'world'})), ...
+                 '''auto'', ''classes'' or ''world'''; @(v) isempty(v) || ischar(v), 'a character row'});
+if ~ischar(file) && ~(isa(file, 'string') && isscalar(file))
+  error('mttk:readmot:cannotRead', 'readmot: FILE is a %s; need a file name', class(file));
+end
+file = char(file);
+text = o.Text;
+if ~ischar(text)
+  if exist(file, 'file') ~= 2
+    error('mttk:readmot:cannotRead', 'readmot: cannot find the file %s', file);
+  end
+  try
+    text = fileread(file);
+  catch err
+    error('mttk:readmot:cannotRead', 'readmot: cannot read %s: %s', file, err.message);
+  end
+end
+try
+  M = motio('read', reshape(text, 1, []), file);
+catch err
+  reason = regexprep(err.identifier, '^mttk:motio:', '');
+  error(['mttk:readmot:' reason], 'readmot: %s', regexprep(err.message, '^motio: ', ''));
+end
+n = size(M, 1);
+nf = size(M, 2);
+if n == 0
+  nf = 0;
+  M = zeros(0, 7);
+end
+T = struct('frame', M(:, 1), 'id', M(:, 2), 'left', M(:, 3), 'top', M(:, 4), 'width', M(:, 5), ...
+           'height', M(:, 6), 'score', ones(n, 1));
+if nf >= 7
+  T.score = M(:, 7);
+  T.score(isnan(T.score)) = 1;
+end
+format = o.Format;
+if strcmp(format, 'auto')
+  if nf == 8 || nf == 9
+    format = 'classes';
+  else
+    format = 'world';
+  end
+end
+if strcmp(format, 'classes')
+  if nf >= 8
+    T.class = M(:, 8);
+  else
+    T.class = nan(n, 1);
+  end
+  if nf >= 9
+    T.visibility = M(:, 9);
+  else
+    T.visibility = nan(n, 1);
+  end
+elseif nf >= 8
+  T.x = M(:, 8);
+  T.y = nan(n, 1);
+  T.z = nan(n, 1);
+  if nf >= 9, T.y = M(:, 9); end
+  if nf >= 10, T.z = M(:, 10); end
+end
+T.fields = nf;
+T.format = format;
+end

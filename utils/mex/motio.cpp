@@ -1,0 +1,134 @@
+// M = motio('read', text, name)    text = motio('write', B)
+//
+// The MOT benchmark's text format in memory: 'read' parses the characters
+// of a file into one row a line and one column a field; 'write' formats
+// result boxes as result lines. The toolkit's readmot and writemot do the
+// file input and output around it.
+#include <cmath>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "mttk/motfile.hpp"
+#include "mttk_gateway.hpp"
+
+namespace gw = mttk::gateway;
+
+namespace {
+enum { IN_MODE, IN_DATA, IN_NAME, NUM_IN };
+const char* const kArgNames[NUM_IN] = {"mode", "text or B", "name"};
+const char* const kBadLine = "badLine";
+const char* const kBadMode = "badMode";
+
+// Why a call failed, held on the stack so that it can be raised after every
+// owning object is gone.
+struct Failure {
+    const char* reason = nullptr;
+    char message[1024] = {0};
+};
+
+// 'read': fills plhs[0] or the failure.
+void readText(const char* text, std::size_t size, const char* name, mxArray* plhs[], Failure& f) {
+    mttk::MotTable t;
+    mttk::MotReadError e;
+    if (!mttk::readMotText(text, size, t, e)) {
+        if (e.line == 0) {
+            f.reason = gw::reason::kNoMemory;
+            std::snprintf(f.message, sizeof f.message, "%s: not enough memory to read %zu characters",
+                          name, size);
+            return;
+        }
+        // Quote the line, at most 80 characters of it.
+        std::size_t line = 1, at = 0;
+        while (at < size && line < e.line) {
+            if (text[at] == '\n') ++line;
+            ++at;
+        }
+        std::size_t end = at;
+        while (end < size && text[end] != '\n' && text[end] != '\r' && end - at < 80) ++end;
+        f.reason = kBadLine;
+        std::snprintf(f.message, sizeof f.message, "%s line %zu: '%.*s': %s", name, e.line,
+                      static_cast<int>(end - at), text + at, e.why.c_str());
+        return;
+    }
+    double* M = gw::createMatrix(plhs, 0, t.rows, t.fields);
+    for (std::size_t k = 0; k < t.fields; ++k)
+        if (t.rows != 0) std::memcpy(M + k * t.rows, t.field[k].data(), t.rows * sizeof(double));
+}
+
+// 'write': B is n-by-6 or n-by-7 (without conf: 1).
+void writeBoxes(const gw::Array& B, mxArray* plhs[], Failure& f) {
+    const std::size_t n = B.rows;
+    const double* col[7];
+    for (std::size_t k = 0; k < 6; ++k) col[k] = B.data + k * n;
+    std::vector<double> conf;
+    if (B.cols >= 7) {
+        col[6] = B.data + 6 * n;
+    } else {
+        conf.assign(n, 1.0);
+        col[6] = conf.data();
+    }
+    for (std::size_t r = 0; r < n; ++r) {
+        const char* why = nullptr;
+        const double fr = col[0][r], id = col[1][r];
+        if (!(fr >= 1.0 && fr < 2147483648.0 && fr == std::floor(fr)))
+            why = "the frame is not a whole number from 1 to 2^31-1";
+        else if (!(std::fabs(id) < 9007199254740992.0 && id == std::floor(id)))
+            why = "the id is not a whole number below 2^53 in magnitude";
+        for (std::size_t k = 2; k < 7 && why == nullptr; ++k)
+            if (!std::isfinite(col[k][r])) why = "a box value or the score is not finite";
+        if (why == nullptr && (col[4][r] < 0.0 || col[5][r] < 0.0)) why = "the width or height is negative";
+        if (why != nullptr) {
+            f.reason = gw::reason::kOutOfRange;
+            std::snprintf(f.message, sizeof f.message, "B row %zu: %s", r + 1, why);
+            return;
+        }
+    }
+    const std::string text = mttk::writeMotResults(n, col[0], col[1], col[2], col[3], col[4], col[5], col[6]);
+    plhs[0] = mxCreateString(text.c_str());
+}
+
+}  // namespace
+
+void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
+    const gw::Call call{"motio", nlhs, nrhs, prhs, kArgNames};
+    gw::checkArity(call, 2, 1);
+    char mode[8] = {0};
+    if (!mxIsChar(prhs[IN_MODE]) || mxGetString(prhs[IN_MODE], mode, sizeof mode) != 0 ||
+        (std::strcmp(mode, "read") != 0 && std::strcmp(mode, "write") != 0))
+        gw::fail(call, kBadMode, "mode must be 'read' or 'write'");
+    Failure f;
+    if (mode[0] == 'r') {
+        const mxArray* t = prhs[IN_DATA];
+        if (!mxIsChar(t) || (mxGetM(t) > 1 && mxGetN(t) > 1))
+            gw::fail(call, gw::reason::kNotRealDouble, "text must be a character row; got a %s",
+                     mxGetClassName(t));
+        char name[256] = "text";
+        if (nrhs > IN_NAME && mxIsChar(prhs[IN_NAME])) mxGetString(prhs[IN_NAME], name, sizeof name);
+        // The host's own copy of the characters, freed below.
+        char* text = mxArrayToString(t);
+        if (text == nullptr)
+            gw::fail(call, gw::reason::kNoMemory, "text: the characters could not be copied");
+        const std::size_t size = std::strlen(text);
+        try {
+            readText(text, size, name, plhs, f);
+        } catch (...) {
+            f.reason = gw::reason::kNoMemory;
+            std::snprintf(f.message, sizeof f.message, "%s: not enough memory", name);
+        }
+        mxFree(text);
+    } else {
+        const gw::Array B = gw::realDouble(call, IN_DATA);
+        if (B.numel != 0 && (B.cols < 6 || B.cols > 7))
+            gw::fail(call, gw::reason::kBadShape,
+                     "B is %zu-by-%zu; need n-by-6 or n-by-7: frame, id, left, top, width, height[, score]",
+                     B.rows, B.cols);
+        try {
+            writeBoxes(B, plhs, f);
+        } catch (...) {
+            f.reason = gw::reason::kNoMemory;
+            std::snprintf(f.message, sizeof f.message, "not enough memory to format %zu boxes", B.rows);
+        }
+    }
+    if (f.reason != nullptr) gw::fail(call, f.reason, "%s", f.message);
+}
