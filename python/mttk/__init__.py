@@ -14,13 +14,15 @@ array around.
 Indices in the results are 0-based, with -1 for none (the plug-ins count
 from 1, with 0 for none). Every kernel runs with the GIL released.
 """
+import os
 from dataclasses import dataclass
 
 import numpy as np
 
 from mttk import _mttk
 
-__all__ = ["ClearMot", "Identity", "Assignment", "trackaudit", "idaudit", "assignpairs"]
+__all__ = ["ClearMot", "Identity", "Assignment", "Hota", "trackaudit", "idaudit", "assignpairs",
+           "hotaudit", "read_mot", "parse_mot", "write_mot"]
 
 
 def _indices(one_based):
@@ -86,6 +88,31 @@ class Assignment:
     unassigned_cols: np.ndarray
 
 
+@dataclass(frozen=True)
+class Hota:
+    """HOTA of one evaluation (see hotaudit): each score the mean of its
+    curve over the thresholds alpha = 0.05, 0.10, .., 0.95, except HOTA0 and
+    LocA0 (at alpha = 0.05) and HOTALocA0 = HOTA0 * LocA0; per_alpha holds
+    the curves, and counts the sequence's raw counts per alpha (TP, FN, FP
+    and the association and localisation scores), which combine with other
+    sequences' counts."""
+    HOTA: float
+    DetA: float
+    AssA: float
+    DetRe: float
+    DetPr: float
+    AssRe: float
+    AssPr: float
+    LocA: float
+    OWTA: float
+    HOTA0: float
+    LocA0: float
+    HOTALocA0: float
+    alpha: np.ndarray
+    per_alpha: dict
+    counts: dict
+
+
 def trackaudit(xgt, ygt, xres, yres, td, per_frame=True):
     """CLEAR MOT evaluation of a result (xres, yres of shape (F, Nr)) against
     ground truth (xgt, ygt of shape (Fg, Ng), Fg >= F) with distance
@@ -116,3 +143,29 @@ def assignpairs(cost, unmatched, goal="min"):
     costs `unmatched`; goal "min" or "max". An entry of inf (with "min") or
     -inf (with "max") is a pair that cannot be chosen."""
     return Assignment(**_mttk.assignpairs(cost, unmatched, goal))
+
+
+def hotaudit(xgt, ygt, xres, yres, td):
+    """HOTA of point tracks (as for trackaudit): a ground-truth point and a
+    result point d apart have similarity max(0, 1 - d/(2 td)), the same
+    numbers as the hotaudit plug-in."""
+    return Hota(**_mttk.hotaudit(xgt, ygt, xres, yres, td))
+
+
+def read_mot(path):
+    """A file in the MOT benchmark's text format (6 to 10 numbers a line,
+    frame, id, left, top, width, height, conf, x, y, z; commas or white
+    space between them) as a (rows, fields) float64 array; fields a line
+    lacks are NaN. A bad line is a ValueError naming the file and the line."""
+    return _mttk.read_mot(os.fspath(path))
+
+
+def parse_mot(text, name="text"):
+    """MOT text (str) as read_mot reads a file; name names it in errors."""
+    return _mttk.parse_mot(text, name)
+
+
+def write_mot(boxes):
+    """Result boxes, an (n, 6) or (n, 7) float64 array of frame, id, left,
+    top, width, height[, conf], as MOT result text (conf 1 where not given)."""
+    return _mttk.write_mot(boxes)

@@ -12,14 +12,21 @@
 #include <pybind11/numpy.h>
 #include <pybind11/pybind11.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "mttk/assign.hpp"
 #include "mttk/audit.hpp"
+#include "mttk/hota.hpp"
 #include "mttk/identity.hpp"
+#include "mttk/moteval.hpp"
+#include "mttk/motfile.hpp"
+#include "mttk/point_similarity.hpp"
 #include "mttk/tracks.hpp"
 
 namespace py = pybind11;
@@ -265,6 +272,317 @@ py::dict assignpairs(py::handle hcost, double unmatched, const std::string& goal
     return out;
 }
 
+// ---- HOTA -----------------------------------------------------------------
+
+constexpr std::size_t kA = mttk::kHotaAlphas;
+
+Doubles row(const double (&v)[kA]) {
+    Doubles a(static_cast<py::ssize_t>(kA));
+    std::copy(std::begin(v), std::end(v), a.mutable_data());
+    return a;
+}
+
+// The fields of HotaCounts: one sequence's counts per threshold alpha.
+using Q = mttk::HotaCounts;
+const std::pair<const char*, double (Q::*)[kA]> kHotaCounts[] = {
+    {"TP", &Q::TP},     {"FN", &Q::FN},       {"FP", &Q::FP},      {"AssA", &Q::AssA},
+    {"AssRe", &Q::AssRe}, {"AssPr", &Q::AssPr}, {"LocA", &Q::LocA}};
+
+py::dict hotaCountsDict(const Q& c) {
+    py::dict d;
+    for (const auto& f : kHotaCounts) d[f.first] = row(c.*f.second);
+    return d;
+}
+
+Q hotaCountsOf(const py::handle& h) {
+    Q c{};
+    const auto d = py::reinterpret_borrow<py::dict>(h);
+    for (const auto& f : kHotaCounts) {
+        const Doubles v = doubles(py::array(d[f.first]), "combine", f.first, 1);
+        if (static_cast<std::size_t>(v.size()) != kA)
+            throw py::value_error(std::string("combine: hota ") + f.first + " has " +
+                                  std::to_string(v.size()) + " entries; need " + std::to_string(kA));
+        std::copy(v.data(), v.data() + kA, c.*f.second);
+    }
+    return c;
+}
+
+py::dict hotaMetricsDict(const mttk::HotaMetrics& m) {
+    using M = mttk::HotaMetrics;
+    using C = mttk::HotaCurve;
+    const std::pair<const char*, double M::*> scalars[] = {
+        {"HOTA", &M::HOTA},   {"DetA", &M::DetA},   {"AssA", &M::AssA},   {"DetRe", &M::DetRe},
+        {"DetPr", &M::DetPr}, {"AssRe", &M::AssRe}, {"AssPr", &M::AssPr}, {"LocA", &M::LocA},
+        {"OWTA", &M::OWTA},   {"HOTA0", &M::HOTA0}, {"LocA0", &M::LocA0}, {"HOTALocA0", &M::HOTALocA0}};
+    const std::pair<const char*, double (C::*)[kA]> curves[] = {
+        {"HOTA", &C::HOTA},   {"DetA", &C::DetA},   {"AssA", &C::AssA},
+        {"DetRe", &C::DetRe}, {"DetPr", &C::DetPr}, {"AssRe", &C::AssRe},
+        {"AssPr", &C::AssPr}, {"LocA", &C::LocA},   {"OWTA", &C::OWTA}};
+    py::dict d, perAlpha;
+    for (const auto& f : scalars) d[f.first] = m.*f.second;
+    for (const auto& f : curves) perAlpha[f.first] = row(m.perAlpha.*f.second);
+    double alpha[kA];
+    for (std::size_t a = 0; a < kA; ++a) alpha[a] = mttk::hotaAlpha(a);
+    d["alpha"] = row(alpha);
+    d["per_alpha"] = perAlpha;
+    return d;
+}
+
+py::dict hotaudit(py::handle xgt, py::handle ygt, py::handle xres, py::handle yres, double td) {
+    const Evaluation e = evaluation(xgt, ygt, xres, yres, td, "hotaudit");
+    Q counts{};
+    mttk::HotaMetrics m{};
+    mttk::Status status;
+    {
+        py::gil_scoped_release unlocked;
+        mttk::SimilarityStore store;
+        status = mttk::pointSimilarity(e.gt.view, e.res.view, e.td, store);
+        if (!failed(status)) status = mttk::hotaCount(store.view(), counts);
+        if (!failed(status)) m = mttk::hotaMetrics(&counts, 1);
+    }
+    if (failed(status)) throw std::bad_alloc();
+    py::dict out = hotaMetricsDict(m);
+    out["counts"] = hotaCountsDict(counts);
+    return out;
+}
+
+// ---- MOT files ---------------------------------------------------------------
+
+// The characters of a file; an IOError naming it when it cannot be read.
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw py::value_error("cannot read " + path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Parses MOT text; a ValueError naming `name` and quoting the bad line.
+mttk::MotTable parseMot(const std::string& text, const std::string& name) {
+    mttk::MotTable t;
+    mttk::MotReadError e;
+    if (mttk::readMotText(text.data(), text.size(), t, e)) return t;
+    if (e.line == 0) throw std::bad_alloc();
+    std::size_t line = 1, at = 0;
+    while (at < text.size() && line < e.line)
+        if (text[at++] == '\n') ++line;
+    std::size_t end = at;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r' && end - at < 80) ++end;
+    throw py::value_error(name + " line " + std::to_string(e.line) + ": '" +
+                          text.substr(at, end - at) + "': " + e.why);
+}
+
+// A parsed table as a (rows, fields) float64 array, the fields a line lacks NaN.
+Doubles tableArray(const mttk::MotTable& t) {
+    Doubles a({static_cast<py::ssize_t>(t.rows), static_cast<py::ssize_t>(t.fields)});
+    double* out = a.mutable_data();
+    for (std::size_t r = 0; r < t.rows; ++r)
+        for (std::size_t k = 0; k < t.fields; ++k) out[r * t.fields + k] = t.field[k][r];
+    return a;
+}
+
+Doubles readMot(const std::string& path) {
+    mttk::MotTable t;
+    {
+        py::gil_scoped_release unlocked;
+        const std::string text = fileText(path);
+        t = parseMot(text, path);
+    }
+    return tableArray(t);
+}
+
+Doubles parseMotText(const std::string& text, const std::string& name) {
+    return tableArray(parseMot(text, name));
+}
+
+std::string writeMot(py::handle hboxes) {
+    const char* fn = "write_mot";
+    const Doubles b = doubles(hboxes, fn, "boxes", 2);
+    const std::size_t n = dim(b, 0), cols = dim(b, 1);
+    if (cols != 6 && cols != 7)
+        throw py::value_error(std::string(fn) + ": boxes has shape " + shapeText(b) +
+                              "; need (n, 6) or (n, 7): frame, id, left, top, width, height[, conf]");
+    std::vector<double> field[7];
+    for (std::size_t k = 0; k < 7; ++k) field[k].resize(n, 1.0);
+    const double* d = b.data();
+    for (std::size_t r = 0; r < n; ++r)
+        for (std::size_t k = 0; k < cols; ++k) {
+            const double v = d[r * cols + k];
+            const bool whole = k >= 2 || (v == std::floor(v) && std::fabs(v) < 9.2e18);
+            if (!std::isfinite(v) || !whole)
+                throw py::value_error(std::string(fn) + ": boxes[" + std::to_string(r) + ", " +
+                                      std::to_string(k) + "] is " +
+                                      py::str(py::float_(v)).cast<std::string>() + "; need " +
+                                      (k < 2 ? "a whole number" : "a finite number"));
+            field[k][r] = v;
+        }
+    py::gil_scoped_release unlocked;
+    return mttk::writeMotResults(n, field[0].data(), field[1].data(), field[2].data(),
+                                 field[3].data(), field[4].data(), field[5].data(), field[6].data());
+}
+
+// ---- Sequence evaluation -----------------------------------------------------
+
+// The fields of MotCounts, by name, for the per-sequence counts that travel
+// between processes as plain data.
+using MC = mttk::MotCounts;
+const std::pair<const char*, std::size_t MC::*> kCountFields[] = {
+    {"sequences", &MC::sequences},
+    {"frames", &MC::frames},
+    {"gt_dets", &MC::gtDets},
+    {"res_dets", &MC::resDets},
+    {"gt_tracks", &MC::gtTracks},
+    {"res_tracks", &MC::resTracks},
+    {"tp", &MC::tp},
+    {"fn", &MC::fn},
+    {"fp", &MC::fp},
+    {"idsw", &MC::idsw},
+    {"frag", &MC::frag},
+    {"mostly_tracked", &MC::mostlyTracked},
+    {"partially_tracked", &MC::partiallyTracked},
+    {"mostly_lost", &MC::mostlyLost},
+    {"idtp", &MC::idtp},
+    {"idfn", &MC::idfn},
+    {"idfp", &MC::idfp},
+    {"removed_zero_marked", &MC::removedZeroMarked},
+    {"removed_not_pedestrian", &MC::removedNotPedestrian},
+    {"removed_distractor_matches", &MC::removedDistractorMatches},
+};
+
+py::dict countsDict(const MC& c, const Q& hota) {
+    py::dict d;
+    for (const auto& f : kCountFields) d[f.first] = c.*f.second;
+    d["similarity_sum"] = c.similaritySum;
+    d["hota"] = hotaCountsDict(hota);
+    return d;
+}
+
+MC countsOf(const py::handle& h) {
+    if (!py::isinstance<py::dict>(h))
+        throw py::type_error("combine: each entry must be a dict of counts, as evaluate_sequence "
+                             "returns; got " +
+                             std::string(py::str(py::type::handle_of(h).attr("__name__"))));
+    const auto d = py::reinterpret_borrow<py::dict>(h);
+    MC c{};
+    for (const auto& f : kCountFields) {
+        if (!d.contains(f.first))
+            throw py::value_error(std::string("combine: a dict of counts lacks '") + f.first + "'");
+        c.*f.second = d[f.first].cast<std::size_t>();
+    }
+    c.similaritySum = d["similarity_sum"].cast<double>();
+    return c;
+}
+
+// One file's rows as the evaluation reads them: conf from field 7 (1 where
+// a line lacks it), classes from field 8 for ground truth of 8 or 9 fields
+// (the later benchmarks' format; 10 fields are world coordinates).
+struct Rows {
+    mttk::MotTable table;
+    std::vector<double> conf;
+    mttk::MotRows rows;
+    bool hasConf = false, hasClasses = false;
+};
+
+void loadRows(Rows& r, const std::string& path, bool groundTruth) {
+    if (!path.empty()) r.table = parseMot(fileText(path), path);
+    const mttk::MotTable& t = r.table;
+    r.hasConf = t.fields >= 7;
+    r.hasClasses = groundTruth && (t.fields == 8 || t.fields == 9);
+    r.conf.assign(t.rows, 1.0);
+    if (r.hasConf)
+        for (std::size_t k = 0; k < t.rows; ++k)
+            if (!std::isnan(t.field[6][k])) r.conf[k] = t.field[6][k];
+    r.rows.n = t.rows;
+    if (t.rows == 0) return;
+    r.rows.frame = t.field[0].data();
+    r.rows.id = t.field[1].data();
+    r.rows.left = t.field[2].data();
+    r.rows.top = t.field[3].data();
+    r.rows.width = t.field[4].data();
+    r.rows.height = t.field[5].data();
+    r.rows.conf = r.conf.data();
+    r.rows.cls = r.hasClasses ? t.field[7].data() : nullptr;
+}
+
+// Which rule applies: the caller's choice, or by default what the ground
+// truth supports.
+bool ruleOr(const py::object& choice, bool fallback) {
+    return choice.is_none() ? fallback : choice.cast<bool>();
+}
+
+py::dict evaluateSequence(const std::string& gtPath, const std::string& resPath,
+                          const std::string& similarity, double threshold,
+                          const py::object& zeroMarked, const py::object& pedestriansOnly,
+                          const py::object& distractors) {
+    const char* fn = "evaluate_sequence";
+    mttk::MotRules rules;
+    if (similarity == "iou")
+        rules.similarity = mttk::MotSimilarity::kIoU;
+    else if (similarity == "bottom")
+        rules.similarity = mttk::MotSimilarity::kBottomPoint;
+    else if (similarity == "center")
+        rules.similarity = mttk::MotSimilarity::kCentrePoint;
+    else
+        throw py::value_error(std::string(fn) + ": similarity is '" + similarity +
+                              "'; need 'iou', 'bottom' or 'center'");
+    const bool iou = rules.similarity == mttk::MotSimilarity::kIoU;
+    if (iou ? !(threshold > 0.0 && threshold <= 1.0) : !(threshold > 0.0 && std::isfinite(threshold)))
+        throw py::value_error(std::string(fn) + ": threshold is " +
+                              py::str(py::float_(threshold)).cast<std::string>() +
+                              (iou ? "; need an overlap in (0, 1]" : "; need a distance > 0"));
+    rules.threshold = threshold;
+
+    Rows gt, res;
+    MC counts{};
+    Q hota{};
+    mttk::MotInputError err;
+    mttk::Status status;
+    {
+        py::gil_scoped_release unlocked;
+        loadRows(gt, gtPath, true);
+        loadRows(res, resPath, false);
+    }
+    rules.zeroMarked = ruleOr(zeroMarked, gt.hasConf);
+    rules.pedestriansOnly = ruleOr(pedestriansOnly, gt.hasClasses);
+    rules.distractors = ruleOr(distractors, gt.hasClasses);
+    if ((rules.pedestriansOnly || rules.distractors) && !gt.hasClasses)
+        throw py::value_error(std::string(fn) + ": " + gtPath +
+                              " has no classes (8 or 9 fields a line); pedestrians_only and "
+                              "distractors need them");
+    {
+        py::gil_scoped_release unlocked;
+        status = mttk::evaluateMotSequence(gt.rows, res.rows, rules, counts, &hota, &err);
+    }
+    if (status == mttk::Status::kBadInput) {
+        const Rows& bad = err.inResult ? res : gt;
+        throw py::value_error((err.inResult ? resPath : gtPath) + " line " +
+                              std::to_string(bad.table.line[err.row]) + ": " + err.why);
+    }
+    if (failed(status)) throw std::bad_alloc();
+    return countsDict(counts, hota);
+}
+
+// The metrics of a list of per-sequence counts (one for a sequence's own
+// row), combined by the kernel's rules in the order given.
+py::dict combine(const py::list& all) {
+    MC summed{};
+    std::vector<Q> hota;
+    for (const py::handle h : all) {
+        addMotCounts(summed, countsOf(h));
+        hota.push_back(hotaCountsOf(py::reinterpret_borrow<py::dict>(h)["hota"]));
+    }
+    if (hota.empty()) throw py::value_error("combine: need the counts of at least one sequence");
+    const mttk::MotMetrics m = mttk::motMetrics(summed, hota.data(), hota.size());
+    using M = mttk::MotMetrics;
+    const std::pair<const char*, double M::*> fields[] = {
+        {"MOTA", &M::MOTA},   {"MOTP", &M::MOTP},   {"MODA", &M::MODA},   {"recall", &M::recall},
+        {"precision", &M::precision}, {"IDF1", &M::IDF1}, {"IDP", &M::IDP}, {"IDR", &M::IDR},
+        {"HOTA", &M::HOTA},   {"DetA", &M::DetA},   {"AssA", &M::AssA},   {"DetRe", &M::DetRe},
+        {"DetPr", &M::DetPr}, {"AssRe", &M::AssRe}, {"AssPr", &M::AssPr}, {"LocA", &M::LocA}};
+    py::dict d = countsDict(summed, Q{});
+    d.attr("pop")("hota");
+    for (const auto& f : fields) d[f.first] = m.*f.second;
+    return d;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_mttk, m) {
@@ -276,4 +594,16 @@ PYBIND11_MODULE(_mttk, m) {
           py::arg("td"), "Identity metrics of tracks of shape (frames, targets); see mttk.idaudit.");
     m.def("assignpairs", &assignpairs, py::arg("cost"), py::arg("unmatched"),
           py::arg("goal") = "min", "Optimal one-to-one pairing; see mttk.assignpairs.");
+    m.def("hotaudit", &hotaudit, py::arg("xgt"), py::arg("ygt"), py::arg("xres"), py::arg("yres"),
+          py::arg("td"), "HOTA of point tracks of shape (frames, targets); see mttk.hotaudit.");
+    m.def("read_mot", &readMot, py::arg("path"), "A MOT text file as a (rows, fields) array.");
+    m.def("parse_mot", &parseMotText, py::arg("text"), py::arg("name") = "text",
+          "MOT text as a (rows, fields) array.");
+    m.def("write_mot", &writeMot, py::arg("boxes"), "Result boxes as MOT text.");
+    m.def("evaluate_sequence", &evaluateSequence, py::arg("gt_path"), py::arg("res_path"),
+          py::arg("similarity") = "iou", py::arg("threshold") = 0.5,
+          py::arg("zero_marked") = py::none(), py::arg("pedestrians_only") = py::none(),
+          py::arg("distractors") = py::none(), "The raw counts of one sequence; see mttk.eval.");
+    m.def("combine", &combine, py::arg("counts"),
+          "The metrics of per-sequence counts combined; see mttk.eval.");
 }
