@@ -4,8 +4,9 @@ function [DX, DY, DS] = readmotdetections(file, opts)
 %
 %     frame, id, left, top, width, height, score, ...
 %
-%   (comma-separated numbers; fields after the seventh, such as world
-%   coordinates, are ignored; blank lines are skipped) and returns the
+%   (read by READMOT: numbers separated by commas or white space; fields
+%   after the seventh, such as world coordinates, are ignored; blank lines
+%   are skipped; a line of six fields has score 1) and returns the
 %   detection tables of EVIDENCEFIT and LINKDETECTIONS: F-by-D matrices
 %   where row t holds frame t's detections in the order of the file, one
 %   a column, and the rest of the row is 0 (an empty slot). F is the
@@ -33,7 +34,7 @@ function [DX, DY, DS] = readmotdetections(file, opts)
 %             number; smaller than that is an error)
 %
 %   Errors (mttk:readmotdetections:<reason>): nargin, cannotRead (FILE
-%   cannot be opened), badLine (a line with fewer than seven fields, a
+%   cannot be opened), badLine (a line with fewer than six fields, a
 %   field that is not a number, a frame number that is not a whole number
 %   >= 1, a box or score that is not finite, or a negative width or
 %   height; the message names the file, the line number and the line),
@@ -50,58 +51,33 @@ if nargin < 2
   opts = struct();
 end
 o = options(opts);
-if ~ischar(file) && ~(isa(file, 'string') && isscalar(file))
-  error('mttk:readmotdetections:cannotRead', 'readmotdetections: FILE is a %s; need a file name', ...
-        class(file));
+try
+  T = readmot(file, 'Format', 'world');
+catch err
+  reason = regexprep(err.identifier, '^mttk:readmot:', '');
+  error(['mttk:readmotdetections:' reason], 'readmotdetections: %s', ...
+        regexprep(err.message, '^readmot: ', ''));
 end
-file = char(file);
-[fid, why] = fopen(file, 'r');
-if fid < 0
-  error('mttk:readmotdetections:cannotRead', 'readmotdetections: cannot open %s: %s', file, why);
-end
-text = fread(fid, Inf, '*char')';
-fclose(fid);
-
-lines = regexp(text, '\r?\n', 'split');
-used = find(~cellfun('isempty', regexp(lines, '\S', 'once')));
-lines = lines(used);
-fields = cellfun('length', strfind(lines, ',')) + 1;
-short = find(fields < 7, 1);
-if ~isempty(short)
-  badline(file, used(short), lines{short}, sprintf('%d fields; need at least 7', fields(short)));
-end
-joined = strjoin(lines, ',');
-[nums, ~, ~, next] = sscanf(joined, '%f ,');
-if next <= numel(joined) || numel(nums) ~= sum(fields)
-  linestart = cumsum([1, cellfun('length', lines(1:end - 1)) + 1]);
-  k = find(linestart <= min(next, numel(joined)), 1, 'last');   % where reading stopped
-  badline(file, used(k), lines{k}, 'a field is not a number');
-end
-start = reshape(cumsum(fields) - fields + 1, [], 1);
-frame = nums(start);
-boxes = [nums(start + 2), nums(start + 3), nums(start + 4), nums(start + 5)];
-score = nums(start + 6);
-check(file, used, lines, ~(frame >= 1 & frame == fix(frame) & frame < 2^31), ...
-      'the frame number must be a whole number >= 1');
-check(file, used, lines, ~all(isfinite([boxes, score]), 2), 'the box and score must be finite');
-check(file, used, lines, boxes(:, 3) < 0 | boxes(:, 4) < 0, 'width and height must be >= 0');
-
-x = boxes(:, 1) + boxes(:, 3) / 2;
+frame = T.frame;
+x = T.left + T.width / 2;
 if strcmp(o.Point, 'bottom')
-  y = boxes(:, 2) + boxes(:, 4);
+  y = T.top + T.height;
 else
-  y = boxes(:, 2) + boxes(:, 4) / 2;
+  y = T.top + T.height / 2;
 end
+% DX == 0 marks an empty slot in the tables; a real box there keeps its
+% place a hair away, so that no detection is lost.
 x(x == 0) = realmin;
-w = weights(score, o.Scores);
+w = weights(T.score, o.Scores);
 
 F = max([frame; 0]);
 if ~isempty(o.Frames)
-  if o.Frames < F
+  Frames = double(o.Frames);  % integer classes would saturate the row arithmetic below
+  if Frames < F
     error('mttk:readmotdetections:badOption', ...
-          'readmotdetections: Frames is %d, but %s has detections in frame %d', o.Frames, file, F);
+          'readmotdetections: Frames is %d, but %s has detections in frame %d', Frames, file, F);
   end
-  F = o.Frames;
+  F = Frames;
 end
 [frame, order] = sort(frame);                   % stable: file order within a frame
 count = accumarray(frame, 1, [max(F, 1), 1]);
@@ -131,18 +107,6 @@ else
   end
   w = double(w(:));
 end
-end
-
-function check(file, used, lines, bad, need)
-k = find(bad, 1);
-if ~isempty(k)
-  badline(file, used(k), lines{k}, need);
-end
-end
-
-function badline(file, number, line, why)
-error('mttk:readmotdetections:badLine', 'readmotdetections: %s line %d: %s\n  %s', file, number, why, ...
-      strtrim(line));
 end
 
 function o = options(given)

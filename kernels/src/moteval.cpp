@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "mttk/assign.hpp"
+#include "mttk/hota.hpp"
 
 namespace mttk {
 namespace {
@@ -287,6 +288,7 @@ Status evaluate(const MotRows& gt, const MotRows& res, const MotRules& rules, Mo
     std::vector<char> missedSince(g.ids, 0);             // present and unmatched since then
     std::vector<std::size_t> rows(g.ids, 0), matched(g.ids, 0);
     std::vector<Triple> pairs;
+    std::vector<double> matchSim;
     std::vector<std::size_t> r2c, c2r, cs, ri, idPairs;
     std::vector<double> cost;
     for (std::size_t t = 0; t < F; ++t) {
@@ -302,6 +304,7 @@ Status evaluate(const MotRows& gt, const MotRows& res, const MotRules& rules, Mo
             idPairs.push_back(rj);
         }
         if (!maxWeightMatching(ng, nr, pairs, r2c, c2r, cs, ri, cost)) return Status::kNoMemory;
+        matchSim.assign(ng, 0.0);
         std::size_t tp = 0;
         for (std::size_t a = 0; a < ng; ++a) {
             const std::size_t gi = gtId[g0 + a];
@@ -319,9 +322,15 @@ Status evaluate(const MotRows& gt, const MotRows& res, const MotRules& rules, Mo
             lastRes[gi] = rj;
             lastFrame[gi] = frames[t];
         }
-        // The similarities of the matches, without the carry-over bonus.
-        for (const Triple& q : pairs)
-            if (r2c[q.row] == q.col) c.similaritySum += q.weight >= 1000.0 ? q.weight - 1000.0 : q.weight;
+        // The similarities of the matches, without the carry-over bonus,
+        // summed over the frame in ground-truth order and then added to the
+        // total (the benchmark's order, which decides the last bits).
+        double frameSum = 0.0;
+        for (std::size_t p = pairStart[t]; p < pairStart[t + 1]; ++p)
+            if (r2c[pairGt[p] - g0] == pairRes[p] - r0) matchSim[pairGt[p] - g0] = pairSim[p];
+        for (std::size_t a = 0; a < ng; ++a)
+            if (r2c[a] != kNone) frameSum += matchSim[a];
+        c.similaritySum += frameSum;
         c.tp += tp;
         c.fn += ng - tp;
         c.fp += nr - tp;
@@ -361,7 +370,10 @@ Status evaluate(const MotRows& gt, const MotRows& res, const MotRules& rules, Mo
     c.idfp = c.resDets - c.idtp;
 
     if (hota != nullptr) {
-        (void)sf;  // HOTA counts come from the shared HOTA kernel
+        const Status s = hotaCount(sf, *hota);
+        if (s == Status::kBadInput && err != nullptr)
+            *err = MotInputError{false, 0, "the HOTA count refused the frames' similarity"};
+        return s;
     }
     return Status::kOk;
 }
@@ -421,8 +433,17 @@ MotMetrics motMetrics(const MotCounts& s, const HotaCounts* hota, std::size_t n)
     m.IDR = ratio(idtp, idtp + idfn);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     m.HOTA = m.DetA = m.AssA = m.DetRe = m.DetPr = m.AssRe = m.AssPr = m.LocA = nan;
-    (void)hota;
-    (void)n;
+    if (hota != nullptr && n > 0) {
+        const HotaMetrics h = hotaMetrics(hota, n);
+        m.HOTA = h.HOTA;
+        m.DetA = h.DetA;
+        m.AssA = h.AssA;
+        m.DetRe = h.DetRe;
+        m.DetPr = h.DetPr;
+        m.AssRe = h.AssRe;
+        m.AssPr = h.AssPr;
+        m.LocA = h.LocA;
+    }
     return m;
 }
 

@@ -1,194 +1,204 @@
 function cases = test_evaluate_mot_files
-% Tests of evaluate_mot_files on small MOT files written to a temp folder.
-cases = {@ground_truth_rules, @distractor_pairing_is_optimal, @formats_without_classes, ...
-         @identity_metrics, @memory_follows_the_rows, @bad_files_and_options};
+% Tests of evaluate_mot_files, readmot and writemot on small MOT files
+% written to a temp folder, and on the benchmark's TUD-Stadtmitte when the
+% shared data is there.
+cases = {@rules_table, @benchmark_folder_layout, @points_and_threshold, ...
+         @reader_writer_round_trip, @malformed_files_name_file_and_line, ...
+         @detections_wrapper, @tud_stadtmitte_peer_numbers};
 end
 
-% Ground truth of the benchmark's kind over two frames, td = 10, bottom
-% centres at (x + 10, y + 40) for 20-by-40 boxes:
-%   id 1  pedestrian, conf 1, found by result 11 in both frames
-%   id 2  pedestrian, conf 0 (not a target), result 12 on it in frame 1
-%   id 3  car (class 3), result 13 on it in frame 1: a false positive
-%   id 4  static person (class 7), result 14 on it in frame 2: dropped
-%   id 5  distractor (class 8) with nothing near it
-function [gt, res] = benchmark_scene()
-gt = [1 1 100 100 20 40 1 1 1
-      2 1 102 100 20 40 1 1 1
-      1 2 300 100 20 40 0 1 1
-      1 3 500 100 20 40 1 3 1
-      2 4 700 100 20 40 1 7 0.5
-      2 5 900 100 20 40 1 8 1];
-res = [1 11 101 100 20 40 1 -1 -1 -1
-       2 11 103 100 20 40 1 -1 -1 -1
-       1 12 301 100 20 40 1 -1 -1 -1
-       1 13 503 100 20 40 1 -1 -1 -1
-       2 14 702 100 20 40 1 -1 -1 -1];
+% 10-by-10 boxes in a row: box(x) at left x; boxes 2 apart overlap 2/3.
+function r = rows(frame, id, x, varargin)
+r = [frame(:), id(:), x(:), zeros(numel(frame), 1), 10 * ones(numel(frame), 2), ...
+     ones(numel(frame), 1)];
+for k = 1:numel(varargin)
+  r = [r, varargin{k}(:)]; %#ok<AGROW>
+end
 end
 
-function ground_truth_rules
-[gtRows, resRows] = benchmark_scene();
+function rules_table
 [d, cleanup] = scratch(); %#ok<ASGLU>
-gt = write(d, 'gt.txt', gtRows);
-res = write(d, 'res.txt', resRows);
-% {options, removed [zeroConf notPedestrian distractorMatches], targets, misses, FP}
-table = {
-  {},                                                    [1 3 1], 1, 0, 2
-  {'distractors', false},                                [1 3 0], 1, 0, 3
-  {'pedestriansOnly', false},                            [1 0 1], 4, 2, 1
-  {'zeroConf', false},                                   [0 3 1], 2, 0, 1
-  {'zeroConf', 0, 'pedestriansOnly', 0, 'distractors', 0}, [0 0 0], 5, 1, 0
-  {'center', 'distractors', true},                       [1 3 1], 1, 0, 2
+% {what, gt rows, result rows, expected fields}
+tbl = {
+  % Frame 2: result 2 overlaps fully, result 1 (matched in frame 1) by 2/3;
+  % the match of the frame before is kept.
+  'carry-over', rows([1 2], [1 1], [0 0]), rows([1 1 2 2], [1 2 1 2], [0 50 2 0]), ...
+      struct('truePositives', 2, 'falsePositives', 2, 'mismatches', 0, 'MOTP', (1 + 2/3) / 2)
+  % Result 1 then result 2 on one target: one switch, IDF1 from result 2.
+  'switch', rows(1:3, [1 1 1], [0 0 0]), rows(1:3, [1 2 2], [0 0 0]), ...
+      struct('mismatches', 1, 'fragmentations', 0, 'IDTP', 2, 'IDF1', 2/3, 'MOTA', 2/3)
+  % Lost in frame 3, found again in frame 4 by another id.
+  'fragment', rows(1:4, ones(1, 4), zeros(1, 4)), rows([1 2 4], [1 1 2], [0 0 0]), ...
+      struct('fragmentations', 1, 'mismatches', 1, 'misses', 1)
+  % Matched in 4 of 5 frames (80 %: partly), 9 of 10 (mostly), 1 of 5
+  % (20 %: partly), 1 of 10 (10 %: lost).
+  'MT/PT/ML boundary', [rows(1:5, 1 * ones(1, 5), 0 * ones(1, 5)); rows(1:10, 2 * ones(1, 10), 100 * ones(1, 10))
+                        rows(1:5, 3 * ones(1, 5), 200 * ones(1, 5)); rows(1:10, 4 * ones(1, 10), 300 * ones(1, 10))], ...
+      [rows(1:4, 1 * ones(1, 4), 0 * ones(1, 4)); rows(1:9, 2 * ones(1, 9), 100 * ones(1, 9))
+       rows(1, 3, 200); rows(1, 4, 300)], ...
+      struct('mostlyTracked', 1, 'partiallyTracked', 2, 'mostlyLost', 1)
+  % Classes: a pedestrian, a distractor and a car, each with a result on
+  % it, and a pedestrian marked conf 0 with one too. The distractor's result
+  % goes; the car's and the zero-marked one's are false positives.
+  'distractors and zero-marked', ...
+      [rows(1, 1, 0, 1, 1); rows(1, 2, 100, 8, 1); rows(1, 3, 200, 3, 1); 1 4 300 0 10 10 0 1 1], ...
+      rows([1 1 1 1], 11:14, [0 100 200 300]), ...
+      struct('truePositives', 1, 'falsePositives', 2, 'misses', 0, 'removedDistractorMatches', 1, ...
+             'removedZeroMarked', 1, 'removedNotPedestrian', 2, 'gtDets', 1, 'resDets', 3)
 };
-for k = 1:size(table, 1)
-  [opts, removed, targets, misses, fp] = table{k, :};
-  [printed, m] = evalc_metrics(gt, res, 10, opts{:});
-  r = m.removedRows;
-  got = [r.zeroConf r.notPedestrian r.distractorMatches];
-  assert(isequal(got, removed), 'row %d: removed %s', k, mat2str(got));
-  assert(numel(m.gtIds) == targets && m.misses == misses && m.falsePositives == fp, ...
-         'row %d: %d targets, %d misses, %d FP', k, numel(m.gtIds), m.misses, m.falsePositives);
-  if removed(1) + removed(2) > 0
-    assert(~isempty(strfind(printed, sprintf('%d rows with conf 0 and %d further rows', ...
-                                             removed(1), removed(2)))), printed);
+for k = 1:size(tbl, 1)
+  gt = write(d, 'gt.txt', tbl{k, 2});
+  res = write(d, 'res.txt', tbl{k, 3});
+  m = evaluate_mot_files(gt, res, 0.5, 'similarity', 'iou', 'display', false);
+  want = tbl{k, 4};
+  for f = fieldnames(want)'
+    assert(abs(m(1).(f{1}) - want.(f{1})) < 1e-12, '%s: %s is %g; want %g', tbl{k, 1}, f{1}, ...
+           m(1).(f{1}), want.(f{1}));
   end
-  if removed(3) > 0
-    assert(~isempty(strfind(printed, sprintf('%d rows paired with a distractor', removed(3)))), ...
-           printed);
-  end
+  assert(isequal(m(1).MOTA, m(2).MOTA) && strcmp(m(2).sequence, 'COMBINED'));
 end
-% The matrices come back sparse; ids are those that stayed.
-m = evaluate_quietly(gt, res, 10);
-assert(issparse(m.correspondences) && isequal(full(m.correspondences), [1 1]));
-assert(isequal(m.gtIds, 1) && isequal(m.resIds, [11; 12; 13]));
-assert(isfield(m, 'IDF1') && isfield(m, 'IDTP') && ~isfield(m, 'reserved'));
 end
 
-function distractor_pairing_is_optimal
-% Frame 1: a distractor D at x = 100 and a pedestrian P at x = 97 (box
-% left edges 90 and 87); results r1 at 101 and r2 at 104, td = 5. Nearest
-% first would pair r1 with D and leave r2 alone (dropping r1, keeping r2
-% as a false positive); the pairing that maximises the sum of
-% 1 - d/(2 td) pairs r1 with P (0.6) and r2 with D (0.6) instead of r1 with
-% D alone (0.9), so r2 is dropped and r1 matches P.
+function benchmark_folder_layout
+% Two sequences, one without a result file (counted as empty), a seqmap,
+% and the csv table; the combination sums the counts.
 [d, cleanup] = scratch(); %#ok<ASGLU>
-gt = write(d, 'gt.txt', [1 1 87 0 20 40 1 1 1; 1 2 90 0 20 40 1 8 1]);
-res = write(d, 'res.txt', [1 21 91 0 20 40 1; 1 22 94 0 20 40 1]);
-m = evaluate_quietly(gt, res, 5);
-assert(m.removedRows.distractorMatches == 1 && isequal(m.resIds, 21));
-assert(m.misses == 0 && m.falsePositives == 0 && full(m.correspondences) == 1);
+mkdir(fullfile(d, 'gt', 'A', 'gt')); mkdir(fullfile(d, 'gt', 'B', 'gt')); mkdir(fullfile(d, 'res'));
+write(fullfile(d, 'gt', 'A', 'gt'), 'gt.txt', rows(1:3, [1 1 1], [0 0 0], [-1 -1 -1], [-1 -1 -1], [-1 -1 -1]));
+write(fullfile(d, 'gt', 'B', 'gt'), 'gt.txt', rows(1:2, [5 5], [0 0], [-1 -1], [-1 -1], [-1 -1]));
+fid = fopen(fullfile(d, 'gt', 'A', 'seqinfo.ini'), 'w'); fprintf(fid, '[Sequence]\nseqLength=3\n'); fclose(fid);
+writemot(fullfile(d, 'res', 'A.txt'), rows(1:3, [7 7 7], [0 0 0]));
+csv = fullfile(d, 'table.csv');
+printed = evalc('m = evaluate_mot_files(fullfile(d, ''gt''), fullfile(d, ''res''), 0.5, ''similarity'', ''iou'', ''csv'', csv);');
+assert(isequal({m.sequence}, {'A', 'B', 'COMBINED'}));
+assert(isequal([m.truePositives], [3 0 3]) && isequal([m.misses], [0 2 2]));
+assert(abs(m(3).MOTA - 3/5) < 1e-15 && m(1).HOTA == 1);
+assert(~isempty(strfind(printed, 'COMBINED')));
+lines = regexp(fileread(csv), '[^\n]+', 'match');
+assert(strcmp(lines{1}, 'sequence,MOTA,MOTP,IDF1,HOTA,DetA,AssA,LocA,FP,FN,IDSW,Frag,MT,PT,ML'));
+fields = strsplit(lines{4}, ',');
+assert(numel(lines) == 4 && strcmp(fields{1}, 'COMBINED') && str2double(fields{2}) == 0.6);
+% A seqmap picks and orders the sequences; one without ground truth is an error.
+seqmap = write(d, 'seqmap.txt', []);
+fid = fopen(seqmap, 'w'); fprintf(fid, 'name\nB\n'); fclose(fid);
+m = evaluate_mot_files(fullfile(d, 'gt'), fullfile(d, 'res'), 0.5, struct('similarity', 'iou', 'seqmap', seqmap, 'display', false));
+assert(isequal({m.sequence}, {'B', 'COMBINED'}));
+fid = fopen(seqmap, 'w'); fprintf(fid, 'name\nB\nC\n'); fclose(fid);
+expect_error({'mttk:evaluate_mot_files:noFile', 'sequence C'}, 1, @evaluate_mot_files, fullfile(d, 'gt'), ...
+             fullfile(d, 'res'), 0.5, 'similarity', 'iou', 'seqmap', seqmap, 'display', false);
+% A result beyond the sequence's length is refused.
+writemot(fullfile(d, 'res', 'A.txt'), rows(4, 7, 0));
+expect_error({'mttk:evaluate_mot_files:badFile', 'A.txt has frame 4'}, 1, @evaluate_mot_files, ...
+             fullfile(d, 'gt'), fullfile(d, 'res'), 0.5, 'similarity', 'iou', 'display', false);
 end
 
-function formats_without_classes
+function points_and_threshold
+% Identical files score perfectly, with points and with boxes; a distance
+% threshold of 0 is refused rather than scoring them as all misses.
 [d, cleanup] = scratch(); %#ok<ASGLU>
-% The older format: columns 8-10 are world coordinates (-1), only the conf
-% rule applies; a 7-column file has conf only, a 6-column one nothing.
-old = write(d, 'old.txt', [1 1 100 100 20 40 1 -1 -1 -1; 1 2 300 100 20 40 0 -1 -1 -1]);
-seven = write(d, 'seven.txt', [1 1 100 100 20 40 1; 1 2 300 100 20 40 0]);
-six = write(d, 'six.txt', [1 1 100 100 20 40; 1 2 300 100 20 40]);
-res = write(d, 'res.txt', [1 9 100 100 20 40 1]);
-for f = {old, seven}
-  m = evaluate_quietly(f{1}, res, 10);
-  assert(isequal(m.gtIds, 1) && m.removedRows.zeroConf == 1 && m.misses == 0);
-  m = evaluate_quietly(f{1}, res, 10, 'zeroConf', false);
-  assert(isequal(m.gtIds, [1; 2]) && m.misses == 1);
+gt = write(d, 'gt.txt', rows([1 1 2], [1 2 1], [0 40 3]));
+for opts = {{}, {'center'}, {'similarity', 'iou'}}
+  m = evaluate_mot_files(gt, gt, 0.5, opts{1}{:}, 'display', false);
+  assert(m(1).MOTA == 1 && m(1).IDF1 == 1 && m(1).HOTA == 1 && m(1).MOTP == 1);
 end
-m = evaluate_quietly(six, res, 10);
-assert(isequal(m.gtIds, [1; 2]));
-for f = {old, seven}
-  expect_error('mttk:evaluate_mot_files:noClasses', 1, @evaluate_mot_files, f{1}, res, 10, ...
-               'distractors', true);
-  expect_error('mttk:evaluate_mot_files:noClasses', 1, @evaluate_mot_files, f{1}, res, 10, ...
-               'pedestriansOnly', 1);
-end
-expect_error('mttk:evaluate_mot_files:noClasses', 1, @evaluate_mot_files, six, res, 10, ...
-             'zeroConf', true);
+% Points 3 px apart at td 4: similarity 1 - 3/8.
+res = write(d, 'res.txt', rows(1, 1, 3));
+m = evaluate_mot_files(gt, res, 4, 'display', false);
+assert(m(1).truePositives == 1 && abs(m(1).MOTP - 5/8) < 1e-15);
+expect_error('mttk:evaluate_mot_files:badTd', 1, @evaluate_mot_files, gt, gt, 0);
+expect_error('mttk:evaluate_mot_files:badTd', 1, @evaluate_mot_files, gt, gt, 1.5, 'similarity', 'iou');
+expect_error('mttk:evaluate_mot_files:badOption', 1, @evaluate_mot_files, gt, gt, 1, 'simlarity', 'iou');
+expect_error('mttk:evaluate_mot_files:noClasses', 1, @evaluate_mot_files, gt, gt, 1, 'distractors', true);
 end
 
-function identity_metrics
-% One person over four frames, tracked as id 5 in frames 1-2 and as id 6
-% in frames 3-4, with a false alarm in frame 4: IDTP 2 (either id), IDFN 2,
-% IDFP 3 (the other id's two and the false alarm).
+function reader_writer_round_trip
+% Whatever writemot writes, readmot reads back as the same doubles; frames
+% far apart take no memory for the frames between.
 [d, cleanup] = scratch(); %#ok<ASGLU>
-gt = write(d, 'gt.txt', [(1:4)' ones(4, 1) 100 * ones(4, 1) 50 * ones(4, 1) 20 * ones(4, 1) ...
-                         40 * ones(4, 1) ones(4, 1)]);
-res = write(d, 'res.txt', [1 5 100 50 20 40 1; 2 5 101 50 20 40 1; 3 6 100 50 20 40 1; ...
-                           4 6 100 50 20 40 1; 4 7 400 50 20 40 1]);
-m = evaluate_quietly(gt, res, 10);
-assert(m.IDTP == 2 && m.IDFN == 2 && m.IDFP == 3);
-assert(abs(m.IDF1 - 4 / 9) < 1e-15 && abs(m.IDP - 2 / 5) < 1e-15 && m.IDR == 0.5);
-assert(m.mismatches == 1 && m.falsePositives == 1);
+T = struct('frame', [2e9; 1; 3], 'id', [4; -1; 2^40], 'left', [0.1; -1e-300; 1/3], ...
+           'top', [pi; 0; 1e300], 'width', [0; 2.5; 7], 'height', [1; 0; 1e-5], 'score', [-0.5; 1; NaN]);
+T.score(3) = 2/3;
+file = fullfile(d, 'r.txt');
+writemot(file, T);
+U = readmot(file);
+for f = fieldnames(T)'
+  assert(isequal(U.(f{1}), T.(f{1})), f{1});
+end
+assert(isequal([U.x U.y U.z], -ones(3)) && U.fields == 10 && ~isfield(U, 'class'));
+% Whitespace-separated, fewer fields, and classes.
+V = readmot('v', 'Text', sprintf('1 2 3 4 5 6 0 7 0.25\r\n\n2,3,4,5,6,7\n'));
+assert(isequaln(V.class, [7; NaN]) && isequaln(V.visibility, [0.25; NaN]) && isequal(V.score, [0; 1]));
+W = readmot('w', 'Text', '');
+assert(isempty(W.frame) && W.fields == 0);
+writemot(file, W);
+assert(isempty(fileread(file)));
+expect_error({'mttk:writemot:badInput', 'T row 2'}, 0, @writemot, file, [1 1 0 0 1 1; 1.5 1 0 0 1 1]);
 end
 
-function memory_follows_the_rows
-% 40,000 one-frame tracks over 40,000 frames: dense matrices would need
-% 12.8 GB each; the sparse ones hold one entry per line.
+function malformed_files_name_file_and_line
 [d, cleanup] = scratch(); %#ok<ASGLU>
-n = 40000;
-frames = (1:n)';
-rows = [frames, frames, 10 * frames, 5 * ones(n, 1), 2 * ones(n, 2), ones(n, 1)];
-gt = write(d, 'gt.txt', rows);
-res = write(d, 'res.txt', [rows(:, 1), rows(:, 2) + n, rows(:, 3:end)]);
-m = evaluate_quietly(gt, res, 1);
-assert(m.misses == 0 && m.falsePositives == 0 && m.IDTP == n && m.mostlyTracked == n);
-assert(issparse(m.matchDistances) && nnz(m.correspondences) == n);
-end
-
-function bad_files_and_options
-[gtRows, resRows] = benchmark_scene();
-[d, cleanup] = scratch(); %#ok<ASGLU>
-gt = write(d, 'gt.txt', gtRows);
-res = write(d, 'res.txt', resRows);
-bad = fullfile(d, 'bad.txt');
-% {file text, line named, words the message must hold}
-files = {
-  sprintf('1,1,1,1,1,1\n2,1,1,x,1,1\n'),        2, '2,1,1,x,1,1'
-  sprintf('1,1,1,1,1,1\r\n\r\n2,1,1,1,1\r\n'),  3, 'need 6 comma-separated numbers'
-  sprintf('1,1,1,1,1,1\n2,1,1,1,1,1,7\n'),      2, 'need 6'
-  sprintf('1,1,1,1,1,1\n1,1,,1,1,1\n'),         2, '1,1,,1,1,1'
-  sprintf('1,1,1,1,1,1\n\n0,2,1,1,1,1\n'),      3, 'frame 0'
-  sprintf('1,1,1,1,1,1\n2.5,2,1,1,1,1\n'),      2, 'frame 2.5'
-  sprintf('1,1,1,1,1,1\nInf,2,1,1,1,1\n'),      2, 'frame Inf'
-  sprintf('1,1,1,1,1,1\n2,1,1,1,1,1\n2,2,NaN,1,1,1\n'), 3, 'left is NaN'
-  sprintf('1,1,1,1,1,1\n2,1,1,1,1,1\n1,1,5,5,1,1\n'), 3, 'id 1 appears again in frame 1'
-  sprintf('1,1,1,1,1\n'),                        1, '5 columns'
+good = write(d, 'good.txt', rows(1, 1, 0));
+tbl = {
+  sprintf('1,1,0,0,10,10\n\n1,2,0,0,-1,10\n'),   'line 3', 'width'
+  sprintf('1,1,0,0,10,10\n0,1,0,0,10,10\n'),     'line 2', 'frame'
+  sprintf('1,1,0,0,10,10\n1,1,0,0,10\n'),        'line 2', '5 fields'
+  sprintf('1,1,0,0,10,10,NaN\n'),                'line 1', 'conf'
+  sprintf('1,1,0,0,10,Inf\n'),                   'line 1', 'height'
+  sprintf('1,1,0,0,10,10\n1,x,0,0,10,10\n'),     'line 2', 'not a number'
+  sprintf('1,1,0,0,10,10\n\n1,1,5,0,10,10\n'),   'line 3', 'twice'
 };
-for k = 1:size(files, 1)
-  fid = fopen(bad, 'w'); fwrite(fid, files{k, 1}); fclose(fid);
-  for order = 1:2
-    args = {gt, bad};
-    args = args([order, 3 - order]);
+for k = 1:size(tbl, 1)
+  bad = fullfile(d, sprintf('bad%d.txt', k));
+  fid = fopen(bad, 'w'); fprintf(fid, '%s', tbl{k, 1}); fclose(fid);
+  for pair = {{good, bad}, {bad, good}}
+    err = '';
     try
-      evaluate_quietly(args{:}, 10);
-      error('test:noError', 'row %d: no error', k);
-    catch err
-      assert(strcmp(err.identifier, 'mttk:evaluate_mot_files:badFile'), 'row %d: %s', k, ...
-             err.message);
-      where = sprintf('line %d', files{k, 2});
-      assert(~isempty(strfind(err.message, bad)) && ...
-             (files{k, 2} == 1 && ~isempty(strfind(err.message, '5 columns')) || ...
-              ~isempty(strfind(err.message, where))) && ...
-             ~isempty(strfind(err.message, files{k, 3})), 'row %d: %s', k, err.message);
+      evaluate_mot_files(pair{1}{1}, pair{1}{2}, 0.5, 'similarity', 'iou', 'display', false);
+    catch e
+      err = e;
     end
+    assert(~isempty(err) && strcmp(err.identifier, 'mttk:evaluate_mot_files:badFile'), 'case %d', k);
+    want = [bad ' ' tbl{k, 2}];
+    assert(~isempty(strfind(err.message, want)) && ~isempty(strfind(err.message, tbl{k, 3})), ...
+           'case %d: %s', k, err.message);
   end
 end
-t = {
-  'mttk:evaluate_mot_files:nargin',    1, {gt, res}
-  'mttk:evaluate_mot_files:badTd',     1, {gt, res, NaN}
-  'mttk:evaluate_mot_files:badTd',     1, {gt, res, -1}
-  'mttk:evaluate_mot_files:badTd',     1, {gt, res, [1 2]}
-  'mttk:evaluate_mot_files:noFile',    1, {fullfile(d, 'none.txt'), res, 10}
-  'mttk:evaluate_mot_files:noFile',    1, {gt, d, 10}
-  'mttk:evaluate_mot_files:badPoint',  1, {gt, res, 10, 'top'}
-  'mttk:evaluate_mot_files:badPoint',  1, {gt, res, 10, 'point', 3}
-  'mttk:evaluate_mot_files:badOption', 1, {gt, res, 10, 'distractor', false}
-  'mttk:evaluate_mot_files:badOption', 1, {gt, res, 10, 'distractors', 'no'}
-  'mttk:evaluate_mot_files:badOption', 1, {gt, res, 10, 'zeroConf', [1 1]}
-  'mttk:evaluate_mot_files:badOption', 1, {gt, res, 10, 3, true}
-};
-expect_errors(@evaluate_mot_files, t);
 end
 
-% ---------------------------------------------------------------------------
+function detections_wrapper
+% readmotdetections reads through readmot: integer Frames no longer
+% saturate the row arithmetic, and a box centred on x = 0 is kept.
+[d, cleanup] = scratch(); %#ok<ASGLU>
+file = write(d, 'det.txt', [3 -1 -5 0 10 20 0.5; 90 -1 1 2 4 4 1; 90 -1 7 2 4 4 2]);
+for F = {int8(100), int16(20000), single(2^23), 100}
+  [DX, DY, DS] = readmotdetections(file, struct('Frames', F{1}));
+  assert(size(DX, 1) == double(F{1}) && DX(3, 1) == realmin && DY(3, 1) == 20);
+  assert(isequal(DX(90, :), [3 9]) && isequal(DS(90, :), [1 2]) && nnz(DX) == 3);
+end
+end
+
+function tud_stadtmitte_peer_numbers
+% The benchmark's published scores (2-D boxes, 2015 rules, IoU 0.5) of two
+% result files; run only where the shared data is.
+d = '/work/shared/data/mot15/TUD-Stadtmitte';
+if exist(fullfile(d, 'gt.txt'), 'file') ~= 2
+  fprintf('  skip  TUD-Stadtmitte is not at %s\n', d);
+  return;
+end
+% MOTA MOTP IDF1 HOTA DetA AssA FP FN IDSW Frag MT PT ML
+peers = {
+  'example-result.txt', [0.5640138408304498 0.6540957044559912 0.6446194225721785 0.3978490169927877 ...
+                         0.3922675723693166 0.4088407518112996 45 452 7 6 5 4 1]
+  'sort-result.txt',    [0.717128027681661 0.7523497227151559 0.7346738597351643 0.530335161332517 ...
+                         0.5490443250918183 0.5127581405136425 22 295 10 16 6 4 0]};
+for k = 1:size(peers, 1)
+  m = evaluate_mot_files(fullfile(d, 'gt.txt'), fullfile(d, peers{k, 1}), 0.5, 'similarity', 'iou', ...
+                         'display', false);
+  got = [m(1).MOTA m(1).MOTP m(1).IDF1 m(1).HOTA m(1).DetA m(1).AssA m(1).falsePositives m(1).misses ...
+         m(1).mismatches m(1).fragmentations m(1).mostlyTracked m(1).partiallyTracked m(1).mostlyLost];
+  assert(max(abs(got - peers{k, 2})) <= 4 * eps, '%s: %s', peers{k, 1}, mat2str(got - peers{k, 2}));
+end
+end
 
 function [d, cleanup] = scratch()
 d = tempname();
@@ -199,15 +209,9 @@ end
 function file = write(d, name, rows)
 file = fullfile(d, name);
 fid = fopen(file, 'w');
-format = [strjoin(repmat({'%.10g'}, 1, size(rows, 2)), ',') '\n'];
-fprintf(fid, format, rows');
+if ~isempty(rows)
+  format = [strjoin(repmat({'%.10g'}, 1, size(rows, 2)), ',') '\n'];
+  fprintf(fid, format, rows');
+end
 fclose(fid);
-end
-
-function m = evaluate_quietly(varargin)
-[~, m] = evalc_metrics(varargin{:});
-end
-
-function [printed, m] = evalc_metrics(varargin)
-printed = evalc('m = evaluate_mot_files(varargin{:});');
 end
