@@ -4,9 +4,9 @@
                          [--csv FILE] [--workers N | --scheduler ADDRESS]
 
 GT_FOLDER holds one folder per sequence, ``<seq>/gt/gt.txt`` (and
-``<seq>/seqinfo.ini``); a seqmap (``--seqmap FILE``, or ``seqmap.txt`` in
-GT_FOLDER; a header line ``name``, then one sequence a line) chooses and
-orders them, otherwise every sequence folder counts, by name. The result of
+``<seq>/seqinfo.ini``, whose seqLength bounds the result's frames); a seqmap
+(``--seqmap FILE``: a first line ``name``, then one sequence a line) chooses
+and orders them, otherwise every sequence folder counts, by name. The result of
 sequence ``<seq>`` is ``RESULTS_FOLDER/<seq>.txt``; a missing one is an
 empty result. Every sequence gets a row of metrics, and the row ``COMBINED``
 combines them all.
@@ -29,9 +29,9 @@ where they lie, so the folders must be on storage every worker sees, at the
 same paths.
 """
 import argparse
-import configparser
-import csv
+import math
 import os
+import re
 import sys
 import time
 from dataclasses import dataclass
@@ -53,11 +53,13 @@ COLUMNS = (
 
 @dataclass(frozen=True)
 class Sequence:
-    """One sequence: its name and the paths of its ground truth and result
-    ('' for a missing result, which is scored as empty)."""
+    """One sequence: its name, the paths of its ground truth and result
+    ('' for a missing result, which is scored as empty), and its length: a
+    result beyond it is an error."""
     name: str
     gt: str
     result: str
+    length: int = 0  # seqLength of seqinfo.ini, 0 when not known
 
 
 @dataclass(frozen=True)
@@ -68,8 +70,8 @@ class Options:
     (the bottom centres or the centres of the boxes as points; threshold the
     distance td, which is similarity 0.5). The three rules default (None) to
     what the ground truth supports: zero_marked (rows with conf 0 are not
-    targets) when it has a conf field, pedestrians_only and distractors
-    when it has classes."""
+    targets) always, pedestrians_only and distractors when it has classes
+    (8 or 9 fields a line)."""
     similarity: str = "iou"
     threshold: float = 0.5
     zero_marked: Optional[bool] = None
@@ -78,47 +80,48 @@ class Options:
 
 
 def read_seqmap(path):
-    """The sequence names of a seqmap file: a header line, then a name a line."""
+    """The sequence names of a seqmap file: a name a line, after a first
+    line "name"."""
     with open(path, encoding="utf-8") as f:
-        lines = [line.split()[0] for line in f if line.strip()]
-    return lines[1:]
+        names = [line.strip() for line in f.read().splitlines()]
+    names = [n for n in names if n]
+    return names[1:] if names and names[0].lower() == "name" else names
 
 
-def sequence_name(gt_folder, folder):
-    """The name in <folder>/seqinfo.ini, or the folder's own name."""
-    ini = os.path.join(gt_folder, folder, "seqinfo.ini")
-    if os.path.isfile(ini):
-        parser = configparser.ConfigParser()
-        parser.read(ini, encoding="utf-8")
-        name = parser.get("Sequence", "name", fallback=folder).strip()
-        if name and name != folder:
-            raise ValueError(f"{ini} names the sequence {name!r}, but it lies in {folder!r}")
-    return folder
+def sequence_length(ini):
+    """seqLength from a seqinfo.ini, or 0 where the file or the entry is not there."""
+    if not os.path.isfile(ini):
+        return 0
+    with open(ini, encoding="utf-8", errors="replace") as f:
+        found = re.search(r"seqLength\s*=\s*(\d+)", f.read())
+    return int(found.group(1)) if found else 0
 
 
 def find_sequences(gt_folder, results_folder, seqmap=None):
-    """The sequences of a benchmark folder, in seqmap order or by name."""
+    """The sequences of a benchmark folder: those the seqmap names, in its
+    order, or else every folder with gt/gt.txt, by name."""
     if not os.path.isdir(gt_folder):
-        raise ValueError(f"no ground-truth folder {gt_folder}")
+        raise ValueError(f"cannot find the ground-truth folder '{gt_folder}'")
     if not os.path.isdir(results_folder):
-        raise ValueError(f"no results folder {results_folder}")
-    if seqmap is None and os.path.isfile(os.path.join(gt_folder, "seqmap.txt")):
-        seqmap = os.path.join(gt_folder, "seqmap.txt")
-    if seqmap is not None:
+        raise ValueError(f"cannot find the results folder '{results_folder}'")
+    if seqmap:
+        if not os.path.isfile(seqmap):
+            raise ValueError(f"cannot find the seqmap file '{seqmap}'")
         names = read_seqmap(seqmap)
     else:
-        names = sorted(d for d in os.listdir(gt_folder)
-                       if os.path.isfile(os.path.join(gt_folder, d, "gt", "gt.txt")))
+        names = sorted(d for d in os.listdir(gt_folder) if not d.startswith(".")
+                       and os.path.isfile(os.path.join(gt_folder, d, "gt", "gt.txt")))
+    if not names:
+        raise ValueError(f"no sequence folders <seq>/gt/gt.txt in '{gt_folder}'")
     sequences = []
-    for folder in names:
-        gt = os.path.join(gt_folder, folder, "gt", "gt.txt")
+    for name in names:
+        gt = os.path.join(gt_folder, name, "gt", "gt.txt")
         if not os.path.isfile(gt):
-            raise ValueError(f"sequence {folder}: no ground truth {gt}")
-        result = os.path.join(results_folder, folder + ".txt")
-        sequences.append(Sequence(sequence_name(gt_folder, folder), os.path.abspath(gt),
-                                  os.path.abspath(result) if os.path.isfile(result) else ""))
-    if not sequences:
-        raise ValueError(f"no sequences in {gt_folder} (need <seq>/gt/gt.txt)")
+            raise ValueError(f"sequence {name}: no ground truth '{gt}'")
+        result = os.path.join(results_folder, name + ".txt")
+        sequences.append(Sequence(name, os.path.abspath(gt),
+                                  os.path.abspath(result) if os.path.isfile(result) else "",
+                                  sequence_length(os.path.join(gt_folder, name, "seqinfo.ini"))))
     return sequences
 
 
@@ -127,7 +130,8 @@ def count_sequence(sequence, options):
     of per-alpha arrays), from the kernels."""
     return _mttk.evaluate_sequence(sequence.gt, sequence.result, options.similarity,
                                    options.threshold, options.zero_marked,
-                                   options.pedestrians_only, options.distractors)
+                                   options.pedestrians_only, options.distractors,
+                                   sequence.length)
 
 
 def count_batch(sequences, options):
@@ -180,31 +184,39 @@ def metrics_rows(counted):
     return rows
 
 
-def _cell(value, percent):
-    if percent:
-        return "nan" if value != value else f"{100 * value:.1f}"
-    return str(int(value))
-
-
 def format_table(rows):
-    """The printed table: metrics in percent, counts whole."""
-    header = ["sequence"] + [c for c, _, _ in COLUMNS]
-    body = [[name] + [_cell(m[key], pct) for _, key, pct in COLUMNS] for name, m in rows]
-    widths = [max(len(r[k]) for r in [header] + body) for k in range(len(header))]
-    line = lambda r: "  ".join(r[0].ljust(widths[0]) if k == 0 else r[k].rjust(widths[k])
-                               for k in range(len(r)))
-    return "\n".join([line(header)] + [line(r) for r in body])
+    """The printed table: metrics in percent with one decimal, counts whole."""
+    out = ["%-24s %6s %6s %6s %6s %6s %6s %6s %6s %6s %5s %5s %4s %4s %4s"
+           % (("sequence",) + tuple(c for c, _, _ in COLUMNS))]
+    for name, m in rows:
+        cells = ["%-24s" % name]
+        for (column, key, pct), width in zip(COLUMNS, (6,) * 9 + (5, 5, 4, 4, 4)):
+            v = m[key]
+            if not pct:
+                cells.append("%*d" % (width, v))
+            else:
+                cells.append("%*.1f" % (width, 100 * v) if math.isfinite(v) else "%*s" % (width, _exact(v)))
+        out.append(" ".join(cells))
+    return "\n".join(out)
+
+
+def _exact(value):
+    """A metric as C's %.17g writes it, NaN and Inf as Octave spells them."""
+    if value != value:
+        return "NaN"
+    if value in (float("inf"), float("-inf")):
+        return "Inf" if value > 0 else "-Inf"
+    return "%.17g" % value
 
 
 def write_csv(rows, path):
     """The CSV file: a header line, then a line a sequence and COMBINED;
-    metrics as fractions in the shortest form that reads back exactly."""
-    with open(path, "w", newline="", encoding="utf-8") as f:
-        w = csv.writer(f, lineterminator="\n")
-        w.writerow(["sequence"] + [c for c, _, _ in COLUMNS])
+    metrics as fractions to 17 significant digits (they read back exactly)."""
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(",".join(["sequence"] + [c for c, _, _ in COLUMNS]) + "\n")
         for name, m in rows:
-            w.writerow([name] + [repr(float(m[key])) if pct else str(int(m[key]))
-                                 for _, key, pct in COLUMNS])
+            f.write(",".join([name] + [_exact(m[key]) if pct else "%d" % m[key]
+                                       for _, key, pct in COLUMNS]) + "\n")
 
 
 def _client(args):
@@ -285,7 +297,8 @@ def main(argv=None):
     except (ValueError, OSError) as e:
         print(f"mttk-eval: {e}", file=sys.stderr)
         return 2
-    print(format_table(rows))
+    # One sequence: its row is the combination.
+    print(format_table(rows[:-1] if len(rows) == 2 else rows))
     if args.csv:
         write_csv(rows, args.csv)
     return 0

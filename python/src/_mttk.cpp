@@ -471,25 +471,20 @@ MC countsOf(const py::handle& h) {
     return c;
 }
 
-// One file's rows as the evaluation reads them: conf from field 7 (1 where
-// a line lacks it), classes from field 8 for ground truth of 8 or 9 fields
-// (the later benchmarks' format; 10 fields are world coordinates).
+// One file's rows as the evaluation reads them. Ground truth: conf from
+// field 7 (1 where a line lacks it), classes from field 8 when the file has
+// 8 or 9 fields (the later benchmarks' format; 10 fields are world
+// coordinates). A result's conf is no rule and it has no classes.
 struct Rows {
     mttk::MotTable table;
     std::vector<double> conf;
     mttk::MotRows rows;
-    bool hasConf = false, hasClasses = false;
+    bool hasClasses = false;
 };
 
 void loadRows(Rows& r, const std::string& path, bool groundTruth) {
     if (!path.empty()) r.table = parseMot(fileText(path), path);
     const mttk::MotTable& t = r.table;
-    r.hasConf = t.fields >= 7;
-    r.hasClasses = groundTruth && (t.fields == 8 || t.fields == 9);
-    r.conf.assign(t.rows, 1.0);
-    if (r.hasConf)
-        for (std::size_t k = 0; k < t.rows; ++k)
-            if (!std::isnan(t.field[6][k])) r.conf[k] = t.field[6][k];
     r.rows.n = t.rows;
     if (t.rows == 0) return;
     r.rows.frame = t.field[0].data();
@@ -498,12 +493,17 @@ void loadRows(Rows& r, const std::string& path, bool groundTruth) {
     r.rows.top = t.field[3].data();
     r.rows.width = t.field[4].data();
     r.rows.height = t.field[5].data();
+    if (!groundTruth) return;
+    r.conf.assign(t.rows, 1.0);
+    if (t.fields >= 7)
+        for (std::size_t k = 0; k < t.rows; ++k)
+            if (!std::isnan(t.field[6][k])) r.conf[k] = t.field[6][k];
     r.rows.conf = r.conf.data();
-    r.rows.cls = r.hasClasses ? t.field[7].data() : nullptr;
+    r.hasClasses = t.fields == 8 || t.fields == 9;
+    if (r.hasClasses) r.rows.cls = t.field[7].data();
 }
 
-// Which rule applies: the caller's choice, or by default what the ground
-// truth supports.
+// Which rule applies: the caller's choice, or else `fallback`.
 bool ruleOr(const py::object& choice, bool fallback) {
     return choice.is_none() ? fallback : choice.cast<bool>();
 }
@@ -511,14 +511,14 @@ bool ruleOr(const py::object& choice, bool fallback) {
 py::dict evaluateSequence(const std::string& gtPath, const std::string& resPath,
                           const std::string& similarity, double threshold,
                           const py::object& zeroMarked, const py::object& pedestriansOnly,
-                          const py::object& distractors) {
+                          const py::object& distractors, std::size_t seqLength) {
     const char* fn = "evaluate_sequence";
     mttk::MotRules rules;
     if (similarity == "iou")
         rules.similarity = mttk::MotSimilarity::kIoU;
     else if (similarity == "bottom")
         rules.similarity = mttk::MotSimilarity::kBottomPoint;
-    else if (similarity == "center")
+    else if (similarity == "center" || similarity == "centre")
         rules.similarity = mttk::MotSimilarity::kCentrePoint;
     else
         throw py::value_error(std::string(fn) + ": similarity is '" + similarity +
@@ -527,26 +527,39 @@ py::dict evaluateSequence(const std::string& gtPath, const std::string& resPath,
     if (iou ? !(threshold > 0.0 && threshold <= 1.0) : !(threshold > 0.0 && std::isfinite(threshold)))
         throw py::value_error(std::string(fn) + ": threshold is " +
                               py::str(py::float_(threshold)).cast<std::string>() +
-                              (iou ? "; need an overlap in (0, 1]" : "; need a distance > 0"));
+                              (iou ? "; need an overlap in (0, 1]"
+                                   : "; need a distance > 0 and finite (at 0 nothing could match)"));
     rules.threshold = threshold;
 
     Rows gt, res;
-    MC counts{};
-    Q hota{};
-    mttk::MotInputError err;
-    mttk::Status status;
     {
         py::gil_scoped_release unlocked;
         loadRows(gt, gtPath, true);
         loadRows(res, resPath, false);
     }
-    rules.zeroMarked = ruleOr(zeroMarked, gt.hasConf);
+    if (seqLength != 0 && res.rows.n != 0) {
+        const std::vector<double>& frames = res.table.field[0];
+        const double last = *std::max_element(frames.begin(), frames.end());
+        if (last > static_cast<double>(seqLength))
+            throw py::value_error(resPath + " has frame " + py::str(py::float_(last)).cast<std::string>() +
+                                  "; the sequence has " + std::to_string(seqLength) + " frames");
+    }
+    // Rules by default: conf 0 is never a target; the class rules where the
+    // ground truth has classes. Without ground-truth rows there is nothing
+    // to classify.
+    rules.zeroMarked = ruleOr(zeroMarked, true);
     rules.pedestriansOnly = ruleOr(pedestriansOnly, gt.hasClasses);
     rules.distractors = ruleOr(distractors, gt.hasClasses);
-    if ((rules.pedestriansOnly || rules.distractors) && !gt.hasClasses)
-        throw py::value_error(std::string(fn) + ": " + gtPath +
-                              " has no classes (8 or 9 fields a line); pedestrians_only and "
-                              "distractors need them");
+    if ((rules.pedestriansOnly || rules.distractors) && gt.rows.n != 0 && !gt.hasClasses)
+        throw py::value_error(std::string(fn) + ": " + gtPath + " has no class field (" +
+                              std::to_string(gt.table.fields) +
+                              " fields); pedestrians_only and distractors need one");
+    if (gt.rows.n == 0) rules.pedestriansOnly = rules.distractors = false;
+
+    MC counts{};
+    Q hota{};
+    mttk::MotInputError err;
+    mttk::Status status;
     {
         py::gil_scoped_release unlocked;
         status = mttk::evaluateMotSequence(gt.rows, res.rows, rules, counts, &hota, &err);
@@ -603,7 +616,7 @@ PYBIND11_MODULE(_mttk, m) {
     m.def("evaluate_sequence", &evaluateSequence, py::arg("gt_path"), py::arg("res_path"),
           py::arg("similarity") = "iou", py::arg("threshold") = 0.5,
           py::arg("zero_marked") = py::none(), py::arg("pedestrians_only") = py::none(),
-          py::arg("distractors") = py::none(), "The raw counts of one sequence; see mttk.eval.");
+          py::arg("distractors") = py::none(), py::arg("seq_length") = 0, "The raw counts of one sequence; see mttk.eval.");
     m.def("combine", &combine, py::arg("counts"),
           "The metrics of per-sequence counts combined; see mttk.eval.");
 }
