@@ -10,11 +10,14 @@ from setuptools import setup
 root = Path(__file__).resolve().parent
 sources = sorted(str(p.relative_to(root)) for p in (root / "kernels" / "src").glob("*.cpp"))
 sources.append("python/src/_mttk.cpp")
+# A changed header rebuilds the extension too.
+headers = sorted(str(p.relative_to(root)) for p in (root / "kernels").rglob("*.hpp"))
 
 extension = Pybind11Extension(
     "mttk._mttk",
     sources,
     include_dirs=["kernels/include"],
+    depends=headers,
     cxx_std=17,
     extra_compile_args=["-ffp-contract=off"],
 )
