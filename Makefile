@@ -48,12 +48,14 @@ demo: build
 # benchmark library announces that it "was built as DEBUG": the table's
 # notes say why that does not touch the timings. The evaluation benchmarks
 # run on generated scenes (bench/gen_scene.py), written once into build/.
+# The Python package's timings (bench/bench_python.py) close the table.
 bench: build
 	@mkdir -p $(BUILD_DIR)/bench
 	sh scripts/make-scenes.sh $(BUILD_DIR)/scenes bench/gen_scene.py
 	$(BUILD_DIR)/mttk_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
 	    --benchmark_out=$(BUILD_DIR)/bench/kernels.json --benchmark_out_format=json
 	MTTK_SCENES=$(abspath $(BUILD_DIR))/scenes $(OCTAVE) --eval "addpath('bench'); bench_plugins('$(BUILD_DIR)/bench/kernels.json', '$(BUILD_DIR)/bench/RESULTS.md');"
+	$(PYTHON) bench/bench_python.py --build $(BUILD_DIR) --scenes $(BUILD_DIR)/scenes --out $(BUILD_DIR)/bench/RESULTS.md
 
 bench-snapshot: bench
 	cp $(BUILD_DIR)/bench/RESULTS.md bench/RESULTS.md

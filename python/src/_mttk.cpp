@@ -36,10 +36,18 @@ namespace {
 using Doubles = py::array_t<double, py::array::c_style>;
 
 // A kernel's status type (one per kernel family, or the shared mttk::Status)
-// is compared in this one place.
+// is compared in this one place, and never named elsewhere.
 template <class Status>
 bool failed(Status status) {
     return status != Status::kOk;
+}
+
+// Runs kernel() with the GIL released and returns what it returns. The
+// arrays it reads stay alive: the caller holds them.
+template <class Kernel>
+auto unlocked(Kernel kernel) {
+    py::gil_scoped_release released;
+    return kernel();
 }
 
 std::string shapeText(const py::array& a) {
@@ -158,12 +166,7 @@ py::dict trackaudit(py::handle xgt, py::handle ygt, py::handle xres, py::handle 
         out["false_positive_ids"] = fpIds;
         out["match_distances"] = dist;
     }
-    mttk::AuditStatus status;
-    {
-        py::gil_scoped_release unlocked;
-        status = mttk::auditTracks(in, r);
-    }
-    if (failed(status)) throw std::bad_alloc();
+    if (failed(unlocked([&] { return mttk::auditTracks(in, r); }))) throw std::bad_alloc();
     const std::pair<const char*, double> scalars[] = {
         {"MOTA", r.MOTA},
         {"MOTP", r.MOTP},
@@ -193,12 +196,7 @@ py::dict idaudit(py::handle xgt, py::handle ygt, py::handle xres, py::handle yre
     std::fill(match.mutable_data(), match.mutable_data() + match.size(), 0.0);
     mttk::IdentityResult r{};
     r.match = match.mutable_data();
-    mttk::IdentityStatus status;
-    {
-        py::gil_scoped_release unlocked;
-        status = mttk::identityAudit(in, r);
-    }
-    if (failed(status)) throw std::bad_alloc();
+    if (failed(unlocked([&] { return mttk::identityAudit(in, r); }))) throw std::bad_alloc();
     py::dict out;
     out["IDF1"] = r.IDF1;
     out["IDP"] = r.IDP;
@@ -246,13 +244,11 @@ py::dict assignpairs(py::handle hcost, double unmatched, const std::string& goal
     }
     std::vector<std::size_t> rowToCol(rows), colToRow(cols);
     double total = 0.0;
-    mttk::AssignStatus status;
-    {
-        py::gil_scoped_release unlocked;
-        const mttk::SparseCost sc{rows, cols, colStart.data(), rowIndex.data(), values.data()};
-        status = mttk::assignSparse(sc, unmatched, rowToCol.data(), colToRow.data(), total);
-    }
-    if (failed(status)) throw std::bad_alloc();
+    const mttk::SparseCost sc{rows, cols, colStart.data(), rowIndex.data(), values.data()};
+    if (failed(unlocked([&] {
+            return mttk::assignSparse(sc, unmatched, rowToCol.data(), colToRow.data(), total);
+        })))
+        throw std::bad_alloc();
 
     std::vector<std::ptrdiff_t> pairs, freeRows, freeCols;
     for (std::size_t j = 0; j < cols; ++j) {
@@ -332,14 +328,13 @@ py::dict hotaudit(py::handle xgt, py::handle ygt, py::handle xres, py::handle yr
     const Evaluation e = evaluation(xgt, ygt, xres, yres, td, "hotaudit");
     Q counts{};
     mttk::HotaMetrics m{};
-    mttk::Status status;
-    {
-        py::gil_scoped_release unlocked;
+    const mttk::Status status = unlocked([&] {
         mttk::SimilarityStore store;
-        status = mttk::pointSimilarity(e.gt.view, e.res.view, e.td, store);
-        if (!failed(status)) status = mttk::hotaCount(store.view(), counts);
-        if (!failed(status)) m = mttk::hotaMetrics(&counts, 1);
-    }
+        mttk::Status s = mttk::pointSimilarity(e.gt.view, e.res.view, e.td, store);
+        if (!failed(s)) s = mttk::hotaCount(store.view(), counts);
+        if (!failed(s)) m = mttk::hotaMetrics(&counts, 1);
+        return s;
+    });
     if (failed(status)) throw std::bad_alloc();
     py::dict out = hotaMetricsDict(m);
     out["counts"] = hotaCountsDict(counts);
@@ -380,13 +375,7 @@ Doubles tableArray(const mttk::MotTable& t) {
 }
 
 Doubles readMot(const std::string& path) {
-    mttk::MotTable t;
-    {
-        py::gil_scoped_release unlocked;
-        const std::string text = fileText(path);
-        t = parseMot(text, path);
-    }
-    return tableArray(t);
+    return tableArray(unlocked([&] { return parseMot(fileText(path), path); }));
 }
 
 Doubles parseMotText(const std::string& text, const std::string& name) {
@@ -414,9 +403,11 @@ std::string writeMot(py::handle hboxes) {
                                       (k < 2 ? "a whole number" : "a finite number"));
             field[k][r] = v;
         }
-    py::gil_scoped_release unlocked;
-    return mttk::writeMotResults(n, field[0].data(), field[1].data(), field[2].data(),
-                                 field[3].data(), field[4].data(), field[5].data(), field[6].data());
+    return unlocked([&] {
+        return mttk::writeMotResults(n, field[0].data(), field[1].data(), field[2].data(),
+                                     field[3].data(), field[4].data(), field[5].data(),
+                                     field[6].data());
+    });
 }
 
 // ---- Sequence evaluation -----------------------------------------------------
@@ -532,11 +523,10 @@ py::dict evaluateSequence(const std::string& gtPath, const std::string& resPath,
     rules.threshold = threshold;
 
     Rows gt, res;
-    {
-        py::gil_scoped_release unlocked;
+    unlocked([&] {
         loadRows(gt, gtPath, true);
         loadRows(res, resPath, false);
-    }
+    });
     if (seqLength != 0 && res.rows.n != 0) {
         const std::vector<double>& frames = res.table.field[0];
         const double last = *std::max_element(frames.begin(), frames.end());
@@ -559,11 +549,8 @@ py::dict evaluateSequence(const std::string& gtPath, const std::string& resPath,
     MC counts{};
     Q hota{};
     mttk::MotInputError err;
-    mttk::Status status;
-    {
-        py::gil_scoped_release unlocked;
-        status = mttk::evaluateMotSequence(gt.rows, res.rows, rules, counts, &hota, &err);
-    }
+    const mttk::Status status =
+        unlocked([&] { return mttk::evaluateMotSequence(gt.rows, res.rows, rules, counts, &hota, &err); });
     if (status == mttk::Status::kBadInput) {
         const Rows& bad = err.inResult ? res : gt;
         throw py::value_error((err.inResult ? resPath : gtPath) + " line " +

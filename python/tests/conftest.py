@@ -1,6 +1,5 @@
-"""Shared fixtures: the source tree, the scene generator of the benchmarks,
-and Octave with the built plug-ins where they are there."""
-import importlib.util
+"""Shared fixtures: a generated benchmark folder, and Octave with the built
+plug-ins where they are there."""
 import os
 import shutil
 import subprocess
@@ -8,23 +7,17 @@ from pathlib import Path
 
 import pytest
 
+import motfolder
+
 SOURCE_ROOT = Path(os.environ.get("MTTK_SOURCE_ROOT", Path(__file__).parents[2])).resolve()
 PLUGIN_ROOT = Path(os.environ.get("MTTK_PLUGIN_ROOT", SOURCE_ROOT)).resolve()
-
-
-def _load(path, name):
-    spec = importlib.util.spec_from_file_location(name, path)
-    module = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(module)
-    return module
 
 
 @pytest.fixture(scope="session")
 def mot_folder(tmp_path_factory):
     """A small benchmark folder (gt, res): five sequences of the later
     benchmarks' format, the third without a result."""
-    gen = _load(SOURCE_ROOT / "bench" / "gen_mot_folder.py", "gen_mot_folder")
-    return gen.generate(str(tmp_path_factory.mktemp("mot")), sequences=5, frames=40, targets=6,
+    return motfolder.generate(str(tmp_path_factory.mktemp("mot")), sequences=5, frames=40, targets=6,
                         no_result_every=3, seed=3)
 
 

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""A synthetic benchmark folder in the MOT layout: GT/<seq>/gt/gt.txt (the
+"""The tests' benchmark folder in the MOT layout: GT/<seq>/gt/gt.txt (the
 later benchmarks' ground truth, frame,id,left,top,width,height,conf,class,
 visibility) with GT/<seq>/seqinfo.ini, and RES/<seq>.txt, a tracking result
 made from the ground truth with box noise, missed boxes, spurious boxes (each
@@ -7,7 +7,7 @@ a new identity) and identity swaps. Some ground-truth rows have conf 0, some
 are distractors (class 8) or static people (class 7); every --no-result-th
 sequence has no result file. Deterministic for a seed. Needs numpy.
 
-Usage: gen_mot_folder.py OUT [--sequences N] [--frames F] [--targets T] ...
+Usage: motfolder.py OUT [--sequences N] [--frames F] [--targets T] ...
 writes OUT/gt and OUT/res."""
 import argparse
 import os
