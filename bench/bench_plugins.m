@@ -21,6 +21,7 @@ benches = {
   @bench_occlusion
   @bench_sceneproject
   @bench_audit
+  @bench_motfolder
 };
 
 here = fileparts(mfilename('fullpath'));

@@ -125,12 +125,9 @@ end
 end
 
 function m = audit(Xgt, Ygt, X, Y)
-% trackaudit and idaudit within 1 m, target-major, as a struct of the
-% reported metrics.
-r = cell(1, 16);
-[r{:}] = trackaudit(Xgt', Ygt', X', Y', 1.0);
-m = struct('MOTA', r{1}, 'MOTP', r{2}, 'IDF1', idaudit(Xgt', Ygt', X', Y', 1.0), 'IDSW', r{9}, ...
-           'MT', r{12}, 'PT', r{13}, 'ML', r{14}, 'recall', r{15}, 'precision', r{16});
+% CLEAR MOT, identity and HOTA within 1 m, by name.
+m = scoretracks(X, Y, Xgt, Ygt, 1.0, struct('Layout', 'frames'));
+m.IDSW = m.mismatches; m.MT = m.mostlyTracked; m.PT = m.partiallyTracked; m.ML = m.mostlyLost;
 end
 
 function print_row(name, m)

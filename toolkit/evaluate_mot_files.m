@@ -197,10 +197,6 @@ catch err
   end
   error(['mttk:evaluate_mot_files:' reason], '%s', regexprep(err.message, '^readmot: ', ''));
 end
-% Data lines are the non-blank ones; their numbers name refused rows.
-text = fileread(file);
-starts = regexp(text, '^[ \t\r\v\f]*[^\s]', 'start', 'lineanchors');
-T.line = arrayfun(@(a) nnz(text(1:a) == 10) + 1, starts(:));
 end
 
 function [names, gtFiles, resFiles, seqLength] = sequences(gt, res, seqmap)

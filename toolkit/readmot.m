@@ -10,8 +10,9 @@ function T = readmot(file, varargin)
 %   score (the conf field; 1 where a line has no seventh field), and, where
 %   the file has them, either class and visibility (the ground truth of the
 %   2016 and later benchmarks: fields 8 and 9) or x, y and z (fields 8 to
-%   10: world coordinates, -1 where unused). T.fields is the most fields on
-%   a line and T.format says which reading was used ('classes' or 'world').
+%   10: world coordinates, -1 where unused). T.line holds each row's line
+%   number in the file, T.fields the most fields on a line, and T.format
+%   which reading was used ('classes' or 'world').
 %   Fields a line lacks are NaN.
 %
 %   Rules: the frame is a whole number from 1 to 2^31-1; the id, the box and
@@ -59,7 +60,7 @@ if ~ischar(text)
   end
 end
 try
-  M = motio('read', reshape(text, 1, []), file);
+  [M, lines] = motio('read', reshape(text, 1, []), file);
 catch err
   reason = regexprep(err.identifier, '^mttk:motio:', '');
   error(['mttk:readmot:' reason], 'readmot: %s', regexprep(err.message, '^motio: ', ''));
@@ -69,6 +70,7 @@ nf = size(M, 2);
 if n == 0
   nf = 0;
   M = zeros(0, 7);
+  lines = zeros(0, 1);
 end
 T = struct('frame', M(:, 1), 'id', M(:, 2), 'left', M(:, 3), 'top', M(:, 4), 'width', M(:, 5), ...
            'height', M(:, 6), 'score', ones(n, 1));
@@ -102,6 +104,7 @@ elseif nf >= 8
   if nf >= 9, T.y = M(:, 9); end
   if nf >= 10, T.z = M(:, 10); end
 end
+T.line = lines;
 T.fields = nf;
 T.format = format;
 end

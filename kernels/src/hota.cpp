@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <new>
 #include <stdexcept>
+#include <utility>
 #include <vector>
 
 #include "mttk/assign.hpp"
@@ -21,8 +22,16 @@ constexpr std::size_t kA = kHotaAlphas;
 // the order they are met, in an open-addressing hash table.
 class IdPairs {
 public:
-    // The number of (g, r), numbering it if it is new.
-    std::size_t number(std::size_t g, std::size_t r) {
+    // The number of (g, r), numbering it if it is new. hint holds the two
+    // pairs of g found last, the latest first: most pairs of a frame were
+    // pairs the frame before, and a ground-truth track has mostly one
+    // partner and now and then a passing other.
+    std::size_t number(std::size_t g, std::size_t r, std::size_t* hint) {
+        if (is(hint[0], g, r)) return hint[0];
+        if (is(hint[1], g, r)) {
+            std::swap(hint[0], hint[1]);
+            return hint[0];
+        }
         if (2 * (gt_.size() + 1) > slot_.size()) grow();
         std::size_t& s = find(slot_, g, r);
         if (s == kNone) {
@@ -30,6 +39,8 @@ public:
             gt_.push_back(g);
             res_.push_back(r);
         }
+        hint[1] = hint[0];
+        hint[0] = s;
         return s;
     }
     std::size_t size() const { return gt_.size(); }
@@ -37,6 +48,9 @@ public:
     std::size_t res(std::size_t k) const { return res_[k]; }
 
 private:
+    bool is(std::size_t k, std::size_t g, std::size_t r) const {
+        return k < gt_.size() && gt_[k] == g && res_[k] == r;
+    }
     std::size_t& find(std::vector<std::size_t>& slot, std::size_t g, std::size_t r) const {
         std::uint64_t h = static_cast<std::uint64_t>(g) * 0x9E3779B97F4A7C15ull ^
                           (static_cast<std::uint64_t>(r) + 0x632BE59BD9B4E019ull);
@@ -95,57 +109,71 @@ public:
     void solve(const SimilarityFrames& f, std::size_t t, Weight weight,
                std::vector<std::size_t>& matched) {
         matched.clear();
+        const std::size_t p0 = f.pairStart[t], np = f.pairStart[t + 1] - p0;
         const std::size_t g0 = f.gtStart[t], ng = f.gtStart[t + 1] - g0;
         const std::size_t r0 = f.resStart[t], nr = f.resStart[t + 1] - r0;
+        weight_.resize(np);
         gtDegree_.assign(ng, 0);
-        colStart_.assign(nr + 1, 0);
+        resDegree_.assign(nr, 0);
         std::size_t kept = 0;
-        for (std::size_t p = f.pairStart[t]; p < f.pairStart[t + 1]; ++p)
-            if (weight(p) > 0.0) {
-                ++gtDegree_[f.pairGt[p] - g0];
-                ++colStart_[f.pairRes[p] - r0 + 1];
+        for (std::size_t q = 0; q < np; ++q) {
+            weight_[q] = weight(p0 + q);
+            if (weight_[q] > 0.0) {
+                ++gtDegree_[f.pairGt[p0 + q] - g0];
+                ++resDegree_[f.pairRes[p0 + q] - r0];
                 ++kept;
             }
+        }
         if (kept == 0) return;
         // A pair whose two detections have no other pair is chosen in every
-        // optimal assignment; the rest go to the solver, in compressed
-        // columns with rows ascending (a counting sort by column of the
-        // pairs taken in row order).
-        byRow_.assign(ng + 1, 0);
-        for (std::size_t p = f.pairStart[t]; p < f.pairStart[t + 1]; ++p)
-            if (weight(p) > 0.0) ++byRow_[f.pairGt[p] - g0 + 1];
-        for (std::size_t a = 0; a < ng; ++a) byRow_[a + 1] += byRow_[a];
-        rowPairs_.resize(kept);
-        for (std::size_t p = f.pairStart[t]; p < f.pairStart[t + 1]; ++p)
-            if (weight(p) > 0.0) rowPairs_[byRow_[f.pairGt[p] - g0]++] = p;
-        bool solver = false;
-        for (std::size_t p : rowPairs_) {
-            const std::size_t a = f.pairGt[p] - g0, b = f.pairRes[p] - r0;
-            if (gtDegree_[a] == 1 && colStart_[b + 1] == 1)
-                matched.push_back(p);
+        // optimal assignment. The rest go to the solver, their detections
+        // numbered apart in order, in compressed columns with rows ascending
+        // (a counting sort by row, then a stable one by column).
+        rowStart_.assign(ng + 1, 0);
+        for (std::size_t q = 0; q < np; ++q) {
+            if (!(weight_[q] > 0.0)) continue;
+            const std::size_t a = f.pairGt[p0 + q] - g0, b = f.pairRes[p0 + q] - r0;
+            if (gtDegree_[a] == 1 && resDegree_[b] == 1)
+                matched.push_back(p0 + q);
             else
-                solver = true;
+                ++rowStart_[a + 1];
         }
-        if (!solver) return;
-        for (std::size_t b = 0; b < nr; ++b) colStart_[b + 1] += colStart_[b];
-        next_.assign(colStart_.begin(), colStart_.end() - 1);
-        rowIndex_.resize(kept);
-        cost_.resize(kept);
-        pairOf_.resize(kept);
-        for (std::size_t p : rowPairs_) {
-            const std::size_t b = f.pairRes[p] - r0, k = next_[b]++;
-            rowIndex_[k] = f.pairGt[p] - g0;
-            cost_[k] = -weight(p);
-            pairOf_[k] = p;
+        if (matched.size() == kept) return;
+        std::size_t rows = 0, cols = 0;
+        rowOf_.assign(ng, kNone);
+        colOf_.assign(nr, kNone);
+        for (std::size_t a = 0; a < ng; ++a) {
+            if (rowStart_[a + 1] != 0) rowOf_[a] = rows++;
+            rowStart_[a + 1] += rowStart_[a];
         }
-        rowToCol_.resize(ng);
-        colToRow_.resize(nr);
-        const SparseCost c{ng, nr, colStart_.data(), rowIndex_.data(), cost_.data()};
+        const std::size_t n = kept - matched.size();
+        byRow_.resize(n);
+        colStart_.assign(nr + 1, 0);
+        for (std::size_t q = 0; q < np; ++q) {
+            const std::size_t a = f.pairGt[p0 + q] - g0, b = f.pairRes[p0 + q] - r0;
+            if (!(weight_[q] > 0.0) || (gtDegree_[a] == 1 && resDegree_[b] == 1)) continue;
+            byRow_[rowStart_[a]++] = q;
+            if (colOf_[b] == kNone) colOf_[b] = cols++;
+            ++colStart_[colOf_[b] + 1];
+        }
+        for (std::size_t c = 0; c < cols; ++c) colStart_[c + 1] += colStart_[c];
+        next_.assign(colStart_.begin(), colStart_.begin() + static_cast<std::ptrdiff_t>(cols));
+        rowIndex_.resize(n);
+        cost_.resize(n);
+        pairOf_.resize(n);
+        for (std::size_t q : byRow_) {
+            const std::size_t k = next_[colOf_[f.pairRes[p0 + q] - r0]]++;
+            rowIndex_[k] = rowOf_[f.pairGt[p0 + q] - g0];
+            cost_[k] = -weight_[q];
+            pairOf_[k] = p0 + q;
+        }
+        rowToCol_.resize(rows);
+        colToRow_.resize(cols);
+        const SparseCost c{rows, cols, colStart_.data(), rowIndex_.data(), cost_.data()};
         if (assign(c) != Status::kOk) throw std::bad_alloc();
-        matched.clear();
-        for (std::size_t b = 0; b < nr; ++b)
-            for (std::size_t k = colStart_[b]; k < colStart_[b + 1]; ++k)
-                if (colToRow_[b] == rowIndex_[k]) matched.push_back(pairOf_[k]);
+        for (std::size_t j = 0; j < cols; ++j)
+            for (std::size_t k = colStart_[j]; k < colStart_[j + 1]; ++k)
+                if (colToRow_[j] == rowIndex_[k]) matched.push_back(pairOf_[k]);
     }
 
 private:
@@ -158,10 +186,29 @@ private:
                    : Status::kNoMemory;
     }
 
-    std::vector<std::size_t> gtDegree_, colStart_, byRow_, rowPairs_, next_, rowIndex_, pairOf_;
-    std::vector<std::size_t> rowToCol_, colToRow_;
-    std::vector<double> cost_;
+    std::vector<std::size_t> gtDegree_, resDegree_, rowStart_, rowOf_, colOf_, byRow_, colStart_;
+    std::vector<std::size_t> next_, rowIndex_, pairOf_, rowToCol_, colToRow_;
+    std::vector<double> weight_, cost_;
 };
+
+// How many thresholds a similarity reaches: n such that
+// s >= alpha_a - DBL_EPSILON exactly for a < n.
+// threshold[a] is alpha_a - DBL_EPSILON.
+std::size_t reached(double s, const double* threshold) {
+    std::size_t n = std::min(kA, static_cast<std::size_t>(s * 20.0));  // off by one at most
+    while (n > 0 && s < threshold[n - 1]) --n;
+    while (n < kA && s >= threshold[n]) ++n;
+    return n;
+}
+
+// out[a] = sum of byReach[n - 1] over n > a.
+void atOrAbove(const double* byReach, double* out) {
+    double sum = 0.0;
+    for (std::size_t a = kA; a-- > 0;) {
+        sum += byReach[a];
+        out[a] = sum;
+    }
+}
 
 Status count(const SimilarityFrames& f, HotaCounts& out) {
     if (!valid(f)) return Status::kBadInput;
@@ -176,7 +223,7 @@ Status count(const SimilarityFrames& f, HotaCounts& out) {
     IdPairs ids;
     std::vector<std::size_t> idPair(P);
     std::vector<double> pmc;
-    std::vector<std::size_t> lastFrame;
+    std::vector<std::size_t> lastFrame, hint(2 * f.gtIds, kNone);
     double G = 0.0, R = 0.0;
     for (std::size_t t = 0; t < F; ++t) {
         const std::size_t g0 = f.gtStart[t], ng = f.gtStart[t + 1] - g0;
@@ -192,7 +239,8 @@ Status count(const SimilarityFrames& f, HotaCounts& out) {
             colSum[f.pairRes[p] - r0] += f.pairSim[p];
         }
         for (std::size_t p = f.pairStart[t]; p < f.pairStart[t + 1]; ++p) {
-            const std::size_t k = ids.number(f.gtId[f.pairGt[p]], f.resId[f.pairRes[p]]);
+            const std::size_t g = f.gtId[f.pairGt[p]];
+            const std::size_t k = ids.number(g, f.resId[f.pairRes[p]], &hint[2 * g]);
             if (k == pmc.size()) {
                 pmc.push_back(0.0);
                 lastFrame.push_back(kNone);
@@ -208,46 +256,51 @@ Status count(const SimilarityFrames& f, HotaCounts& out) {
         }
     }
     lastFrame = {};
+    hint = {};
     // The global alignment A of each pair of tracks, in place of PMC.
     std::vector<double>& align = pmc;
     for (std::size_t k = 0; k < align.size(); ++k)
         align[k] = align[k] / (gc[ids.gt(k)] + rc[ids.res(k)] - align[k]);
 
-    // Pass 2: each frame's best assignment by A * S, thresholded at every
-    // alpha.
+    // Pass 2: each frame's best assignment by A * S. A matched pair counts
+    // at the thresholds its S reaches, alphas 0 .. n-1 (see reached); the
+    // counts are kept by n and summed over n > a at the end.
     double threshold[kA];
     for (std::size_t a = 0; a < kA; ++a) threshold[a] = hotaAlpha(a) - eps;
     std::vector<std::size_t> slot(ids.size(), kNone), matched;
-    std::vector<double> mc;  // kA counts for each pair of tracks ever matched
+    std::vector<double> byReach;  // kA counts, by n - 1, for each pair of tracks ever matched
     std::vector<std::size_t> slotPair;
-    double TP[kA] = {}, loc[kA] = {};
+    double tpByReach[kA] = {}, locByReach[kA] = {};
     FrameAssignment frame;
     const auto weight = [&](std::size_t p) { return align[idPair[p]] * f.pairSim[p]; };
     for (std::size_t t = 0; t < F; ++t) {
         frame.solve(f, t, weight, matched);
-        double frameLoc[kA] = {};
         for (std::size_t p : matched) {
             const double s = f.pairSim[p];
+            const std::size_t n = reached(s, threshold);
+            if (n == 0) continue;
             std::size_t& k = slot[idPair[p]];
-            for (std::size_t a = 0; a < kA && s >= threshold[a]; ++a) {
-                if (k == kNone) {
-                    k = slotPair.size();
-                    slotPair.push_back(idPair[p]);
-                    mc.resize(mc.size() + kA, 0.0);
-                }
-                TP[a] += 1.0;
-                frameLoc[a] += s;
-                mc[k * kA + a] += 1.0;
+            if (k == kNone) {
+                k = slotPair.size();
+                slotPair.push_back(idPair[p]);
+                byReach.resize(byReach.size() + kA, 0.0);
             }
+            tpByReach[n - 1] += 1.0;
+            locByReach[n - 1] += s;
+            byReach[k * kA + n - 1] += 1.0;
         }
-        for (std::size_t a = 0; a < kA; ++a) loc[a] += frameLoc[a];
     }
+    slot = {};
 
-    double assA[kA] = {}, assRe[kA] = {}, assPr[kA] = {};
+    double TP[kA], loc[kA], assA[kA] = {}, assRe[kA] = {}, assPr[kA] = {};
+    atOrAbove(tpByReach, TP);
+    atOrAbove(locByReach, loc);
     for (std::size_t k = 0; k < slotPair.size(); ++k) {
         const double g = gc[ids.gt(slotPair[k])], r = rc[ids.res(slotPair[k])];
+        double mc[kA];
+        atOrAbove(&byReach[k * kA], mc);
         for (std::size_t a = 0; a < kA; ++a) {
-            const double m = mc[k * kA + a];
+            const double m = mc[a];
             assA[a] += m * (m / std::max(1.0, g + r - m));
             assRe[a] += m * (m / std::max(1.0, g));
             assPr[a] += m * (m / std::max(1.0, r));

@@ -13,8 +13,9 @@
 //     per stored double: a code; codes 0-15 pick from kPalette, others are
 //            followed by 8 raw bytes of a double; a sparse array stores
 //            every other element, in column-major order
-//     a char array of 1 row and 0-2 columns is the word kWords[cols], any
-//            other is rows-by-cols of 'x'
+//     a char array of 1 row and 0-8 columns is the word kWords[cols]; one
+//            of 2 rows is a 1-row text of cols*8 raw bytes that follow (up
+//            to the first zero byte); any other is rows-by-cols of 'x'
 //   then, for evidencefit's callback, what computeOcclusions2 does (see
 //   interpret).
 #include <cstdint>
@@ -32,7 +33,8 @@ const double kPalette[16] = {0.0, 1.0, 2.0, 3.0, -1.0, 0.5, 2.9, -0.5,
                              __builtin_nan(""), __builtin_inf(), -__builtin_inf(), 1e300,
                              -0.0, 2147483648.0, 4.0, 10.0};
 
-const char* const kWords[3] = {"min", "max", "MAX"};
+const char* const kWords[9] = {"min", "max",     "MAX",     "read",  "write",
+                               "sequence", "combine", "iou", "bottom"};
 
 struct Reader {
     const std::uint8_t* data;
@@ -59,7 +61,12 @@ mxArray* readArray(Reader& r) {
     const std::size_t rows = r.byte() % 9, cols = r.byte() % 9;
     const std::size_t pages = (kind & 0x20) != 0 ? r.byte() % 3 : 1;
     if (cls == 5) return fakemex::otherArray(mxINT32_CLASS, rows, cols);
-    if (cls == 6 && rows == 1 && cols < 3) return mxCreateString(kWords[cols]);
+    if (cls == 6 && rows == 1) return mxCreateString(kWords[cols]);
+    if (cls == 6 && rows == 2) {
+        std::string text(cols * 8, ' ');
+        for (char& c : text) c = static_cast<char>(r.byte());
+        return mxCreateString(text.c_str());
+    }
     if (cls == 6) return fakemex::otherArray(mxCHAR_CLASS, rows, cols);
     if (cls == 7) return fakemex::otherArray(mxCELL_CLASS, rows, cols);
     mxArray* a = fakemex::doubleArray(rows, cols, pages, (kind & 8) != 0, (kind & 16) != 0);

@@ -39,9 +39,19 @@ def sparse(rows, cols, stored):
     return bytes([16, rows, cols]) + b''.join(value(v) for v in stored)
 
 
-def word(k):
-    """The char argument kWords[k]: 'min', 'max' or 'MAX'."""
-    return bytes([6, 1, k])
+WORDS = ['min', 'max', 'MAX', 'read', 'write', 'sequence', 'combine', 'iou', 'bottom']
+
+
+def word(w):
+    """The char argument kWords[k], given by k or by the word itself."""
+    return bytes([6, 1, w if isinstance(w, int) else WORDS.index(w)])
+
+
+def text(s):
+    """A 1-row char argument of raw text, padded with spaces to whole blocks of 8."""
+    data = s.encode() + b' ' * (-len(s) % 8)
+    assert len(data) <= 64
+    return bytes([6, 2, len(data) // 8]) + data
 
 
 def call(nlhs, args, tail=b''):
@@ -85,6 +95,21 @@ seeds = {
     'assignpairs': [call(3, [matrix([[1.0, 2.0, math.inf], [2.0, 10.0, 3.0]]), scalar(5.0)]),
                     call(3, [matrix([[4.0, 1.0], [1.0, 4.0], [0.5, -1.0]]), scalar(0.5), word(1)]),
                     call(3, [sparse(3, 4, [1.0, 2.0, 3.0, 0.5, 4.0, 2.9]), scalar(2.0), word(0)])],
+    'motio': [call(1, [word('read'), text('1,1,0,0,10,10\n\n2 1 2 0 10 10 1 -1 -1 -1\n'),
+                       text('gt.txt')]),
+              call(1, [word('write'), matrix([[1.0, 3.0, 0.5, 2.0, 10.0, 20.0, 0.9],
+                                              [2.0, 3.0, 1.5, 2.0, 10.0, 20.0, 1.0]])])],
+    'motevaluate': [call(2, [word('sequence'),
+                             matrix([[1.0, 1.0, 0.0, 0.0, 10.0, 10.0, 1.0, 1.0],
+                                     [2.0, 1.0, 0.0, 0.0, 10.0, 10.0, 1.0, 1.0],
+                                     [2.0, 2.0, 4.0, 0.0, 10.0, 10.0, 0.0, 8.0]]),
+                             matrix([[1.0, 5.0, 0.0, 0.0, 10.0, 10.0],
+                                     [2.0, 5.0, 2.0, 0.0, 10.0, 10.0],
+                                     [2.0, 6.0, 4.0, 0.0, 10.0, 10.0]]),
+                             scalar(0.5), word('iou'), matrix([[1.0, 1.0, 1.0]])]),
+                    call(2, [word('sequence'), matrix([[1.0, 1.0, 0.0, 0.0, 10.0, 10.0]]),
+                             matrix([[1.0, 5.0, 3.0, 0.0, 10.0, 10.0]]), scalar(4.0),
+                             word('bottom'), matrix([[1.0, 0.0, 0.0]])])],
 }
 evidence = [matrix(X), matrix(Y), matrix(DX), matrix(DX), matrix(DS), scalar(0.5), scalar(0.5),
             matrix(SPANS), scalar(L)]

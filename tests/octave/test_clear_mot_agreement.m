@@ -9,7 +9,8 @@ function readme_fixture_agrees
 % Two people, four frames; the tracker swaps their identities in frame 3.
 Xgt = [10 10 10 10; 20 20 20 20];  Ygt = ones(2, 4);
 Xres = [10.25 10.25 20.125 20.125; 20.375 20.375 10.5 10.5];  Yres = ones(2, 4);
-[MOTA, MOTP, ~, ~, ~, ~, FN, FP, IDSW] = trackaudit(Xgt, Ygt, Xres, Yres, 1);
+r = trackauditresults(Xgt, Ygt, Xres, Yres, 1);
+MOTA = r.MOTA; MOTP = r.MOTP; FN = r.misses; FP = r.falsePositives; IDSW = r.mismatches;
 assert(MOTA == 0.75 && MOTP == 0.6875 && FN == 0 && FP == 0 && IDSW == 2);
 t = textbook_clear(Xgt, Ygt, Xres, Yres, 1);
 assert(t.FN == FN && t.FP == FP && t.IDSW == IDSW && t.MOTA == MOTA && 1 - t.distanceOverTd == MOTP);
@@ -25,8 +26,8 @@ table = {
 for k = 1:size(table, 1)
   [what, Xgt, Xres, td, audit, textbook] = table{k, :};
   Ygt = ones(size(Xgt)); Yres = ones(size(Xres));
-  [~, ~, ~, ~, ~, ~, FN, FP, IDSW, corr] = trackaudit(Xgt, Ygt, Xres, Yres, td);
-  got = [nnz(corr) FN FP IDSW];
+  r = trackauditresults(Xgt, Ygt, Xres, Yres, td);
+  got = [nnz(r.correspondences) r.misses r.falsePositives r.mismatches];
   assert(isequal(got, audit), '%s: trackaudit gives %s', what, mat2str(got));
   t = textbook_clear(Xgt, Ygt, Xres, Yres, td);
   got = [t.C t.FN t.FP t.IDSW];
@@ -34,9 +35,8 @@ for k = 1:size(table, 1)
 end
 % Tracked in 4 of 5 frames: partially tracked here, mostly tracked where
 % "at least 80 %" is the rule.
-[~, ~, ~, ~, ~, ~, ~, ~, ~, ~, ~, MT, PT] = trackaudit(10 * ones(1, 5), ones(1, 5), ...
-                                                       [10 10 10 10 0], ones(1, 5), 1);
-assert(MT == 0 && PT == 1);
+r = trackauditresults(10 * ones(1, 5), ones(1, 5), [10 10 10 10 0], ones(1, 5), 1);
+assert(r.mostlyTracked == 0 && r.partiallyTracked == 1);
 end
 
 function t = textbook_clear(Xgt, Ygt, Xres, Yres, td)

@@ -4,7 +4,7 @@ function cases = test_evaluate_mot_files
 % shared data is there.
 cases = {@rules_table, @benchmark_folder_layout, @points_and_threshold, ...
          @reader_writer_round_trip, @malformed_files_name_file_and_line, ...
-         @detections_wrapper, @tud_stadtmitte_peer_numbers};
+         @detections_wrapper, @scoretracks_layout, @tud_stadtmitte_peer_numbers};
 end
 
 % 10-by-10 boxes in a row: box(x) at left x; boxes 2 apart overlap 2/3.
@@ -175,6 +175,24 @@ for F = {int8(100), int16(20000), single(2^23), 100}
   assert(size(DX, 1) == double(F{1}) && DX(3, 1) == realmin && DY(3, 1) == 20);
   assert(isequal(DX(90, :), [3 9]) && isequal(DS(90, :), [1 2]) && nnz(DX) == 3);
 end
+end
+
+function scoretracks_layout
+% Frames as rows: the named results are trackaudit's, idaudit's and
+% hotaudit's on the transposes; shapes whose orientation is unclear are
+% refused.
+Xgt = [1 5; 2 5; 3 5]; Ygt = ones(3, 2);   % 3 frames, 2 targets
+X = [1 5 0; 2 5 0; 3 0 5]; Y = ones(3, 3); % the second target found by two ids
+m = scoretracks(X, Y, Xgt, Ygt, 0.5);
+r = trackauditresults(Xgt', Ygt', X', Y', 0.5);
+h = hotaudit(Xgt', Ygt', X', Y', 0.5);
+assert(m.MOTA == r.MOTA && m.mismatches == 1 && m.mismatches == r.mismatches);
+assert(m.IDF1 == idaudit(Xgt', Ygt', X', Y', 0.5) && m.HOTA == h.HOTA && m.HOTA < 1);
+expect_error({'mttk:scoretracks:badShape', 'transposed'}, 1, @scoretracks, X', Y', Xgt', Ygt', 0.5);
+expect_error({'mttk:scoretracks:badShape', 'frames'}, 1, @scoretracks, X(1:2, :), Y(1:2, :), Xgt, Ygt, 0.5);
+expect_error('mttk:scoretracks:ambiguousShape', 1, @scoretracks, X, Y, [Xgt, Xgt(:, 1)], ones(3), 0.5);
+m = scoretracks(X, Y, [Xgt, Xgt(:, 1)], ones(3), 0.5, 'Layout', 'frames');
+assert(m.misses == 3);  % the third target, a copy of the first, goes unmatched
 end
 
 function tud_stadtmitte_peer_numbers

@@ -9,7 +9,7 @@ Xgt = [1 2 3; 0 5 6]; Ygt = [1 1 1; 0 2 2];
 r = trackaudit_results(Xgt, Ygt, Xgt, Ygt, 0.5);
 assert(all([r.MOTA r.MOTP r.recall r.precision r.MOTAL] == 1));
 assert(all([r.missRate r.falsePositiveRate r.mismatchRate r.mismatchesPerTargetFrame ...
-            r.misses r.falsePositives r.mismatches r.falseAlarmsPerFrame r.reserved] == 0));
+            r.misses r.falsePositives r.mismatches r.falseAlarmsPerFrame] == 0));
 assert(isequal(r.correspondences, [1 1 1; 0 2 2]) && isequal(r.falsePositiveIds, zeros(2, 3)));
 assert(isequal(r.matchDistances, zeros(2, 3)) && r.mostlyTracked == 2);
 % Nothing tracked: everything missed, MOTP and precision NaN.
@@ -33,7 +33,8 @@ function greedy_and_threshold_rules
 [mota, motp] = trackaudit([1000 1000], [1 1], [2200 2200], [1 1], 1500);
 assert(mota == 1 && abs(motp - 0.2) < 1e-15);
 % Two pairs exactly td apart in one frame: both are made.
-[~, ~, ~, ~, ~, ~, misses, fps] = trackaudit([10; 50], [10; 10], [13; 53], [10; 10], 3);
+r = trackauditresults([10; 50], [10; 10], [13; 53], [10; 10], 3);
+misses = r.misses; fps = r.falsePositives;
 assert(misses == 0 && fps == 0);
 % td = 0 pairs nothing; td = Inf pairs whatever is finitely apart (the
 % squared distance 1e600 is not).

@@ -1,13 +1,4 @@
 function r = trackaudit_results(varargin)
-%TRACKAUDIT_RESULTS trackaudit's twenty results as a struct of named fields.
-%   R = TRACKAUDIT_RESULTS(XGT, YGT, XRES, YRES, TD) calls trackaudit for
-%   all its results and names them as its help does.
-names = {'MOTA', 'MOTP', 'missRate', 'falsePositiveRate', 'mismatchRate', ...
-         'mismatchesPerTargetFrame', 'misses', 'falsePositives', 'mismatches', ...
-         'correspondences', 'falsePositiveIds', 'mostlyTracked', 'partiallyTracked', ...
-         'mostlyLost', 'recall', 'precision', 'falseAlarmsPerFrame', 'reserved', 'MOTAL', ...
-         'matchDistances'};
-out = cell(1, numel(names));
-[out{:}] = trackaudit(varargin{:});
-r = cell2struct(out, names, 2);
+%TRACKAUDIT_RESULTS trackaudit's results by name (TRACKAUDITRESULTS).
+r = trackauditresults(varargin{:});
 end

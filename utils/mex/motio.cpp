@@ -1,4 +1,4 @@
-// M = motio('read', text, name)    text = motio('write', B)
+// [M, lines] = motio('read', text, name)    text = motio('write', B)
 //
 // The MOT benchmark's text format in memory: 'read' parses the characters
 // of a file into one row a line and one column a field; 'write' formats
@@ -28,7 +28,8 @@ struct Failure {
 };
 
 // 'read': fills plhs[0] or the failure.
-void readText(const char* text, std::size_t size, const char* name, mxArray* plhs[], Failure& f) {
+void readText(const char* text, std::size_t size, const char* name, bool wantLines, mxArray* plhs[],
+              Failure& f) {
     mttk::MotTable t;
     mttk::MotReadError e;
     if (!mttk::readMotText(text, size, t, e)) {
@@ -54,11 +55,20 @@ void readText(const char* text, std::size_t size, const char* name, mxArray* plh
     double* M = gw::createMatrix(plhs, 0, t.rows, t.fields);
     for (std::size_t k = 0; k < t.fields; ++k)
         if (t.rows != 0) std::memcpy(M + k * t.rows, t.field[k].data(), t.rows * sizeof(double));
+    if (wantLines) {
+        double* L = gw::createMatrix(plhs, 1, t.rows, 1);
+        for (std::size_t r = 0; r < t.rows; ++r) L[r] = static_cast<double>(t.line[r]);
+    }
 }
 
 // 'write': B is n-by-6 or n-by-7 (without conf: 1).
 void writeBoxes(const gw::Array& B, mxArray* plhs[], Failure& f) {
-    const std::size_t n = B.rows;
+    // An empty B of any shape writes nothing.
+    const std::size_t n = B.numel == 0 ? 0 : B.rows;
+    if (n == 0) {
+        plhs[0] = mxCreateString("");
+        return;
+    }
     const double* col[7];
     for (std::size_t k = 0; k < 6; ++k) col[k] = B.data + k * n;
     std::vector<double> conf;
@@ -92,7 +102,7 @@ void writeBoxes(const gw::Array& B, mxArray* plhs[], Failure& f) {
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const gw::Call call{"motio", nlhs, nrhs, prhs, kArgNames};
-    gw::checkArity(call, 2, 1);
+    gw::checkArity(call, 2, 2);
     char mode[8] = {0};
     if (!mxIsChar(prhs[IN_MODE]) || mxGetString(prhs[IN_MODE], mode, sizeof mode) != 0 ||
         (std::strcmp(mode, "read") != 0 && std::strcmp(mode, "write") != 0))
@@ -111,7 +121,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
             gw::fail(call, gw::reason::kNoMemory, "text: the characters could not be copied");
         const std::size_t size = std::strlen(text);
         try {
-            readText(text, size, name, plhs, f);
+            readText(text, size, name, gw::wants(call, 1), plhs, f);
         } catch (...) {
             f.reason = gw::reason::kNoMemory;
             std::snprintf(f.message, sizeof f.message, "%s: not enough memory", name);

@@ -1,0 +1,114 @@
+// The MOT text reader and writer, and the sequence evaluation's counts.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "mttk/hota.hpp"
+#include "mttk/motfile.hpp"
+#include "mttk/moteval.hpp"
+
+namespace {
+
+TEST(MotFile, ReadsWhatItWritesAndNamesBadLines) {
+    const double frame[] = {2e9, 1}, id[] = {3, -1}, left[] = {0.1, 1.0 / 3}, top[] = {-2, 1e300};
+    const double width[] = {0, 5}, height[] = {7, 1e-300}, conf[] = {-0.5, 2.0 / 3};
+    const std::string text = mttk::writeMotResults(2, frame, id, left, top, width, height, conf);
+    mttk::MotTable t;
+    mttk::MotReadError e;
+    ASSERT_TRUE(mttk::readMotText(text.data(), text.size(), t, e)) << e.why;
+    ASSERT_EQ(t.rows, 2u);
+    ASSERT_EQ(t.fields, 10u);
+    for (std::size_t r = 0; r < 2; ++r) {
+        EXPECT_EQ(t.field[0][r], frame[r]);
+        EXPECT_EQ(t.field[2][r], left[r]);
+        EXPECT_EQ(t.field[3][r], top[r]);
+        EXPECT_EQ(t.field[5][r], height[r]);
+        EXPECT_EQ(t.field[6][r], conf[r]);
+        EXPECT_EQ(t.field[9][r], -1.0);
+    }
+    struct Case {
+        const char* text;
+        std::size_t line;
+    };
+    const Case bad[] = {{"1,1,0,0,1,1\n\n1,1,0,0,-1,1\n", 3}, {"0,1,0,0,1,1\n", 1},
+                        {"2147483648,1,0,0,1,1\n", 1},        {"1,1,0,0,1\n", 1},
+                        {"1,1,0,0,1,1,nan\n", 1},             {"1,1,,0,1,1\n", 1},
+                        {"1,1,0,0,1,1,1,1,1,1,1\n", 1},       {"1 1 0 0 1 inf\n", 1}};
+    for (const Case& c : bad) {
+        EXPECT_FALSE(mttk::readMotText(c.text, std::string(c.text).size(), t, e)) << c.text;
+        EXPECT_EQ(e.line, c.line) << c.text;
+    }
+}
+
+// Rows of 10-by-10 boxes at (x, 0).
+struct Rows {
+    std::vector<double> frame, id, left, top, width, height;
+    void add(double f, double i, double x) {
+        frame.push_back(f);
+        id.push_back(i);
+        left.push_back(x);
+        top.push_back(0);
+        width.push_back(10);
+        height.push_back(10);
+    }
+    mttk::MotRows view() const {
+        mttk::MotRows r;
+        r.n = frame.size();
+        r.frame = frame.data();
+        r.id = id.data();
+        r.left = left.data();
+        r.top = top.data();
+        r.width = width.data();
+        r.height = height.data();
+        return r;
+    }
+};
+
+TEST(MotEval, KeepsLastFramesPairAndCountsSwitchesAndSumsAcrossSequences) {
+    // Frame 2: result 2 overlaps fully, result 1 (matched in frame 1) by 2/3.
+    Rows gt, res;
+    gt.add(1, 1, 0);
+    gt.add(2, 1, 0);
+    gt.add(3, 1, 0);
+    res.add(1, 1, 0);
+    res.add(1, 2, 50);
+    res.add(2, 1, 2);
+    res.add(2, 2, 0);
+    res.add(3, 2, 0);  // a switch
+    mttk::MotRules rules;
+    mttk::MotCounts c;
+    mttk::HotaCounts h{};
+    ASSERT_EQ(mttk::evaluateMotSequence(gt.view(), res.view(), rules, c, &h, nullptr), mttk::Status::kOk);
+    EXPECT_EQ(c.tp, 3u);
+    EXPECT_EQ(c.fp, 2u);
+    EXPECT_EQ(c.idsw, 1u);
+    EXPECT_DOUBLE_EQ(c.similaritySum, 1.0 + 2.0 / 3 + 1.0);
+    mttk::MotCounts both = c;
+    mttk::addMotCounts(both, c);
+    const mttk::HotaCounts hs[2] = {h, h};
+    const mttk::MotMetrics one = mttk::motMetrics(c, &h, 1), two = mttk::motMetrics(both, hs, 2);
+    EXPECT_EQ(one.MOTA, two.MOTA);
+    EXPECT_EQ(one.IDF1, two.IDF1);
+    EXPECT_NEAR(one.HOTA, two.HOTA, 1e-15);
+    EXPECT_EQ(both.sequences, 2u);
+
+    // A frame far beyond the others takes no memory for the frames between.
+    Rows far = gt;
+    far.add(2000000000, 1, 0);
+    ASSERT_EQ(mttk::evaluateMotSequence(far.view(), res.view(), rules, c, nullptr, nullptr),
+              mttk::Status::kOk);
+    EXPECT_EQ(c.frames, 2000000000u);
+    EXPECT_EQ(c.fn, 1u);
+
+    // An id twice in a frame names the row.
+    Rows twice = gt;
+    twice.add(2, 1, 5);
+    mttk::MotInputError err;
+    EXPECT_EQ(mttk::evaluateMotSequence(twice.view(), res.view(), rules, c, nullptr, &err),
+              mttk::Status::kBadInput);
+    EXPECT_FALSE(err.inResult);
+    EXPECT_EQ(err.row, 3u);
+}
+
+}  // namespace

@@ -1,0 +1,19 @@
+%MOTIO The MOT benchmark's text format in memory (plug-in).
+%   [M, LINES] = MOTIO('read', TEXT, NAME) parses the characters TEXT of a MOT file
+%   (one box a line: frame, id, left, top, width, height, conf, x, y, z; 6
+%   to 10 numbers separated by commas or white space; blank lines skipped)
+%   into an n-by-k double matrix, one row a line and one column a field, k
+%   the most fields on a line (NaN where a line has fewer); LINES holds the
+%   line number of each row (blank lines are skipped). A line that
+%   breaks a rule (frame a whole number from 1 to 2^31-1; id, box and conf
+%   finite; width and height >= 0) raises mttk:motio:badLine, naming NAME
+%   and the line and quoting it.
+%
+%   TEXT = MOTIO('write', B) formats the n-by-6 or n-by-7 boxes B (frame,
+%   id, left, top, width, height[, score]) as result lines
+%   "frame,id,left,top,width,height,score,-1,-1,-1", each number in the
+%   shortest form that reads back as the same double.
+%
+%   The plug-in does no file input or output: READMOT and WRITEMOT do.
+%
+%   See also READMOT, WRITEMOT.
