@@ -7,7 +7,7 @@
    toolkit's evaluate_mot_files in octave-cli on the same folder (both whole
    runs, start-up included; the two CSV files must match);
 2. a Dask run with a local cluster of two worker processes over 120 small
-   sequences (gen_mot_folder.py, written once into SCENES/motmany), beside
+   sequences (gen_mot_folder.py, written once into SCENES/motmany-*), beside
    the serial run (the CSV files must match);
 3. the peak memory (ru_maxrss) of trackaudit, idaudit and hotaudit on the
    200-person point scene (bench/gen_scene.py), each in a fresh process,
@@ -161,7 +161,7 @@ def main():
     # 2. Dask with two local worker processes beside the serial run: whole
     # runs (the cluster's start included), then the counting alone on a
     # cluster that is already up.
-    gt, res = folder(scenes, "motmany", MANY)
+    gt, res = folder(scenes, "motmany-" + "-".join(MANY[1::2]), MANY)
     count = len(list(gt.glob("*/gt/gt.txt")))
     serial_csv, dask_csv = work / "serial.csv", work / "dask.csv"
     base = [py, "-m", "mttk.eval", str(gt), str(res), "--quiet", "--distance", "30"]
@@ -173,7 +173,8 @@ def main():
     c_serial, c_dask, c_same = float(up[0]), float(up[1]), up[2] == "True"
     lines += ["", f"mttk.eval with --distance 30 on {count} sequences ({boxes(gt):,} boxes), serial "
               "and with a local Dask cluster of two single-threaded worker processes "
-              f"(--workers 2); the machine has {os.cpu_count()} cores, shared.", "",
+              f"(--workers 2); the machine has {os.cpu_count()} cores, shared (load average "
+              f"{os.getloadavg()[0]:.1f} at the end): two workers only gain where two cores are free.", "",
               "| run | serial (s) | Dask, 2 workers (s) | serial / Dask | same numbers |",
               "|---|---:|---:|---:|---|",
               f"| whole run, the cluster's start included | {t_serial:.2f} | {t_dask:.2f} | "
@@ -191,7 +192,9 @@ def main():
                   "--targets 200 --fp 8) as dense (frames, targets) arrays, each kernel in a fresh "
                   "process (trackaudit without its per-frame matrices). The kernel's own is its peak "
                   "above the memory in use when it starts (the peak restarted through "
-                  "/proc/self/clear_refs). TrackEval's peak on the same scene is not known: it is "
+                  "/proc/self/clear_refs): a lower bound, as memory the process freed and kept "
+                  "(the loading's) is reused first. The tracks' arrays are their nominal size; "
+                  "untouched zero pages are not resident. TrackEval's peak on the same scene is not known: it is "
                   "not run on this machine.", "",
                   "| kernel | scene | import only | the tracks' arrays | whole process | the kernel's own |",
                   "|---|---|---:|---:|---:|---:|"]

@@ -162,3 +162,40 @@ def test_bad_arguments_are_named(call, error, fragments):
         call()
     for fragment in fragments:
         assert fragment in str(info.value)
+
+
+def test_mot_text_round_trip(tmp_path):
+    rng = np.random.default_rng(4)
+    n = 50
+    boxes = np.column_stack([rng.integers(1, 2**31 - 1, n), rng.integers(-5, 10**12, n),
+                             rng.normal(0, 1e3, (n, 4)) * [1, 1, 0, 0] + np.abs(rng.normal(0, 50, (n, 4))),
+                             rng.random(n)]).astype(float)
+    boxes[0, 2:6] = [0.1, 1 / 3, 1e-300, 12345678.5]  # shortest forms that read back exactly
+    text = mttk.write_mot(boxes)
+    assert text.count("\n") == n and text.splitlines()[0].endswith(",-1,-1,-1")
+    back = mttk.parse_mot(text)
+    assert back.shape == (n, 10) and back.dtype == np.float64 and back.flags.c_contiguous
+    np.testing.assert_array_equal(back[:, :7], boxes)
+    # Six fields: conf 1. From a file, fields a line lacks are NaN.
+    six = mttk.write_mot(np.ascontiguousarray(boxes[:2, :6]))
+    np.testing.assert_array_equal(mttk.parse_mot(six)[:, 6], [1, 1])
+    path = tmp_path / "gt.txt"
+    path.write_text("1 2 3 4 5 6\n\n2,3,4,5,6,7,0,1,0.5\r\n")
+    table = mttk.read_mot(path)
+    assert table.shape == (2, 9) and np.isnan(table[0, 6:]).all() and table[1, 7] == 1
+    assert mttk.parse_mot("").shape == (0, 0)
+
+
+@pytest.mark.parametrize("call, fragments", [
+    (lambda: mttk.parse_mot("1,1,1,1,1,1\n2,x,1,1,1,1\n", "res.txt"), ["res.txt line 2", "'2,x,1,1,1,1'"]),
+    (lambda: mttk.parse_mot("0,1,1,1,1,1\n"), ["text line 1", "frame"]),
+    (lambda: mttk.read_mot("/no/such/file.txt"), ["cannot read /no/such/file.txt"]),
+    (lambda: mttk.write_mot(np.array([[1.5, 1, 0, 0, 1, 1]])), ["boxes[0, 0] is 1.5", "whole number"]),
+    (lambda: mttk.write_mot(np.array([[1, 1, np.nan, 0, 1, 1]])), ["boxes[0, 2] is nan", "finite"]),
+    (lambda: mttk.write_mot(np.ones((2, 5))), ["boxes has shape (2, 5)", "(n, 6) or (n, 7)"]),
+])
+def test_bad_mot_text_is_named(call, fragments):
+    with pytest.raises(ValueError) as info:
+        call()
+    for fragment in fragments:
+        assert fragment in str(info.value)
