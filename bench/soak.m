@@ -15,6 +15,10 @@ rand('seed', 5); randn('seed', 5); %#ok<RAND>
 S = random_scene(20, 5, [0 30 0 30]);
 DX = 30 * rand(20, 6); DY = 30 * rand(20, 6); DS = rand(20, 6);
 Xg = S.X'; Yg = S.Y';
+[f, i] = find(S.X ~= 0);
+gtRows = [f, i, S.X(S.X ~= 0), S.Y(S.X ~= 0), ones(numel(f), 2), ones(numel(f), 1), ones(numel(f), 1)];
+resRows = [gtRows(:, 1), gtRows(:, 2) + 10, gtRows(:, 3) + 0.1, gtRows(:, 4:6)];
+motText = sprintf('%d,%d,%.3f,%.3f,1,1,1,-1,-1,-1\n', gtRows(:, 1:4)');
 % {name, valid call, failing call}
 work = {
   'unpackstate',  @() unpackstate(S.state, S.index, 20, 5), @() unpackstate(S.state, S.index, 20, 6)
@@ -26,7 +30,10 @@ work = {
   'occlusionmodel', @() occlusionmodel(S.X, S.Y, 0.4, 0.3, 0.9), @() occlusionmodel(S.X, S.Y, 0, 0.3, 0.9)
   'trackaudit',   @() trackaudit(Xg, Yg, Xg, Yg, 1), @() trackaudit(Xg, Yg, Xg, Yg, [1 2])
   'idaudit',      @() idaudit(sparse(Xg), Yg, Xg, Yg, 1), @() idaudit(Xg, Yg, Xg, Yg, NaN)
+  'hotaudit',     @() hotaudit(sparse(Xg), Yg, Xg, Yg, 1), @() hotaudit(Xg, Yg, Xg, Yg, NaN)
   'assignpairs',  @() assignpairs(sparse(S.X), 1, 'max'), @() assignpairs(S.X, 1, 'avg')
+  'motio',        @() motio('read', motText, 'soak'), @() motio('read', [motText '1,2,3\n'], 'soak')
+  'motevaluate',  @() motevaluate('sequence', gtRows, resRows, 0.5, 'iou', [1 1 1]), @() motevaluate('sequence', gtRows, resRows, 0.5, 'iou', [1 2 1])
 };
 fprintf('%-13s %8s %14s %14s %10s\n', 'plug-in', 'calls', 'RSS at 1000', 'RSS at end', 'growth');
 for w = 1:size(work, 1)

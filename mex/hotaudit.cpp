@@ -58,14 +58,18 @@ mxArray* scalar(double v) {
     return a;
 }
 
-// A 1-by-1 struct with the fields names[0..n), all empty.
+// A 1-by-1 struct with the fields `first`, those of `fields`, then `last`
+// and `after` (each one left out where null), all empty. The names live on
+// the stack: the host may raise here.
 template <class Field, std::size_t N>
-mxArray* structOf(const Field (&fields)[N], const char* first = nullptr, const char* last = nullptr) {
-    const char* names[N + 2];
+mxArray* structOf(const char* first, const Field (&fields)[N], const char* last = nullptr,
+                  const char* after = nullptr) {
+    const char* names[N + 3];
     std::size_t n = 0;
     if (first != nullptr) names[n++] = first;
     for (const Field& f : fields) names[n++] = f.name;
     if (last != nullptr) names[n++] = last;
+    if (after != nullptr) names[n++] = after;
     return mxCreateStructMatrix(1, 1, static_cast<int>(n), names);
 }
 }  // namespace
@@ -84,6 +88,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         status = mttk::pointSimilarity(e.gt, e.res, e.td, store);
         if (status == mttk::Status::kOk) status = mttk::hotaCount(store.view(), counts);
     }
+    // The similarity built here keeps every promise of its form, so only
+    // kNoMemory can come back.
     if (status != mttk::Status::kOk)
         gw::fail(call, gw::reason::kNoMemory,
                  "not enough memory to match %zu ground-truth and %zu result targets over %zu "
@@ -94,17 +100,16 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     double alpha[kA];
     for (std::size_t a = 0; a < kA; ++a) alpha[a] = mttk::hotaAlpha(a);
 
-    mxArray* metrics = structOf(kScalars, nullptr, "alpha");
+    mxArray* metrics = structOf(nullptr, kScalars, "alpha", "perAlpha");
     for (const Scalar& s : kScalars) mxSetField(metrics, 0, s.name, scalar(m.*s.value));
-    mxArray* perAlpha = structOf(kCurves);
+    mxArray* perAlpha = structOf(nullptr, kCurves);
     for (const Row<C>& c : kCurves) mxSetField(perAlpha, 0, c.name, row(m.perAlpha.*c.values));
     mxSetField(metrics, 0, "alpha", row(alpha));
-    mxAddField(metrics, "perAlpha");
     mxSetField(metrics, 0, "perAlpha", perAlpha);
     plhs[OUT_METRICS] = metrics;
 
     if (gw::wants(call, OUT_COUNTS)) {
-        mxArray* raw = structOf(kCounts, "alpha");
+        mxArray* raw = structOf("alpha", kCounts);
         mxSetField(raw, 0, "alpha", row(alpha));
         for (const Row<Q>& c : kCounts) mxSetField(raw, 0, c.name, row(counts.*c.values));
         plhs[OUT_COUNTS] = raw;

@@ -55,6 +55,9 @@ function metrics = evaluate_mot_files(gt, res, threshold, varargin)
 %     zeroConf, pedestriansOnly, distractors
 %                      true or false: the rules above (defaults from the
 %                      ground truth's format)
+%     gtFormat         'auto' (default): ground truth of 8 or 9 fields has
+%                      classes (MOT16 and later), of 10 fields world
+%                      coordinates (MOT15); 'classes' or 'world' to say so
 %     seqmap           a seqmap file (folder form)
 %     csv              a file to write the table to: a header line
 %                      sequence,MOTA,MOTP,IDF1,HOTA,DetA,AssA,LocA,FP,FN,IDSW,Frag,MT,PT,ML
@@ -79,13 +82,14 @@ if mod(numel(varargin), 2) == 1 && ischar(varargin{1})
   varargin = [{'point'}, varargin];  % the point, by position
 end
 defaults = struct('similarity', 'point', 'point', 'bottom', 'zeroConf', [], 'pedestriansOnly', [], ...
-                  'distractors', [], 'seqmap', '', 'csv', '', 'display', true);
+                  'distractors', [], 'gtFormat', 'auto', 'seqmap', '', 'csv', '', 'display', true);
 isSwitch = @(v) isempty(v) || ((islogical(v) || isnumeric(v)) && isscalar(v) && any(v == [0 1]));
 rules = {@(v) ischar(v) && any(strcmp(v, {'point', 'iou'})), '''point'' or ''iou'''
          @(v) ischar(v) && any(strcmp(v, {'bottom', 'center', 'centre'})), '''bottom'' or ''center'''
          isSwitch, 'true or false'
          isSwitch, 'true or false'
          isSwitch, 'true or false'
+         @(v) ischar(v) && any(strcmp(v, {'auto', 'classes', 'world'})), '''auto'', ''classes'' or ''world'''
          @ischar, 'a file name'
          @ischar, 'a file name'
          isSwitch, 'true or false'};
@@ -108,7 +112,7 @@ end
 S = numel(names);
 counts = [];
 for s = 1:S
-  G = read_file(gtFiles{s}, 'auto');
+  G = read_file(gtFiles{s}, o.gtFormat);
   if exist(resFiles{s}, 'file') == 2
     R = read_file(resFiles{s}, 'world');
   else

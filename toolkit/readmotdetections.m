@@ -1,4 +1,4 @@
-function [DX, DY, DS] = readmotdetections(file, opts)
+function [DX, DY, DS] = readmotdetections(file, varargin)
 %READMOTDETECTIONS Read a detection file in the MOT benchmark's text format.
 %   [DX, DY, DS] = READMOTDETECTIONS(FILE) reads FILE, one detection a line
 %
@@ -23,7 +23,7 @@ function [DX, DY, DS] = readmotdetections(file, opts)
 %   The id field is not used.
 %
 %   [DX, DY, DS] = READMOTDETECTIONS(FILE, OPTS) takes options from the
-%   struct OPTS:
+%   struct OPTS (or as name-value pairs):
 %     Point   'bottom' (default) or 'centre' (also 'center'), as above
 %     Scores  'clip' (default): max(score, 0); 'logistic':
 %             1/(1 + exp(-score)), for detectors whose scores are
@@ -47,10 +47,7 @@ function [DX, DY, DS] = readmotdetections(file, opts)
 if nargin < 1
   error('mttk:readmotdetections:nargin', 'readmotdetections: need FILE');
 end
-if nargin < 2
-  opts = struct();
-end
-o = options(opts);
+o = options(varargin);
 try
   T = readmot(file, 'Format', 'world');
 catch err

@@ -1,5 +1,5 @@
 function rows = bench_audit
-%BENCH_AUDIT trackaudit and idaudit on the generated benchmark scenes.
+%BENCH_AUDIT trackaudit, idaudit and hotaudit on the generated benchmark scenes.
 %   ROWS = BENCH_AUDIT() times, on each scene of random walks with noise,
 %   misses, false alarms that each get a new identity and identity swaps
 %   (1000 frames; 50 people with 2,050 result identities, and 200 people
@@ -7,8 +7,10 @@ function rows = bench_audit
 %     - trackaudit's nine headline results from full tracks,
 %     - all twenty trackaudit results from sparse tracks,
 %     - idaudit from sparse tracks,
+%     - hotaudit from sparse tracks, both results,
 %   against the published times of the peer evaluations, measured elsewhere
-%   on this kind of machine, and against a plain pass over the same stored
+%   on this kind of machine (for TrackEval's HOTA a range: its low and its
+%   high end), and against a plain pass over the same stored
 %   entries (a sum of the four track matrices). The scenes are CSV files
 %   (frame, id, x, y) in the folder that MTTK_SCENES names (make bench
 %   writes them to build/scenes); x is shifted by +1000 on loading, since 0
@@ -18,14 +20,15 @@ folder = getenv('MTTK_SCENES');
 if isempty(folder)
   folder = fullfile(fileparts(fileparts(fileparts(mfilename('fullpath')))), 'build', 'scenes');
 end
-% {folder, people, result ids, py-motmetrics CLEAR, TrackEval CLEAR, TrackEval Identity}
+% {folder, people, result ids, py-motmetrics CLEAR, TrackEval CLEAR, TrackEval Identity,
+%  TrackEval HOTA low and high}
 scenes = {
-  'people50',  50,  '2,050', 0.78, 0.055, 0.46
-  'people200', 200, '8,200', 3.1,  0.44,  3.9
+  'people50',  50,  '2,050', 0.78, 0.055, 0.46, [0.3 0.8]
+  'people200', 200, '8,200', 3.1,  0.44,  3.9,  [2 4]
 };
 rows = cell(0, 5);
 for s = 1:size(scenes, 1)
-  [name, people, ids, motmetrics, clear, identity] = scenes{s, :};
+  [name, people, ids, motmetrics, clear, identity, hota] = scenes{s, :};
   gtFile = fullfile(folder, name, 'gt.csv');
   if ~exist(gtFile, 'file')
     fprintf('bench_audit: no scene in %s; skipped\n', fileparts(gtFile));
@@ -40,6 +43,7 @@ for s = 1:size(scenes, 1)
   dense = best_results_time(@trackaudit, 9, [full4, {1}], 5);
   sparse20 = best_results_time(@trackaudit, 20, [sparse4, {1}], 5);
   ida = best_results_time(@idaudit, 7, [sparse4, {1}], 5);
+  hoa = best_results_time(@hotaudit, 2, [sparse4, {1}], 5);
   passSparse = best_time(@() plain_pass(sparse4), 5);
   passFull = best_time(@() plain_pass(full4), 5);
 
@@ -54,6 +58,9 @@ for s = 1:size(scenes, 1)
     'trackaudit', [w ', sparse, 20 results'], pass, passSparse, sparse20
     'idaudit', [w ', sparse'], peer('TrackEval Identity', identity), identity, ida
     'idaudit', [w ', sparse'], pass, passSparse, ida
+    'hotaudit', [w ', sparse'], peer('TrackEval HOTA, low end', hota(1)), hota(1), hoa
+    'hotaudit', [w ', sparse'], peer('TrackEval HOTA, high end', hota(2)), hota(2), hoa
+    'hotaudit', [w ', sparse'], 'idaudit on the same tracks', ida, hoa
   }]; %#ok<AGROW>
 end
 end

@@ -65,8 +65,9 @@ void PointPairFinder::find(const PresentTarget* gt, std::size_t ng, const Presen
             return true;
         });
         // The grid visits cells, not results in order.
-        std::sort(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(),
-                  [](const PointPair& p, const PointPair& q) { return p.res < q.res; });
+        if (out.size() - from > 1)
+            std::sort(out.begin() + static_cast<std::ptrdiff_t>(from), out.end(),
+                      [](const PointPair& p, const PointPair& q) { return p.res < q.res; });
     }
 }
 
@@ -94,6 +95,8 @@ void build(const TrackView& gt, const TrackView& res, double td, SimilarityStore
     out.frames = F;
     out.gtIds = gt.targets();
     out.resIds = res.targets();
+    out.gtId.reserve(gt.presences(F));
+    out.resId.reserve(res.presences(F));
     out.gtStart.reserve(F + 1);
     out.resStart.reserve(F + 1);
     out.pairStart.reserve(F + 1);

@@ -1,4 +1,4 @@
-// The kernels and their memory (trackaudit's and the assignment solver):
+// The kernels and their memory (the evaluations' and the assignment solver's):
 // when memory runs out, every allocation a call makes is made to fail in
 // turn; the call must report kNoMemory, never crash, and give back
 // everything it took. And a crowded frame must be evaluated in working
@@ -17,7 +17,9 @@
 
 #include "mttk/assign.hpp"
 #include "mttk/audit.hpp"
+#include "mttk/hota.hpp"
 #include "mttk/identity.hpp"
+#include "mttk/point_similarity.hpp"
 
 namespace {
 long gFailAt = -1;    // fail the allocation with this number (0-based); -1 never
@@ -128,6 +130,29 @@ TEST(IdentityAuditMemory, EveryFailedAllocationIsReportedAndNothingLeaks) {
         r.match = match.data();
         failEachAllocationInTurn([&] { return mttk::identityAudit(in, r); },
                                  mttk::IdentityStatus::kOk, mttk::IdentityStatus::kNoMemory);
+    }
+}
+
+TEST(HotaMemory, EveryFailedAllocationIsReportedAndNothingLeaks) {
+    // Points to similarity, then HOTA: a few frames of a small crowd whose
+    // frames need the solver, and one frame crowded enough for the grid.
+    for (const std::size_t N : {std::size_t(6), std::size_t(60)}) {
+        const std::size_t F = N < 10 ? 5 : 1;
+        std::vector<double> X(N * F), Y(N * F), Xr(N * F);
+        for (std::size_t e = 0; e < N * F; ++e) {
+            X[e] = 1.0 + static_cast<double>(e % 7);
+            Y[e] = 1.0 + static_cast<double>(e % 5);
+            Xr[e] = X[e] + 0.25 * static_cast<double>(e % 3);
+        }
+        const mttk::TrackMatrix x{N, F, X.data()}, xr{N, F, Xr.data()}, y{N, F, Y.data()};
+        const auto run = [&] {
+            mttk::SimilarityStore store;
+            const mttk::Status s = mttk::pointSimilarity({x, y}, {xr, y}, 1.5, store);
+            if (s != mttk::Status::kOk) return s;
+            mttk::HotaCounts c{};
+            return mttk::hotaCount(store.view(), c);
+        };
+        failEachAllocationInTurn(run, mttk::Status::kOk, mttk::Status::kNoMemory);
     }
 }
 

@@ -57,6 +57,10 @@ for k = 1:size(tbl, 1)
   end
   assert(isequal(m(1).MOTA, m(2).MOTA) && strcmp(m(2).sequence, 'COMBINED'));
 end
+% Read as world coordinates, the classes are not classes: every rule but
+% the conf one is off, and the car and distractor count as targets.
+m = evaluate_mot_files(gt, res, 0.5, 'similarity', 'iou', 'gtFormat', 'world', 'display', false);
+assert(m(1).gtDets == 3 && m(1).truePositives == 3 && m(1).removedDistractorMatches == 0);
 end
 
 function benchmark_folder_layout
@@ -216,6 +220,9 @@ for k = 1:size(peers, 1)
          m(1).mismatches m(1).fragmentations m(1).mostlyTracked m(1).partiallyTracked m(1).mostlyLost];
   assert(max(abs(got - peers{k, 2})) <= 4 * eps, '%s: %s', peers{k, 1}, mat2str(got - peers{k, 2}));
 end
+% Points at 50 px score the same file differently (63.8 % against 56.4 %).
+m = evaluate_mot_files(fullfile(d, 'gt.txt'), fullfile(d, 'example-result.txt'), 50, 'display', false);
+assert(round(1000 * m(1).MOTA) == 638);
 end
 
 function [d, cleanup] = scratch()

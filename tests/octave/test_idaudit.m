@@ -90,19 +90,5 @@ assert(isequal(idf1, want{1}));
 end
 
 function bad_input
-X = [1 2; 3 4];
-t = {
-  'mttk:idaudit:nargin',        1, {X, X, X, X}
-  'mttk:idaudit:nargout',       8, {X, X, X, X, 1}
-  'mttk:idaudit:notRealDouble', 1, {int16(X), X, X, X, 1}
-  'mttk:idaudit:notRealDouble', 1, {X, X, sparse(X) * 1i, X, 1}
-  'mttk:idaudit:notRealDouble', 1, {X, X, X, X, single(1)}
-  {'mttk:idaudit:badShape', 'Ygt has 2 elements'}, 1, {X, X(1, :), X, X, 1}
-  'mttk:idaudit:badShape',      1, {X, X, X, sparse([1 2 3]), 1}
-  'mttk:idaudit:badShape',      1, {X, X, X, X, [1 2]}
-  'mttk:idaudit:badShape',      1, {X(:, 1), X(:, 1), X, X, 1}
-  {'mttk:idaudit:notFinite', 'td is NaN'}, 1, {X, X, X, X, NaN}
-  {'mttk:idaudit:outOfRange', 'td is -0.5'}, 1, {X, X, X, X, -0.5}
-};
-expect_errors(@idaudit, t);
+expect_errors(@idaudit, evaluation_argument_errors('idaudit', 7));
 end

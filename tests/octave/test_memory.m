@@ -60,11 +60,16 @@ t = {
   % spread of the points would hold the whole crowd
   ['x = repmat(1 + 100 * rand(n, 1), 1, 100); y = repmat(100 * rand(n, 1), 1, 100); ' ...
    'xr = x + 0.1; yr = y; xr(end, :) = 1e7;'], 'idaudit', '0.5'
+  % the same crowd in one frame: each target has a few results within
+  % 2*td, and 16,000 by 16,000 track pairs would take 2 GB
+  ['x = 1 + 100 * rand(n, 1); y = 100 * rand(n, 1); xr = x + 0.1; yr = y; ' ...
+   'xr(end) = 1e7;'], 'hotaudit', '0.5'
 };
 hwm = 'str2double(regexp(fileread(''/proc/self/status''), ''VmHWM:\s*(\d+)'', ''tokens''){1}{1})';
 calls = 'n = 16000; ';
 for r = 1:size(t, 1)
   calls = [calls sprintf(['%s h = %s; first = %s(x, y, xr, yr, %s); ' ...
+                          'if isstruct(first), first = first.DetA; end; ' ...
                           'printf(''%%d %%.17g\\n'', %s - h, first); '], ...
                          t{r, 1}, hwm, t{r, 2}, t{r, 3}, hwm)]; %#ok<AGROW>
 end

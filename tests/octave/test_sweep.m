@@ -7,7 +7,7 @@ function cases = test_sweep
 % may change.
 cases = {@sweep_unpackstate, @sweep_energy_terms, @sweep_evidencefit, ...
          @sweep_evidencefit_callbacks, @sweep_sceneproject, @sweep_occlusionmodel, ...
-         @sweep_trackaudit, @sweep_assignpairs};
+         @sweep_trackaudit, @sweep_assignpairs, @sweep_mot_plugins};
 end
 
 function sweep_unpackstate
@@ -68,11 +68,23 @@ function sweep_trackaudit
 X = [1 2 3; 0 5 6]; Y = [1 1 1; 0 2 2];
 sweep(@trackaudit, 20, {X, Y, X + 0.1, Y, 0.5});
 sweep(@idaudit, 7, {X, Y, X + 0.1, Y, 0.5});
+sweep(@hotaudit, 2, {X, Y, X + 0.1, Y, 0.5});
 end
 
 function sweep_assignpairs
 sweep(@assignpairs, 3, {[1 2 Inf; 3 4 5], 2.5, 'min'});
 sweep(@assignpairs, 3, {sparse([1 0 2; 3 4 0]), 2.5, 'max'});
+end
+
+function sweep_mot_plugins
+gt = [1 1 0 0 10 10 1 1; 2 1 0 0 10 10 1 1; 2 2 4 0 10 10 0 8];
+res = [1 5 0 0 10 10; 2 5 2 0 10 10; 2 6 4 0 10 10];
+sweep(@motio, 2, {'read', sprintf('1,1,0,0,10,10\n2 1 2 0 10 10 1 -1 -1 -1\n'), 'gt.txt'});
+sweep(@motio, 1, {'write', [1 3 0.5 2 10 20 0.9; 2 3 1.5 2 10 20 1]});
+sweep(@motevaluate, 2, {'sequence', gt, res, 0.5, 'iou', [1 1 1]});
+sweep(@motevaluate, 2, {'sequence', gt, res, 4, 'bottom', [1 0 0]});
+C = motevaluate('sequence', gt, res, 0.5, 'iou', [1 1 1]);
+sweep(@motevaluate, 2, {'combine', [C; C]});
 end
 
 % ---------------------------------------------------------------------------

@@ -5,7 +5,9 @@
 // sequence's rows and returns its raw counts as one row; 'combine' turns
 // rows of counts into metrics, one row each and a last row for all of them
 // together. names labels the columns, so that callers read results by name.
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <iterator>
 
@@ -192,8 +194,13 @@ void combine(const gw::Call& call, mxArray* plhs[]) {
     if (c.cols != kRowLength || c.rows == 0)
         gw::fail(call, gw::reason::kBadShape, "C is %zu-by-%zu; need n-by-%zu rows of counts, n >= 1",
                  c.rows, c.cols, kRowLength);
+    // Counts are whole numbers that a size_t holds exactly (below 2^53 and
+    // below SIZE_MAX, whichever is smaller).
+    const double countLimit = std::min(9007199254740992.0, static_cast<double>(SIZE_MAX / 2));
     for (std::size_t k = 0; k < c.numel; ++k)
-        if (!std::isfinite(c.data[k]) || (k / c.rows < kNumCounts && (c.data[k] < 0.0 || c.data[k] != std::floor(c.data[k]) || c.data[k] >= 9007199254740992.0)))
+        if (!std::isfinite(c.data[k]) ||
+            (k / c.rows < kNumCounts &&
+             (c.data[k] < 0.0 || c.data[k] != std::floor(c.data[k]) || c.data[k] >= countLimit)))
             gw::fail(call, gw::reason::kOutOfRange, "C(%zu,%zu) is %g; need counts as MOTEVALUATE gives them",
                      k % c.rows + 1, k / c.rows + 1, c.data[k]);
     const std::size_t n = c.rows;

@@ -264,6 +264,23 @@ mxArray* mxGetField(const mxArray* s, mwIndex i, const char* name) {
     return nullptr;
 }
 
+mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int nfields, const char** names) {
+    if (m * n != 1) std::abort();  // only the 1-by-1 structs the gateways make
+    mxArray* a = fakemex::otherArray(mxSTRUCT_CLASS, 1, 1);
+    for (int k = 0; k < nfields; ++k) a->fields.emplace_back(names[k], nullptr);
+    return a;
+}
+
+void mxSetField(mxArray* s, mwIndex i, const char* name, mxArray* v) {
+    if (i >= numel(s)) std::abort();
+    for (auto& f : s->fields)
+        if (f.first == name) {
+            release(f.second);
+            f.second = v != nullptr ? adopt(v) : nullptr;
+            return;
+        }
+    std::abort();  // a field the struct does not have
+}
 
 int mxGetString(const mxArray* a, char* buf, mwSize size) {
     if (a->id != mxCHAR_CLASS || size == 0) return 1;

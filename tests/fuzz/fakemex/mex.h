@@ -58,6 +58,8 @@ void mxDestroyArray(mxArray* a);
 void mxSetCell(mxArray* cell, mwIndex i, mxArray* v);
 mxArray* mxGetCell(const mxArray* cell, mwIndex i);
 mxArray* mxGetField(const mxArray* s, mwIndex i, const char* name);
+mxArray* mxCreateStructMatrix(mwSize m, mwSize n, int nfields, const char** names);
+void mxSetField(mxArray* s, mwIndex i, const char* name, mxArray* v);
 int mxGetString(const mxArray* a, char* buf, mwSize size);
 char* mxArrayToString(const mxArray* a);
 
