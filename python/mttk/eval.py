@@ -245,11 +245,12 @@ def parse_args(argv):
                      help="compare points instead: boxes match when their points are at most TD apart")
     p.add_argument("--point", choices=("bottom", "center"), default="bottom",
                    help="with --distance, the point of a box (default: the centre of its bottom edge)")
-    for rule, text in (("zero-marked", "ground-truth rows with conf 0 are not targets"),
-                       ("pedestrians-only", "only ground truth of class 1 is a target"),
-                       ("distractors", "result rows matched to distractor classes are dropped")):
+    classes = " (default: where the ground truth has classes, 8 or 9 fields a line)"
+    for rule, text in (("zero-marked", "ground-truth rows with conf 0 are not targets (default: on)"),
+                       ("pedestrians-only", "only ground truth of class 1 is a target" + classes),
+                       ("distractors", "result rows matched to distractor classes are dropped" + classes)):
         p.add_argument("--" + rule, dest=rule.replace("-", "_"), action=argparse.BooleanOptionalAction,
-                       help=text + " (default: where the ground truth has the fields)")
+                       help=text)
     p.add_argument("--seqmap", metavar="FILE", help="the sequences to evaluate, in order")
     p.add_argument("--csv", metavar="FILE", help="also write the rows to FILE")
     where = p.add_mutually_exclusive_group()
