@@ -4,7 +4,10 @@
 
 BUILD_DIR ?= build
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
-CMAKE_FLAGS ?=
+# Debian's Python, which sees Debian's python3-* packages (a python3 earlier
+# on PATH, pyenv's say, may not): the Python package builds and tests with it.
+PYTHON ?= $(shell test -x /usr/bin/python3 && echo /usr/bin/python3 || echo python3)
+CMAKE_FLAGS ?= -DPython_EXECUTABLE=$(PYTHON)
 
 .PHONY: all deps build test demo bench bench-mot bench-snapshot dist soak sanitize fuzz \
         portability check-format format clean
@@ -49,12 +52,14 @@ demo: deps $(BUILD_DIR)/CMakeCache.txt
 # benchmark library announces that it "was built as DEBUG": the table's
 # notes say why that does not touch the timings. The evaluation benchmarks
 # run on generated scenes (bench/gen_scene.py), written once into build/.
+# The Python package's timings (bench/bench_python.py) close the table.
 bench: build
 	@mkdir -p $(BUILD_DIR)/bench
 	sh scripts/make-scenes.sh $(BUILD_DIR)/scenes bench/gen_scene.py
 	$(BUILD_DIR)/mttk_bench --benchmark_repetitions=3 --benchmark_report_aggregates_only=true \
 	    --benchmark_out=$(BUILD_DIR)/bench/kernels.json --benchmark_out_format=json
 	MTTK_SCENES=$(abspath $(BUILD_DIR))/scenes $(OCTAVE) --eval "addpath('bench'); bench_plugins('$(BUILD_DIR)/bench/kernels.json', '$(BUILD_DIR)/bench/RESULTS.md');"
+	$(PYTHON) bench/bench_python.py --build $(BUILD_DIR) --scenes $(BUILD_DIR)/scenes --out $(BUILD_DIR)/bench/RESULTS.md
 	@if [ -n "$(MOT)" ]; then $(MAKE) --no-print-directory bench-mot MOT="$(MOT)"; fi
 
 # trackmot over every sequence of a MOT folder (MOT=/path/to/mot15), scored

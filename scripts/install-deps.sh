@@ -10,7 +10,12 @@
 # Usage: scripts/install-deps.sh [extra-debian-package ...]
 set -eu
 
-packages="octave liboctave-dev cmake g++ make libgtest-dev libbenchmark-dev python3-yaml $*"
+# The Python package (python/) builds with pybind11 against Debian's Python
+# and tests with pytest and Dask; its wheel builds with pip and setuptools.
+python_packages="python3-dev pybind11-dev python3-pybind11 python3-numpy python3-pytest
+    python3-dask python3-distributed python3-pip python3-setuptools python3-wheel python3-venv"
+packages="octave liboctave-dev cmake g++ make libgtest-dev libbenchmark-dev python3-yaml
+    $python_packages $*"
 
 # compiles CODE (C++ read from stdin) with the compiler CXX and extra FLAGS
 compiles() {
@@ -24,6 +29,11 @@ header() {
     printf '#include <%s>\n' "$1" | compiles "${CXX:-c++}" -E
 }
 
+# module NAME: Debian's Python (or the one on PATH) imports NAME
+module() {
+    /usr/bin/python3 -c "import $1" || python3 -c "import $1"
+}
+
 # have PACKAGE: 0 when what the Debian package provides is here, 1 when it
 # is not, 2 when this script cannot tell.
 have() {
@@ -34,7 +44,19 @@ have() {
         g++) command -v "${CXX:-c++}" ;;
         libgtest-dev) header gtest/gtest.h ;;
         libbenchmark-dev) header benchmark/benchmark.h ;;
-        python3-yaml) /usr/bin/python3 -c 'import yaml' || python3 -c 'import yaml' ;;
+        python3-yaml) module yaml ;;
+        python3-dev) module sysconfig && /usr/bin/python3 -c 'import os, sysconfig
+raise SystemExit(not os.path.exists(os.path.join(sysconfig.get_paths()["include"], "Python.h")))' ;;
+        pybind11-dev) [ -r /usr/lib/cmake/pybind11/pybind11Config.cmake ] || module pybind11 ;;
+        python3-pybind11) module pybind11 ;;
+        python3-numpy) module numpy ;;
+        python3-pytest) module pytest ;;
+        python3-dask) module dask ;;
+        python3-distributed) module distributed ;;
+        python3-pip) module pip ;;
+        python3-setuptools) module setuptools ;;
+        python3-wheel) module wheel ;;
+        python3-venv) module ensurepip ;;
         clang) command -v clang++ ;;
         clang-format) command -v clang-format ;;
         libclang-rt-*-dev)
@@ -55,6 +77,9 @@ what() {
         libgtest-dev) echo "GoogleTest (gtest/gtest.h)" ;;
         libbenchmark-dev) echo "Google Benchmark (benchmark/benchmark.h)" ;;
         python3-yaml) echo "Python 3 with PyYAML" ;;
+        python3-dev) echo "Python 3's headers (Python.h)" ;;
+        pybind11-dev|python3-pybind11) echo "pybind11" ;;
+        python3-*) echo "Python 3 with ${1#python3-}" ;;
         libclang-rt-*-dev) echo "clang's libFuzzer runtime" ;;
         g++-multilib) echo "g++ -m32 (32-bit libraries)" ;;
         g++-mingw-w64-x86-64) echo "x86_64-w64-mingw32-g++" ;;

@@ -1,0 +1,171 @@
+"""mttk: the evaluation and assignment kernels of the mttk toolkit, for numpy.
+
+Tracks are arrays of shape (frames, targets): ``x[t, i]`` is the x coordinate
+of target i in frame t, float64 and C-contiguous (numpy's default). A target
+is absent from a frame where its x is 0 (NaN counts as present). This is the
+memory order the kernels read (the targets of one frame side by side), so the
+arrays are used in place, never copied; it is the transpose of the Octave
+plug-ins' Ng-by-Fg shape over the same bytes. Arrays of another dtype or
+layout are refused with a TypeError naming the argument, so that no copy is
+made behind the caller's back: ``numpy.ascontiguousarray(a, dtype=float)``
+converts, and ``numpy.ascontiguousarray(a.T)`` turns a (targets, frames)
+array around.
+
+Indices in the results are 0-based, with -1 for none (the plug-ins count
+from 1, with 0 for none). Every kernel runs with the GIL released.
+"""
+import os
+from dataclasses import dataclass
+
+import numpy as np
+
+from mttk import _mttk
+
+__all__ = ["ClearMot", "Identity", "Assignment", "Hota", "trackaudit", "idaudit", "assignpairs",
+           "hotaudit", "read_mot", "parse_mot", "write_mot"]
+
+
+def _indices(one_based):
+    """1-based float indices with 0 for none, as the kernels write them, to
+    0-based integers with -1 for none."""
+    return np.asarray(one_based).astype(np.intp) - 1
+
+
+@dataclass(frozen=True)
+class ClearMot:
+    """CLEAR MOT metrics of one evaluation (see trackaudit).
+
+    With G the ground-truth presences, C the matches, FN the misses, FP the
+    false positives, IDSW the identity switches and S the sum of match
+    distances: MOTA = 1 - (FN + FP + IDSW)/G, MOTP = 1 - (S/C)/td,
+    MOTAL = 1 - (FN + FP + log10(IDSW + 1))/G. The per-frame arrays are None
+    when not asked for; otherwise, of shape (frames, targets):
+    correspondences[t, i] is the result target paired with ground-truth
+    target i in frame t (-1 for none); false_positive_ids[t] lists frame t's
+    false positives from the left, then -1; match_distances[t] lists frame
+    t's match distances in increasing ground-truth index from the left, then 0.
+    """
+    MOTA: float
+    MOTP: float
+    miss_rate: float
+    false_positive_rate: float
+    mismatch_rate: float
+    mismatches_per_target_frame: float
+    misses: float
+    false_positives: float
+    mismatches: float
+    mostly_tracked: float
+    partially_tracked: float
+    mostly_lost: float
+    recall: float
+    precision: float
+    false_alarms_per_frame: float
+    MOTAL: float
+    correspondences: np.ndarray = None
+    false_positive_ids: np.ndarray = None
+    match_distances: np.ndarray = None
+
+
+@dataclass(frozen=True)
+class Identity:
+    """Identity metrics (see idaudit); match[i] is the result target
+    assigned to ground-truth target i, -1 for none."""
+    IDF1: float
+    IDP: float
+    IDR: float
+    IDTP: float
+    IDFN: float
+    IDFP: float
+    match: np.ndarray
+
+
+@dataclass(frozen=True)
+class Assignment:
+    """An optimal pairing (see assignpairs): pairs is (k, 2), each row
+    (row, column), ordered by column; the rows and columns left out."""
+    pairs: np.ndarray
+    unassigned_rows: np.ndarray
+    unassigned_cols: np.ndarray
+
+
+@dataclass(frozen=True)
+class Hota:
+    """HOTA of one evaluation (see hotaudit): each score the mean of its
+    curve over the thresholds alpha = 0.05, 0.10, .., 0.95, except HOTA0 and
+    LocA0 (at alpha = 0.05) and HOTALocA0 = HOTA0 * LocA0; per_alpha holds
+    the curves, and counts the sequence's raw counts per alpha (TP, FN, FP
+    and the association and localisation scores), which combine with other
+    sequences' counts."""
+    HOTA: float
+    DetA: float
+    AssA: float
+    DetRe: float
+    DetPr: float
+    AssRe: float
+    AssPr: float
+    LocA: float
+    OWTA: float
+    HOTA0: float
+    LocA0: float
+    HOTALocA0: float
+    alpha: np.ndarray
+    per_alpha: dict
+    counts: dict
+
+
+def trackaudit(xgt, ygt, xres, yres, td, per_frame=True):
+    """CLEAR MOT evaluation of a result (xres, yres of shape (F, Nr)) against
+    ground truth (xgt, ygt of shape (Fg, Ng), Fg >= F) with distance
+    threshold td >= 0, the same matching and numbers as the trackaudit
+    plug-in: per frame, the pairs of the frame before are kept while within
+    td, then the closest remaining pair within td is made, again and again.
+    With per_frame=False the per-frame arrays are not made."""
+    r = _mttk.trackaudit(xgt, ygt, xres, yres, td, per_frame)
+    if per_frame:
+        r["correspondences"] = _indices(r["correspondences"])
+        r["false_positive_ids"] = _indices(r["false_positive_ids"])
+    return ClearMot(**r)
+
+
+def idaudit(xgt, ygt, xres, yres, td):
+    """Identity metrics IDF1, IDP, IDR (and their counts) from the best
+    one-to-one assignment of result tracks to ground-truth tracks, a frame
+    counting for a pair when both are present and at most td apart; tracks
+    as for trackaudit."""
+    r = _mttk.idaudit(xgt, ygt, xres, yres, td)
+    r["match"] = _indices(r["match"])
+    return Identity(**r)
+
+
+def assignpairs(cost, unmatched, goal="min"):
+    """The exact optimal one-to-one pairing of the rows and columns of
+    cost (float64, C-contiguous), where leaving a row or a column unpaired
+    costs `unmatched`; goal "min" or "max". An entry of inf (with "min") or
+    -inf (with "max") is a pair that cannot be chosen."""
+    return Assignment(**_mttk.assignpairs(cost, unmatched, goal))
+
+
+def hotaudit(xgt, ygt, xres, yres, td):
+    """HOTA of point tracks (as for trackaudit): a ground-truth point and a
+    result point d apart have similarity max(0, 1 - d/(2 td)), the same
+    numbers as the hotaudit plug-in."""
+    return Hota(**_mttk.hotaudit(xgt, ygt, xres, yres, td))
+
+
+def read_mot(path):
+    """A file in the MOT benchmark's text format (6 to 10 numbers a line,
+    frame, id, left, top, width, height, conf, x, y, z; commas or white
+    space between them) as a (rows, fields) float64 array; fields a line
+    lacks are NaN. A bad line is a ValueError naming the file and the line."""
+    return _mttk.read_mot(os.fspath(path))
+
+
+def parse_mot(text, name="text"):
+    """MOT text (str) as read_mot reads a file; name names it in errors."""
+    return _mttk.parse_mot(text, name)
+
+
+def write_mot(boxes):
+    """Result boxes, an (n, 6) or (n, 7) float64 array of frame, id, left,
+    top, width, height[, conf], as MOT result text (conf 1 where not given)."""
+    return _mttk.write_mot(boxes)

@@ -1,0 +1,609 @@
+// The Python host layer over the kernels, as thin as a MEX gateway: it reads
+// and checks numpy arrays in place (no copies), releases the GIL around each
+// kernel, and returns dicts with named entries, which the package wraps.
+//
+// Orientation of tracks. The kernels read target-major tracks: row i is
+// target i, column t frame t, column-major, so that the targets of one frame
+// lie next to each other in memory. A C-contiguous numpy array of shape
+// (frames, targets), x[t, i], has exactly that memory, so it is handed to
+// the kernel as it is: numpy's (F, N) in C order is the kernels' N-by-F in
+// column order, the same bytes as the Octave plug-ins' Ng-by-Fg arguments.
+// Per-frame results come back in the same orientation, (frames, targets).
+#include <pybind11/numpy.h>
+#include <pybind11/pybind11.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "mttk/assign.hpp"
+#include "mttk/audit.hpp"
+#include "mttk/hota.hpp"
+#include "mttk/identity.hpp"
+#include "mttk/moteval.hpp"
+#include "mttk/motfile.hpp"
+#include "mttk/point_similarity.hpp"
+#include "mttk/tracks.hpp"
+
+namespace py = pybind11;
+
+namespace {
+
+using Doubles = py::array_t<double, py::array::c_style>;
+
+// A kernel's status type (one per kernel family, or the shared mttk::Status)
+// is compared in this one place, and never named elsewhere.
+template <class Status>
+bool failed(Status status) {
+    return status != Status::kOk;
+}
+
+// Runs kernel() with the GIL released and returns what it returns. The
+// arrays it reads stay alive: the caller holds them.
+template <class Kernel>
+auto unlocked(Kernel kernel) {
+    py::gil_scoped_release released;
+    return kernel();
+}
+
+std::string shapeText(const py::array& a) {
+    std::string s = "(";
+    for (py::ssize_t k = 0; k < a.ndim(); ++k) {
+        if (k > 0) s += ", ";
+        s += std::to_string(a.shape(k));
+    }
+    return s + (a.ndim() == 1 ? ",)" : ")");
+}
+
+// Argument `name` of `fn`: a numpy float64 array (native byte order, aligned,
+// C-contiguous) with `ndim` dimensions, used in place. Anything else is a
+// TypeError (kind, dtype, layout) or a ValueError (dimensions) naming it.
+Doubles doubles(py::handle h, const char* fn, const char* name, py::ssize_t ndim) {
+    if (!py::isinstance<py::array>(h))
+        throw py::type_error(std::string(fn) + ": " + name + " must be a numpy float64 array; got " +
+                             std::string(py::str(py::type::handle_of(h).attr("__name__"))));
+    const auto a = py::reinterpret_borrow<py::array>(h);
+    if (!py::array_t<double>::check_(h))  // the dtype alone
+        throw py::type_error(std::string(fn) + ": " + name + " has dtype " +
+                             std::string(py::str(a.dtype())) +
+                             "; need float64 (convert with numpy.asarray(" + name +
+                             ", dtype=numpy.float64))");
+    if (!(a.flags() & py::array::c_style) || !(a.flags() & py::detail::npy_api::NPY_ARRAY_ALIGNED_))
+        throw py::type_error(std::string(fn) + ": " + name +
+                             " is not an aligned C-contiguous array; need one (convert with "
+                             "numpy.ascontiguousarray(" + name + "))");
+    if (a.ndim() != ndim)
+        throw py::value_error(std::string(fn) + ": " + name + " has shape " + shapeText(a) +
+                              "; need " + std::to_string(ndim) + " dimensions");
+    return py::reinterpret_borrow<Doubles>(h);
+}
+
+std::size_t dim(const py::array& a, py::ssize_t k) { return static_cast<std::size_t>(a.shape(k)); }
+
+// Tracks x and y of shape (frames, targets), as the kernels' target-major
+// view (see the top of this file).
+struct Tracks {
+    Doubles x, y;
+    mttk::TrackView view;
+};
+
+Tracks tracks(py::handle hx, py::handle hy, const char* fn, const char* xName, const char* yName) {
+    Tracks t{doubles(hx, fn, xName, 2), doubles(hy, fn, yName, 2), {}};
+    if (t.y.shape(0) != t.x.shape(0) || t.y.shape(1) != t.x.shape(1))
+        throw py::value_error(std::string(fn) + ": " + yName + " has shape " + shapeText(t.y) +
+                              " and " + xName + " " + shapeText(t.x) + "; they must be the same");
+    for (mttk::TrackMatrix* m : {&t.view.x, &t.view.y}) {
+        m->rows = dim(t.x, 1);
+        m->cols = dim(t.x, 0);
+    }
+    t.view.x.values = t.x.data();
+    t.view.y.values = t.y.data();
+    return t;
+}
+
+// A distance threshold: not NaN, not negative; 0 and infinity are allowed.
+double threshold(double td, const char* fn) {
+    if (std::isnan(td)) throw py::value_error(std::string(fn) + ": td is nan; need a distance >= 0");
+    if (td < 0.0)
+        throw py::value_error(std::string(fn) + ": td is " + py::str(py::float_(td)).cast<std::string>() +
+                              "; need a distance >= 0");
+    return td;
+}
+
+// The arguments of an evaluation: ground truth (Fg, Ng), result (F, Nr) with
+// F <= Fg, and the threshold.
+struct Evaluation {
+    Tracks gt, res;
+    double td;
+};
+
+Evaluation evaluation(py::handle xgt, py::handle ygt, py::handle xres, py::handle yres, double td,
+                      const char* fn) {
+    Evaluation e{tracks(xgt, ygt, fn, "xgt", "ygt"), tracks(xres, yres, fn, "xres", "yres"),
+                 threshold(td, fn)};
+    if (e.gt.view.frames() < e.res.view.frames())
+        throw py::value_error(std::string(fn) + ": xgt has " + std::to_string(e.gt.view.frames()) +
+                              " frames (rows) and xres " + std::to_string(e.res.view.frames()) +
+                              "; the ground truth must cover every frame of the result");
+    return e;
+}
+
+// A zero-filled (rows, cols) float64 array.
+Doubles zeros(std::size_t rows, std::size_t cols) {
+    Doubles a({static_cast<py::ssize_t>(rows), static_cast<py::ssize_t>(cols)});
+    std::fill(a.mutable_data(), a.mutable_data() + a.size(), 0.0);
+    return a;
+}
+
+py::array_t<std::ptrdiff_t> indexArray(const std::vector<std::ptrdiff_t>& v, std::size_t cols) {
+    const auto n = static_cast<py::ssize_t>(cols == 0 ? v.size() : v.size() / cols);
+    py::array_t<std::ptrdiff_t> a = cols == 0 ? py::array_t<std::ptrdiff_t>(n)
+                                              : py::array_t<std::ptrdiff_t>({n, static_cast<py::ssize_t>(cols)});
+    std::copy(v.begin(), v.end(), a.mutable_data());
+    return a;
+}
+
+py::dict trackaudit(py::handle xgt, py::handle ygt, py::handle xres, py::handle yres, double td,
+                    bool perFrame) {
+    const Evaluation e = evaluation(xgt, ygt, xres, yres, td, "trackaudit");
+    const mttk::AuditInput in{e.gt.view, e.res.view, e.td};
+    const std::size_t Ng = in.gt.targets(), Nr = in.res.targets(), F = in.res.frames();
+
+    // Column-major Ng-by-F is (F, Ng) in C order: the same orientation as
+    // the tracks.
+    py::dict out;
+    mttk::AuditResult r{};
+    if (perFrame) {
+        Doubles corr = zeros(F, Ng), fpIds = zeros(F, Nr), dist = zeros(F, Ng);
+        r.correspondences.full = corr.mutable_data();
+        r.falsePositiveIds.full = fpIds.mutable_data();
+        r.matchDistances.full = dist.mutable_data();
+        out["correspondences"] = corr;
+        out["false_positive_ids"] = fpIds;
+        out["match_distances"] = dist;
+    }
+    if (failed(unlocked([&] { return mttk::auditTracks(in, r); }))) throw std::bad_alloc();
+    const std::pair<const char*, double> scalars[] = {
+        {"MOTA", r.MOTA},
+        {"MOTP", r.MOTP},
+        {"miss_rate", r.missRate},
+        {"false_positive_rate", r.falsePositiveRate},
+        {"mismatch_rate", r.mismatchRate},
+        {"mismatches_per_target_frame", r.mismatchesPerTargetFrame},
+        {"misses", r.misses},
+        {"false_positives", r.falsePositives},
+        {"mismatches", r.mismatches},
+        {"mostly_tracked", r.mostlyTracked},
+        {"partially_tracked", r.partiallyTracked},
+        {"mostly_lost", r.mostlyLost},
+        {"recall", r.recall},
+        {"precision", r.precision},
+        {"false_alarms_per_frame", r.falseAlarmsPerFrame},
+        {"MOTAL", r.MOTAL},
+    };
+    for (const auto& s : scalars) out[s.first] = s.second;
+    return out;
+}
+
+py::dict idaudit(py::handle xgt, py::handle ygt, py::handle xres, py::handle yres, double td) {
+    const Evaluation e = evaluation(xgt, ygt, xres, yres, td, "idaudit");
+    const mttk::IdentityInput in{e.gt.view, e.res.view, e.td};
+    Doubles match(static_cast<py::ssize_t>(in.gt.targets()));
+    std::fill(match.mutable_data(), match.mutable_data() + match.size(), 0.0);
+    mttk::IdentityResult r{};
+    r.match = match.mutable_data();
+    if (failed(unlocked([&] { return mttk::identityAudit(in, r); }))) throw std::bad_alloc();
+    py::dict out;
+    out["IDF1"] = r.IDF1;
+    out["IDP"] = r.IDP;
+    out["IDR"] = r.IDR;
+    out["IDTP"] = r.IDTP;
+    out["IDFN"] = r.IDFN;
+    out["IDFP"] = r.IDFP;
+    out["match"] = match;
+    return out;
+}
+
+py::dict assignpairs(py::handle hcost, double unmatched, const std::string& goal) {
+    const char* fn = "assignpairs";
+    const Doubles cost = doubles(hcost, fn, "cost", 2);
+    if (!std::isfinite(unmatched))
+        throw py::value_error(std::string(fn) + ": unmatched is " +
+                              py::str(py::float_(unmatched)).cast<std::string>() +
+                              "; need a finite number");
+    if (goal != "min" && goal != "max")
+        throw py::value_error(std::string(fn) + ": goal is '" + goal + "'; need 'min' or 'max'");
+    const bool maximise = goal == "max";
+    const double blocked = maximise ? -HUGE_VAL : HUGE_VAL;
+    const std::size_t rows = dim(cost, 0), cols = dim(cost, 1);
+    const double* c = cost.data();
+
+    // The admissible pairs, column by column (the C-order matrix read down
+    // its columns): every entry but the blocked infinity, sign flipped when
+    // maximising; any other value that is not finite is refused.
+    std::vector<std::size_t> colStart(cols + 1, 0), rowIndex;
+    std::vector<double> values;
+    for (std::size_t j = 0; j < cols; ++j) {
+        for (std::size_t i = 0; i < rows; ++i) {
+            const double v = c[i * cols + j];
+            if (v == blocked) continue;
+            if (!std::isfinite(v))
+                throw py::value_error(std::string(fn) + ": cost[" + std::to_string(i) + ", " +
+                                      std::to_string(j) + "] is " +
+                                      py::str(py::float_(v)).cast<std::string>() +
+                                      "; need a number, or " + (maximise ? "-inf" : "inf") +
+                                      " for a pair that cannot be chosen");
+            rowIndex.push_back(i);
+            values.push_back(maximise ? -v : v);
+        }
+        colStart[j + 1] = rowIndex.size();
+    }
+    std::vector<std::size_t> rowToCol(rows), colToRow(cols);
+    double total = 0.0;
+    const mttk::SparseCost sc{rows, cols, colStart.data(), rowIndex.data(), values.data()};
+    if (failed(unlocked([&] {
+            return mttk::assignSparse(sc, unmatched, rowToCol.data(), colToRow.data(), total);
+        })))
+        throw std::bad_alloc();
+
+    std::vector<std::ptrdiff_t> pairs, freeRows, freeCols;
+    for (std::size_t j = 0; j < cols; ++j) {
+        if (colToRow[j] == mttk::kUnassigned) {
+            freeCols.push_back(static_cast<std::ptrdiff_t>(j));
+        } else {
+            pairs.push_back(static_cast<std::ptrdiff_t>(colToRow[j]));
+            pairs.push_back(static_cast<std::ptrdiff_t>(j));
+        }
+    }
+    for (std::size_t i = 0; i < rows; ++i)
+        if (rowToCol[i] == mttk::kUnassigned) freeRows.push_back(static_cast<std::ptrdiff_t>(i));
+    py::dict out;
+    out["pairs"] = indexArray(pairs, 2);
+    out["unassigned_rows"] = indexArray(freeRows, 0);
+    out["unassigned_cols"] = indexArray(freeCols, 0);
+    return out;
+}
+
+// ---- HOTA -----------------------------------------------------------------
+
+constexpr std::size_t kA = mttk::kHotaAlphas;
+
+Doubles row(const double (&v)[kA]) {
+    Doubles a(static_cast<py::ssize_t>(kA));
+    std::copy(std::begin(v), std::end(v), a.mutable_data());
+    return a;
+}
+
+// The fields of HotaCounts: one sequence's counts per threshold alpha.
+using Q = mttk::HotaCounts;
+const std::pair<const char*, double (Q::*)[kA]> kHotaCounts[] = {
+    {"TP", &Q::TP},     {"FN", &Q::FN},       {"FP", &Q::FP},      {"AssA", &Q::AssA},
+    {"AssRe", &Q::AssRe}, {"AssPr", &Q::AssPr}, {"LocA", &Q::LocA}};
+
+py::dict hotaCountsDict(const Q& c) {
+    py::dict d;
+    for (const auto& f : kHotaCounts) d[f.first] = row(c.*f.second);
+    return d;
+}
+
+Q hotaCountsOf(const py::handle& h) {
+    Q c{};
+    const auto d = py::reinterpret_borrow<py::dict>(h);
+    for (const auto& f : kHotaCounts) {
+        const Doubles v = doubles(py::array(d[f.first]), "combine", f.first, 1);
+        if (static_cast<std::size_t>(v.size()) != kA)
+            throw py::value_error(std::string("combine: hota ") + f.first + " has " +
+                                  std::to_string(v.size()) + " entries; need " + std::to_string(kA));
+        std::copy(v.data(), v.data() + kA, c.*f.second);
+    }
+    return c;
+}
+
+py::dict hotaMetricsDict(const mttk::HotaMetrics& m) {
+    using M = mttk::HotaMetrics;
+    using C = mttk::HotaCurve;
+    const std::pair<const char*, double M::*> scalars[] = {
+        {"HOTA", &M::HOTA},   {"DetA", &M::DetA},   {"AssA", &M::AssA},   {"DetRe", &M::DetRe},
+        {"DetPr", &M::DetPr}, {"AssRe", &M::AssRe}, {"AssPr", &M::AssPr}, {"LocA", &M::LocA},
+        {"OWTA", &M::OWTA},   {"HOTA0", &M::HOTA0}, {"LocA0", &M::LocA0}, {"HOTALocA0", &M::HOTALocA0}};
+    const std::pair<const char*, double (C::*)[kA]> curves[] = {
+        {"HOTA", &C::HOTA},   {"DetA", &C::DetA},   {"AssA", &C::AssA},
+        {"DetRe", &C::DetRe}, {"DetPr", &C::DetPr}, {"AssRe", &C::AssRe},
+        {"AssPr", &C::AssPr}, {"LocA", &C::LocA},   {"OWTA", &C::OWTA}};
+    py::dict d, perAlpha;
+    for (const auto& f : scalars) d[f.first] = m.*f.second;
+    for (const auto& f : curves) perAlpha[f.first] = row(m.perAlpha.*f.second);
+    double alpha[kA];
+    for (std::size_t a = 0; a < kA; ++a) alpha[a] = mttk::hotaAlpha(a);
+    d["alpha"] = row(alpha);
+    d["per_alpha"] = perAlpha;
+    return d;
+}
+
+py::dict hotaudit(py::handle xgt, py::handle ygt, py::handle xres, py::handle yres, double td) {
+    const Evaluation e = evaluation(xgt, ygt, xres, yres, td, "hotaudit");
+    Q counts{};
+    mttk::HotaMetrics m{};
+    const mttk::Status status = unlocked([&] {
+        mttk::SimilarityStore store;
+        mttk::Status s = mttk::pointSimilarity(e.gt.view, e.res.view, e.td, store);
+        if (!failed(s)) s = mttk::hotaCount(store.view(), counts);
+        if (!failed(s)) m = mttk::hotaMetrics(&counts, 1);
+        return s;
+    });
+    if (failed(status)) throw std::bad_alloc();
+    py::dict out = hotaMetricsDict(m);
+    out["counts"] = hotaCountsDict(counts);
+    return out;
+}
+
+// ---- MOT files ---------------------------------------------------------------
+
+// The characters of a file; an IOError naming it when it cannot be read.
+std::string fileText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) throw py::value_error("cannot read " + path);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Parses MOT text; a ValueError naming `name` and quoting the bad line.
+mttk::MotTable parseMot(const std::string& text, const std::string& name) {
+    mttk::MotTable t;
+    mttk::MotReadError e;
+    if (mttk::readMotText(text.data(), text.size(), t, e)) return t;
+    if (e.line == 0) throw std::bad_alloc();
+    std::size_t line = 1, at = 0;
+    while (at < text.size() && line < e.line)
+        if (text[at++] == '\n') ++line;
+    std::size_t end = at;
+    while (end < text.size() && text[end] != '\n' && text[end] != '\r' && end - at < 80) ++end;
+    throw py::value_error(name + " line " + std::to_string(e.line) + ": '" +
+                          text.substr(at, end - at) + "': " + e.why);
+}
+
+// A parsed table as a (rows, fields) float64 array, the fields a line lacks NaN.
+Doubles tableArray(const mttk::MotTable& t) {
+    Doubles a({static_cast<py::ssize_t>(t.rows), static_cast<py::ssize_t>(t.fields)});
+    double* out = a.mutable_data();
+    for (std::size_t r = 0; r < t.rows; ++r)
+        for (std::size_t k = 0; k < t.fields; ++k) out[r * t.fields + k] = t.field[k][r];
+    return a;
+}
+
+Doubles readMot(const std::string& path) {
+    return tableArray(unlocked([&] { return parseMot(fileText(path), path); }));
+}
+
+Doubles parseMotText(const std::string& text, const std::string& name) {
+    return tableArray(parseMot(text, name));
+}
+
+std::string writeMot(py::handle hboxes) {
+    const char* fn = "write_mot";
+    const Doubles b = doubles(hboxes, fn, "boxes", 2);
+    const std::size_t n = dim(b, 0), cols = dim(b, 1);
+    if (cols != 6 && cols != 7)
+        throw py::value_error(std::string(fn) + ": boxes has shape " + shapeText(b) +
+                              "; need (n, 6) or (n, 7): frame, id, left, top, width, height[, conf]");
+    std::vector<double> field[7];
+    for (std::size_t k = 0; k < 7; ++k) field[k].resize(n, 1.0);
+    const double* d = b.data();
+    for (std::size_t r = 0; r < n; ++r)
+        for (std::size_t k = 0; k < cols; ++k) {
+            const double v = d[r * cols + k];
+            const bool whole = k >= 2 || (v == std::floor(v) && std::fabs(v) < 9.2e18);
+            if (!std::isfinite(v) || !whole)
+                throw py::value_error(std::string(fn) + ": boxes[" + std::to_string(r) + ", " +
+                                      std::to_string(k) + "] is " +
+                                      py::str(py::float_(v)).cast<std::string>() + "; need " +
+                                      (k < 2 ? "a whole number" : "a finite number"));
+            field[k][r] = v;
+        }
+    return unlocked([&] {
+        return mttk::writeMotResults(n, field[0].data(), field[1].data(), field[2].data(),
+                                     field[3].data(), field[4].data(), field[5].data(),
+                                     field[6].data());
+    });
+}
+
+// ---- Sequence evaluation -----------------------------------------------------
+
+// The fields of MotCounts, by name, for the per-sequence counts that travel
+// between processes as plain data.
+using MC = mttk::MotCounts;
+const std::pair<const char*, std::size_t MC::*> kCountFields[] = {
+    {"sequences", &MC::sequences},
+    {"frames", &MC::frames},
+    {"gt_dets", &MC::gtDets},
+    {"res_dets", &MC::resDets},
+    {"gt_tracks", &MC::gtTracks},
+    {"res_tracks", &MC::resTracks},
+    {"tp", &MC::tp},
+    {"fn", &MC::fn},
+    {"fp", &MC::fp},
+    {"idsw", &MC::idsw},
+    {"frag", &MC::frag},
+    {"mostly_tracked", &MC::mostlyTracked},
+    {"partially_tracked", &MC::partiallyTracked},
+    {"mostly_lost", &MC::mostlyLost},
+    {"idtp", &MC::idtp},
+    {"idfn", &MC::idfn},
+    {"idfp", &MC::idfp},
+    {"removed_zero_marked", &MC::removedZeroMarked},
+    {"removed_not_pedestrian", &MC::removedNotPedestrian},
+    {"removed_distractor_matches", &MC::removedDistractorMatches},
+};
+
+py::dict countsDict(const MC& c, const Q& hota) {
+    py::dict d;
+    for (const auto& f : kCountFields) d[f.first] = c.*f.second;
+    d["similarity_sum"] = c.similaritySum;
+    d["hota"] = hotaCountsDict(hota);
+    return d;
+}
+
+MC countsOf(const py::handle& h) {
+    if (!py::isinstance<py::dict>(h))
+        throw py::type_error("combine: each entry must be a dict of counts, as evaluate_sequence "
+                             "returns; got " +
+                             std::string(py::str(py::type::handle_of(h).attr("__name__"))));
+    const auto d = py::reinterpret_borrow<py::dict>(h);
+    MC c{};
+    for (const auto& f : kCountFields) {
+        if (!d.contains(f.first))
+            throw py::value_error(std::string("combine: a dict of counts lacks '") + f.first + "'");
+        c.*f.second = d[f.first].cast<std::size_t>();
+    }
+    c.similaritySum = d["similarity_sum"].cast<double>();
+    return c;
+}
+
+// One file's rows as the evaluation reads them. Ground truth: conf from
+// field 7 (1 where a line lacks it), classes from field 8 when the file has
+// 8 or 9 fields (the later benchmarks' format; 10 fields are world
+// coordinates). A result's conf is no rule and it has no classes.
+struct Rows {
+    mttk::MotTable table;
+    std::vector<double> conf;
+    mttk::MotRows rows;
+    bool hasClasses = false;
+};
+
+void loadRows(Rows& r, const std::string& path, bool groundTruth) {
+    if (!path.empty()) r.table = parseMot(fileText(path), path);
+    const mttk::MotTable& t = r.table;
+    r.rows.n = t.rows;
+    if (t.rows == 0) return;
+    r.rows.frame = t.field[0].data();
+    r.rows.id = t.field[1].data();
+    r.rows.left = t.field[2].data();
+    r.rows.top = t.field[3].data();
+    r.rows.width = t.field[4].data();
+    r.rows.height = t.field[5].data();
+    if (!groundTruth) return;
+    r.conf.assign(t.rows, 1.0);
+    if (t.fields >= 7)
+        for (std::size_t k = 0; k < t.rows; ++k)
+            if (!std::isnan(t.field[6][k])) r.conf[k] = t.field[6][k];
+    r.rows.conf = r.conf.data();
+    r.hasClasses = t.fields == 8 || t.fields == 9;
+    if (r.hasClasses) r.rows.cls = t.field[7].data();
+}
+
+// Which rule applies: the caller's choice, or else `fallback`.
+bool ruleOr(const py::object& choice, bool fallback) {
+    return choice.is_none() ? fallback : choice.cast<bool>();
+}
+
+py::dict evaluateSequence(const std::string& gtPath, const std::string& resPath,
+                          const std::string& similarity, double threshold,
+                          const py::object& zeroMarked, const py::object& pedestriansOnly,
+                          const py::object& distractors, std::size_t seqLength) {
+    const char* fn = "evaluate_sequence";
+    mttk::MotRules rules;
+    if (similarity == "iou")
+        rules.similarity = mttk::MotSimilarity::kIoU;
+    else if (similarity == "bottom")
+        rules.similarity = mttk::MotSimilarity::kBottomPoint;
+    else if (similarity == "center" || similarity == "centre")
+        rules.similarity = mttk::MotSimilarity::kCentrePoint;
+    else
+        throw py::value_error(std::string(fn) + ": similarity is '" + similarity +
+                              "'; need 'iou', 'bottom' or 'center'");
+    const bool iou = rules.similarity == mttk::MotSimilarity::kIoU;
+    if (iou ? !(threshold > 0.0 && threshold <= 1.0) : !(threshold > 0.0 && std::isfinite(threshold)))
+        throw py::value_error(std::string(fn) + ": threshold is " +
+                              py::str(py::float_(threshold)).cast<std::string>() +
+                              (iou ? "; need an overlap in (0, 1]"
+                                   : "; need a distance > 0 and finite (at 0 nothing could match)"));
+    rules.threshold = threshold;
+
+    Rows gt, res;
+    unlocked([&] {
+        loadRows(gt, gtPath, true);
+        loadRows(res, resPath, false);
+    });
+    if (seqLength != 0 && res.rows.n != 0) {
+        const std::vector<double>& frames = res.table.field[0];
+        const double last = *std::max_element(frames.begin(), frames.end());
+        if (last > static_cast<double>(seqLength))
+            throw py::value_error(resPath + " has frame " + py::str(py::float_(last)).cast<std::string>() +
+                                  "; the sequence has " + std::to_string(seqLength) + " frames");
+    }
+    // Rules by default: conf 0 is never a target; the class rules where the
+    // ground truth has classes. Without ground-truth rows there is nothing
+    // to classify.
+    rules.zeroMarked = ruleOr(zeroMarked, true);
+    rules.pedestriansOnly = ruleOr(pedestriansOnly, gt.hasClasses);
+    rules.distractors = ruleOr(distractors, gt.hasClasses);
+    if ((rules.pedestriansOnly || rules.distractors) && gt.rows.n != 0 && !gt.hasClasses)
+        throw py::value_error(std::string(fn) + ": " + gtPath + " has no class field (" +
+                              std::to_string(gt.table.fields) +
+                              " fields); pedestrians_only and distractors need one");
+    if (gt.rows.n == 0) rules.pedestriansOnly = rules.distractors = false;
+
+    MC counts{};
+    Q hota{};
+    mttk::MotInputError err;
+    const mttk::Status status =
+        unlocked([&] { return mttk::evaluateMotSequence(gt.rows, res.rows, rules, counts, &hota, &err); });
+    if (status == mttk::Status::kBadInput) {
+        const Rows& bad = err.inResult ? res : gt;
+        throw py::value_error((err.inResult ? resPath : gtPath) + " line " +
+                              std::to_string(bad.table.line[err.row]) + ": " + err.why);
+    }
+    if (failed(status)) throw std::bad_alloc();
+    return countsDict(counts, hota);
+}
+
+// The metrics of a list of per-sequence counts (one for a sequence's own
+// row), combined by the kernel's rules in the order given.
+py::dict combine(const py::list& all) {
+    MC summed{};
+    std::vector<Q> hota;
+    for (const py::handle h : all) {
+        addMotCounts(summed, countsOf(h));
+        hota.push_back(hotaCountsOf(py::reinterpret_borrow<py::dict>(h)["hota"]));
+    }
+    if (hota.empty()) throw py::value_error("combine: need the counts of at least one sequence");
+    const mttk::MotMetrics m = mttk::motMetrics(summed, hota.data(), hota.size());
+    using M = mttk::MotMetrics;
+    const std::pair<const char*, double M::*> fields[] = {
+        {"MOTA", &M::MOTA},   {"MOTP", &M::MOTP},   {"MODA", &M::MODA},   {"recall", &M::recall},
+        {"precision", &M::precision}, {"IDF1", &M::IDF1}, {"IDP", &M::IDP}, {"IDR", &M::IDR},
+        {"HOTA", &M::HOTA},   {"DetA", &M::DetA},   {"AssA", &M::AssA},   {"DetRe", &M::DetRe},
+        {"DetPr", &M::DetPr}, {"AssRe", &M::AssRe}, {"AssPr", &M::AssPr}, {"LocA", &M::LocA}};
+    py::dict d = countsDict(summed, Q{});
+    d.attr("pop")("hota");
+    for (const auto& f : fields) d[f.first] = m.*f.second;
+    return d;
+}
+
+}  // namespace
+
+PYBIND11_MODULE(_mttk, m) {
+    m.doc() = "mttk kernels: the evaluation and assignment kernels over numpy arrays";
+    m.def("trackaudit", &trackaudit, py::arg("xgt"), py::arg("ygt"), py::arg("xres"),
+          py::arg("yres"), py::arg("td"), py::arg("per_frame") = true,
+          "CLEAR MOT metrics of tracks of shape (frames, targets); see mttk.trackaudit.");
+    m.def("idaudit", &idaudit, py::arg("xgt"), py::arg("ygt"), py::arg("xres"), py::arg("yres"),
+          py::arg("td"), "Identity metrics of tracks of shape (frames, targets); see mttk.idaudit.");
+    m.def("assignpairs", &assignpairs, py::arg("cost"), py::arg("unmatched"),
+          py::arg("goal") = "min", "Optimal one-to-one pairing; see mttk.assignpairs.");
+    m.def("hotaudit", &hotaudit, py::arg("xgt"), py::arg("ygt"), py::arg("xres"), py::arg("yres"),
+          py::arg("td"), "HOTA of point tracks of shape (frames, targets); see mttk.hotaudit.");
+    m.def("read_mot", &readMot, py::arg("path"), "A MOT text file as a (rows, fields) array.");
+    m.def("parse_mot", &parseMotText, py::arg("text"), py::arg("name") = "text",
+          "MOT text as a (rows, fields) array.");
+    m.def("write_mot", &writeMot, py::arg("boxes"), "Result boxes as MOT text.");
+    m.def("evaluate_sequence", &evaluateSequence, py::arg("gt_path"), py::arg("res_path"),
+          py::arg("similarity") = "iou", py::arg("threshold") = 0.5,
+          py::arg("zero_marked") = py::none(), py::arg("pedestrians_only") = py::none(),
+          py::arg("distractors") = py::none(), py::arg("seq_length") = 0, "The raw counts of one sequence; see mttk.eval.");
+    m.def("combine", &combine, py::arg("counts"),
+          "The metrics of per-sequence counts combined; see mttk.eval.");
+}

@@ -1,0 +1,163 @@
+"""mttk.eval on a small generated benchmark folder: the CLI, the rules of
+the layout, and Dask runs whose numbers equal the serial run's."""
+import os
+import pickle
+import shutil
+import subprocess
+import sys
+import time
+
+import pytest
+
+from mttk import eval as mttk_eval
+
+COLUMNS = "sequence,MOTA,MOTP,IDF1,HOTA,DetA,AssA,LocA,FP,FN,IDSW,Frag,MT,PT,ML"
+
+
+def run(args, capsys):
+    code = mttk_eval.main([str(a) for a in args] + ["--quiet"])
+    out, err = capsys.readouterr()
+    return code, out, err
+
+
+def csv_rows(path):
+    lines = path.read_text().splitlines()
+    return lines[0], {line.split(",")[0]: line.split(",")[1:] for line in lines[1:]}
+
+
+def test_cli_table_and_csv(mot_folder, tmp_path, capsys):
+    gt, res = mot_folder
+    code, out, _ = run([gt, res, "--iou", "0.5", "--csv", tmp_path / "m.csv"], capsys)
+    assert code == 0
+    header, rows = csv_rows(tmp_path / "m.csv")
+    assert header == COLUMNS
+    assert list(rows) == ["SEQ-001", "SEQ-002", "SEQ-003", "SEQ-004", "SEQ-005", "COMBINED"]
+    table = out.splitlines()
+    assert table[0].split() == COLUMNS.split(",") and len(table) == 7
+    assert table[-1].startswith("COMBINED")
+    # SEQ-003 has no result file: an empty result, every target missed.
+    fp, fn = int(rows["SEQ-003"][7]), int(rows["SEQ-003"][8])
+    assert fp == 0 and fn > 0 and float(rows["SEQ-003"][0]) == 0
+    # Counts add up over the sequences; MOTA follows from the summed counts.
+    for k in range(7, 14):
+        assert int(rows["COMBINED"][k]) == sum(int(r[k]) for s, r in rows.items() if s != "COMBINED")
+
+
+def test_counts_are_plain_data_that_combine_in_any_grouping(mot_folder):
+    gt, res = mot_folder
+    sequences = mttk_eval.find_sequences(gt, res)
+    options = mttk_eval.Options("bottom", 25.0)
+    counted = mttk_eval.count_all(sequences, options)
+    travelled = pickle.loads(pickle.dumps(counted))
+    whole = mttk_eval.combine(c for _, c in counted)
+    assert mttk_eval.combine(c for _, c in travelled) == whole
+    assert whole["sequences"] == 5 and len(counted[0][1]["hota"]["TP"]) == 19
+    # A single sequence's metrics are its combination of one.
+    one = mttk_eval.combine([counted[0][1]])
+    assert one["tp"] == counted[0][1]["tp"] and 0 < one["HOTA"] < 1
+
+
+def test_seqmap_picks_and_orders(mot_folder, tmp_path, capsys):
+    gt, res = mot_folder
+    seqmap = tmp_path / "seqmap.txt"
+    seqmap.write_text("name\nSEQ-004\n\nSEQ-002\n")
+    code, out, _ = run([gt, res, "--seqmap", seqmap, "--csv", tmp_path / "m.csv"], capsys)
+    assert code == 0
+    assert list(csv_rows(tmp_path / "m.csv")[1]) == ["SEQ-004", "SEQ-002", "COMBINED"]
+    # One sequence: the table shows its row alone (it is the combination).
+    seqmap.write_text("name\nSEQ-001\n")
+    code, out, _ = run([gt, res, "--seqmap", seqmap], capsys)
+    assert [line.split()[0] for line in out.splitlines()] == ["sequence", "SEQ-001"]
+
+
+def copy_folder(mot_folder, tmp_path):
+    gt, res = mot_folder
+    shutil.copytree(gt, tmp_path / "gt")
+    shutil.copytree(res, tmp_path / "res")
+    return tmp_path / "gt", tmp_path / "res"
+
+
+@pytest.mark.parametrize("damage, args, fragments", [
+    # (what to do to the folder, extra arguments, what the error names)
+    (lambda gt, res: (res / "SEQ-002.txt").write_text("1,5,10,10,20,40,1\n1,5,10\n"), [],
+     ["SEQ-002.txt line 2", "3 fields"]),
+    (lambda gt, res: (gt / "SEQ-001" / "gt" / "gt.txt").write_text("1,1,0,0,-5,40,1,1,1\n"), [],
+     ["SEQ-001", "gt.txt line 1", "width is -5"]),
+    (lambda gt, res: (res / "SEQ-001.txt").write_text("41,5,10,10,20,40,1\n"), [],
+     ["SEQ-001.txt has frame 41", "40 frames"]),
+    (lambda gt, res: (gt / "seqmap.txt").write_text("name\nSEQ-009\n"), ["--seqmap", "GT/seqmap.txt"],
+     ["SEQ-009", "no ground truth"]),
+    (lambda gt, res: None, ["--distance", "0"], ["threshold is 0.0", "distance > 0"]),
+    (lambda gt, res: None, ["--iou", "1.5"], ["threshold is 1.5", "(0, 1]"]),
+    (lambda gt, res: shutil.rmtree(res), [], ["results folder"]),
+])
+def test_bad_folders_are_named(mot_folder, tmp_path, capsys, damage, args, fragments):
+    gt, res = copy_folder(mot_folder, tmp_path)
+    damage(gt, res)
+    args = [str(gt / "seqmap.txt") if a == "GT/seqmap.txt" else a for a in args]
+    code, out, err = run([gt, res] + args, capsys)
+    assert code == 2 and out == ""
+    for fragment in fragments:
+        assert fragment in err
+
+
+def test_module_and_console_script_run(mot_folder, tmp_path):
+    # python -m mttk.eval as a user runs it, progress on stderr.
+    gt, res = mot_folder
+    done = subprocess.run([sys.executable, "-m", "mttk.eval", gt, res, "--distance", "30",
+                           "--csv", str(tmp_path / "m.csv")], capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    assert "[5/5] SEQ-005" in done.stderr and "COMBINED" in done.stdout
+
+
+@pytest.fixture
+def dask_cluster(tmp_path):
+    """A scheduler and two single-threaded workers on 127.0.0.1, started as
+    processes and stopped afterwards; yields the scheduler's address."""
+    pytest.importorskip("distributed")
+    from distributed import Client
+    scheduler_file = tmp_path / "scheduler.json"
+    env = dict(os.environ, DASK_DISTRIBUTED__WORKER__DAEMON="False")
+    common = ["--no-dashboard"]
+    procs = [subprocess.Popen([sys.executable, "-m", "distributed.cli.dask_scheduler", "--host", "127.0.0.1",
+                               "--port", "0", "--scheduler-file", str(scheduler_file)] + common,
+                              env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)]
+    try:
+        deadline = time.monotonic() + 60
+        while not scheduler_file.exists() and time.monotonic() < deadline:
+            time.sleep(0.1)
+        for _ in range(2):
+            procs.append(subprocess.Popen(
+                [sys.executable, "-m", "distributed.cli.dask_worker", "--scheduler-file", str(scheduler_file),
+                 "--host", "127.0.0.1", "--nworkers", "1", "--nthreads", "1"] + common,
+                env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL))
+        with Client(scheduler_file=str(scheduler_file), timeout=60) as client:
+            client.wait_for_workers(2, timeout=60)
+            yield client.scheduler.address
+    finally:
+        for p in reversed(procs):
+            p.terminate()
+        for p in reversed(procs):
+            try:
+                p.wait(timeout=30)
+            except subprocess.TimeoutExpired:
+                p.kill()
+                p.wait()
+
+
+def test_dask_scheduler_run_equals_serial(mot_folder, tmp_path, capsys, dask_cluster):
+    gt, res = mot_folder
+    serial, spread = tmp_path / "serial.csv", tmp_path / "dask.csv"
+    assert run([gt, res, "--csv", serial], capsys)[0] == 0
+    # Batches of two sequences: tasks finish in any order, the rows do not.
+    assert run([gt, res, "--csv", spread, "--scheduler", dask_cluster, "--batch", "2"], capsys)[0] == 0
+    assert spread.read_text() == serial.read_text()
+
+
+def test_local_cluster_run_equals_serial(mot_folder, tmp_path, capsys):
+    pytest.importorskip("distributed")
+    gt, res = mot_folder
+    serial, spread = tmp_path / "serial.csv", tmp_path / "dask.csv"
+    assert run([gt, res, "--distance", "30", "--csv", serial], capsys)[0] == 0
+    assert run([gt, res, "--distance", "30", "--csv", spread, "--workers", "2"], capsys)[0] == 0
+    assert spread.read_text() == serial.read_text()

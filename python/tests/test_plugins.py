@@ -1,0 +1,118 @@
+"""The package and the Octave plug-ins share the kernels: on the same
+inputs their numbers must be equal bit for bit. Each test writes its
+fixture, runs the plug-ins in octave-cli on it and compares every result;
+they skip where Octave or the built plug-ins are not there."""
+import numpy as np
+import pytest
+
+import mttk
+from mttk import eval as mttk_eval
+from conftest import octave, plugins_missing
+
+
+def bits(a):
+    """Doubles as their bit patterns, so that NaN equals NaN and -0 is not 0."""
+    return np.ascontiguousarray(np.asarray(a, dtype=np.float64)).view(np.uint64)
+
+
+def point_scene(rng, ng, nr, frames, absent=0.15):
+    """Target-major point tracks as (frames, targets) arrays, on a coarse
+    grid so that distances tie, with absences (x = 0)."""
+    def tracks(n):
+        x = rng.integers(1, 12, (frames, n)).astype(float)
+        x[rng.random(x.shape) < absent] = 0
+        return x, rng.integers(0, 6, (frames, n)).astype(float)
+    return tracks(ng) + tracks(nr)
+
+
+SCENES = [  # (ground-truth targets, result targets, frames, td)
+    (6, 7, 30, 1.5),
+    (12, 9, 25, 2.0),
+    (1, 4, 10, 3.0),
+    (5, 0, 8, 1.0),
+]
+
+
+@pytest.mark.skipif(bool(plugins_missing("trackaudit", "idaudit", "hotaudit")),
+                    reason=plugins_missing("trackaudit", "idaudit", "hotaudit") or "ok")
+def test_evaluations_equal_the_plugins(tmp_path):
+    rng = np.random.default_rng(11)
+    script = []
+    want = []
+    for k, (ng, nr, frames, td) in enumerate(SCENES):
+        xg, yg, xr, yr = point_scene(rng, ng, nr, frames)
+        xr = xr[: frames - k]  # results may stop before the ground truth
+        yr = yr[: frames - k]
+        for name, a in zip(("xg", "yg", "xr", "yr"), (xg, yg, xr, yr)):
+            a.tofile(tmp_path / f"{name}{k}.bin")  # (F, N) C order is Octave's N-by-F
+        script.append(f"""
+rd = @(n, r, c) reshape(fread(fopen(n), r * c, 'double'), r, c);
+Xg = rd('xg{k}.bin', {ng}, {frames}); Yg = rd('yg{k}.bin', {ng}, {frames});
+Xr = rd('xr{k}.bin', {nr}, {frames - k}); Yr = rd('yr{k}.bin', {nr}, {frames - k});
+out = cell(1, 20); [out{{:}}] = trackaudit(Xg, Yg, Xr, Yr, {td});
+ids = cell(1, 7); [ids{{:}}] = idaudit(Xg, Yg, Xr, Yr, {td});
+[h, hc] = hotaudit(Xg, Yg, Xr, Yr, {td});
+f = fopen('out{k}.bin', 'w');
+for v = [out, ids], fwrite(f, full(v{{1}}), 'double'); end
+fwrite(f, [h.HOTA h.DetA h.AssA h.DetRe h.DetPr h.AssRe h.AssPr h.LocA h.OWTA h.HOTA0 h.LocA0 h.HOTALocA0], 'double');
+fwrite(f, [hc.TP hc.FN hc.FP hc.AssA hc.AssRe hc.AssPr hc.LocA], 'double');
+fclose(f);""")
+        c = mttk.trackaudit(xg, yg, xr, yr, td)
+        i = mttk.idaudit(xg, yg, xr, yr, td)
+        h = mttk.hotaudit(xg, yg, xr, yr, td)
+        # The plug-ins' results in their order: 1-based indices, 0 for none,
+        # per-frame matrices target-major (the same bytes as ours).
+        scalars = lambda *names, r=c: [getattr(r, n) for n in names]
+        want.append(np.concatenate([np.ravel(v) for v in [
+            scalars("MOTA", "MOTP", "miss_rate", "false_positive_rate", "mismatch_rate",
+                    "mismatches_per_target_frame", "misses", "false_positives", "mismatches"),
+            c.correspondences + 1, c.false_positive_ids + 1,
+            scalars("mostly_tracked", "partially_tracked", "mostly_lost", "recall", "precision",
+                    "false_alarms_per_frame"), [0.0], [c.MOTAL], c.match_distances,
+            scalars("IDF1", "IDP", "IDR", "IDTP", "IDFN", "IDFP", r=i), i.match + 1,
+            scalars("HOTA", "DetA", "AssA", "DetRe", "DetPr", "AssRe", "AssPr", "LocA", "OWTA",
+                    "HOTA0", "LocA0", "HOTALocA0", r=h),
+            *(h.counts[n] for n in ("TP", "FN", "FP", "AssA", "AssRe", "AssPr", "LocA"))]]))
+    octave("\n".join(script), tmp_path)
+    for k, w in enumerate(want):
+        got = np.fromfile(tmp_path / f"out{k}.bin")
+        assert got.size == w.size, f"scene {k}"
+        np.testing.assert_array_equal(bits(got), bits(w), err_msg=f"scene {k}")
+
+
+@pytest.mark.skipif(bool(plugins_missing("assignpairs")), reason=plugins_missing("assignpairs") or "ok")
+def test_assignpairs_equals_the_plugin(tmp_path):
+    rng = np.random.default_rng(5)
+    script, want = [], []
+    for k, (rows, cols, goal) in enumerate([(7, 5, "min"), (4, 9, "max"), (8, 8, "min")]):
+        cost = rng.integers(0, 6, (rows, cols)).astype(float)  # ties: several optima
+        cost[rng.random(cost.shape) < 0.3] = np.inf if goal == "min" else -np.inf
+        np.asfortranarray(cost).T.tofile(tmp_path / f"c{k}.bin")  # column-major for Octave
+        script.append(f"""
+C = reshape(fread(fopen('c{k}.bin'), {rows * cols}, 'double'), {rows}, {cols});
+[M, uR, uC] = assignpairs(C, 2.5, '{goal}');
+f = fopen('a{k}.bin', 'w'); fwrite(f, [size(M, 1); M(:); uR(:); uC(:)], 'double'); fclose(f);""")
+        a = mttk.assignpairs(cost, 2.5, goal)
+        want.append(np.concatenate([[len(a.pairs)], (a.pairs + 1).T.ravel(), a.unassigned_rows + 1,
+                                    a.unassigned_cols + 1]).astype(float))
+    octave("\n".join(script), tmp_path)
+    for k, w in enumerate(want):
+        np.testing.assert_array_equal(np.fromfile(tmp_path / f"a{k}.bin"), w, err_msg=f"cost {k}")
+
+
+@pytest.mark.parametrize("how, octave_options", [
+    (["--iou", "0.5"], "0.5, 'similarity', 'iou'"),
+    (["--distance", "30"], "30"),
+    (["--distance", "40", "--point", "center", "--no-distractors"],
+     "40, 'point', 'center', 'distractors', false"),
+])
+def test_folder_evaluation_equals_the_toolkit(mot_folder, tmp_path, how, octave_options):
+    missing = plugins_missing("motio", "motevaluate")
+    if missing:
+        pytest.skip(missing)
+    gt, res = mot_folder
+    ours, theirs = tmp_path / "python.csv", tmp_path / "octave.csv"
+    assert mttk_eval.main([gt, res, "--quiet", "--csv", str(ours)] + how) == 0
+    octave(f"evaluate_mot_files('{gt}', '{res}', {octave_options}, 'csv', '{theirs}', 'display', false);",
+           tmp_path)
+    assert ours.read_text() == theirs.read_text()
