@@ -83,18 +83,20 @@ track = zeros(size(DX));
 count = 0;                             % tracks started so far
 live = zeros(0, 1);                    % their numbers
 pos = zeros(0, 2); vel = zeros(0, 2); seen = zeros(0, 1); tall = zeros(0, 1);
-for t = 1:F
+% Only frames with a usable detection change anything: a track that
+% misses too many frames is ended at the next of them as it would be at
+% once, since its count of missed frames only grows.
+for t = find(any(usable, 2))'
   % End the tracks that have missed more than MaxGap frames up to the last
   % one. Indexing by rows keeps every list a column, also when it empties:
   % a deletion would leave 1-by-0 lists, and the next track would then be
   % appended below a phantom live track 0.
   going = t - seen <= o.MaxGap + 1;
-  live = live(going, :); pos = pos(going, :); vel = vel(going, :); seen = seen(going, :);
-  tall = tall(going, :);
-  k = find(usable(t, :));
-  if isempty(k)
-    continue;
+  if ~all(going)
+    live = live(going, :); pos = pos(going, :); vel = vel(going, :); seen = seen(going, :);
+    tall = tall(going, :);
   end
+  k = find(usable(t, :));
   P = [DX(t, k)', DY(t, k)'];
   if sized
     H = o.Heights(t, k)';
@@ -102,7 +104,7 @@ for t = 1:F
     H = ones(numel(k), 1);
   end
   linked = zeros(0, 2);
-  if ~isempty(live) && ~isempty(k)
+  if ~isempty(live)
     pred = pos + vel .* (t - seen);
     d = sqrt((pred(:, 1) - P(:, 1)') .^ 2 + (pred(:, 2) - P(:, 2)') .^ 2);
     if sized

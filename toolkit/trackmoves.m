@@ -174,11 +174,12 @@ end
 function [p, v] = ending(X, Y, f, atEnd)
 % Position and velocity (per frame) at a track's end, from its last few
 % detected frames.
-if ~atEnd
-  f = flipud(f);
-end
 m = min(numel(f), 6);
-a = f(end - m + 1); b = f(end);
+if atEnd
+  a = f(end - m + 1); b = f(end);
+else
+  a = f(m); b = f(1);
+end
 p = [X(b), Y(b)];
 if m > 1
   v = ([X(b), Y(b)] - [X(a), Y(a)]) / (b - a);
@@ -447,19 +448,25 @@ end
 
 function [p, v, h] = ends(scene, X, Y, taken, atEnd)
 % Each track's position, velocity (per frame) and box height at its end
-% (ATEND) or start.
-N = size(X, 2);
-F = size(X, 1);
+% (ATEND) or start, as ENDING gives them, for all tracks at once.
+[F, N] = size(X);
 p = zeros(N, 2); v = zeros(N, 2); h = ones(N, 1);
-for i = 1:N
-  [f, k] = detections(taken, i);
-  if isempty(f)
-    continue;
-  end
-  [p(i, :), v(i, :)] = ending(X(:, i), Y(:, i), f, atEnd);
-  j = numel(f) * atEnd + ~atEnd;
-  h(i) = scene.H(f(j) + (k(j) - 1) * F);
+[r, col] = find(taken);
+count = accumarray(col, 1, [N 1]);
+has = find(count > 0);
+first = cumsum([1; count(1:end - 1)]);          % where each column's frames start in r
+m = min(count(has), 6);
+if atEnd
+  b = r(first(has) + count(has) - 1); a = r(first(has) + count(has) - m);
+else
+  b = r(first(has)); a = r(first(has) + m - 1);
 end
+base = (has - 1) * F;
+p(has, :) = [X(b + base), Y(b + base)];
+moving = m > 1;
+v(has(moving), :) = (p(has(moving), :) - [X(a(moving) + base(moving)), Y(a(moving) + base(moving))]) ./ ...
+                    (b(moving) - a(moving));
+h(has) = scene.H(b + (taken(b + base) - 1) * F);
 end
 
 function [X, Y, spans, taken, moves] = adds(scene, X, Y, spans, taken, moves, o)
