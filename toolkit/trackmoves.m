@@ -396,22 +396,35 @@ while size(moves, 1) < o.MaxMoves
   for i = unique([a; b])'
     own(i) = localenergy(scene, X(:, i), Y(:, i), spans(i, :), X, Y, spans, [1:i - 1, i + 1:N]);
   end
+  after = zeros(numel(a), 1); reach = zeros(numel(a), 2);
   for c = 1:numel(a)
-    d(c) = mergechange(scene, X, Y, spans, taken, a(c), b(c), own(a(c)) + own(b(c)));
+    [d(c), ~, ~, s, after(c)] = mergechange(scene, X, Y, spans, taken, a(c), b(c), own(a(c)) + own(b(c)));
+    reach(c, :) = [max(1, s(1) - 1), min(F, s(2) + 1)];
   end
   [d, order] = sort(d);
-  a = a(order(d < 0)); b = b(order(d < 0));
+  keep = order(d < 0);
+  a = a(keep); b = b(keep); after = after(keep); reach = reach(keep, :);
   if isempty(a)
     return;
   end
   into = 1:N;                                      % the track each has been merged into
   done = false;
+  % A candidate's energy as merged, from above, holds as long as no merge
+  % taken since touched its two tracks or the frames it reaches (its span
+  % and a frame on either side, as LOCALENERGY sees them): then it is
+  % computed from the very same numbers.
+  touched = false(N, 1); changed = zeros(0, 2);
   for c = 1:numel(a)
     A = into(a(c)); B = b(c);
     if into(B) ~= B || A == B || spans(A, 2) >= spans(B, 1) || size(moves, 1) >= o.MaxMoves
       continue;
     end
-    [dd, x, y, s] = mergechange(scene, X, Y, spans, taken, A, B);
+    known = [];
+    if A == a(c) && ~touched(A) && ~touched(B) && ...
+        ~any(changed(:, 1) <= reach(c, 2) & changed(:, 2) >= reach(c, 1))
+      known = after(c);
+    end
+    [dd, x, y, s] = mergechange(scene, X, Y, spans, taken, A, B, [], known);
     if ~(dd < 0)
       continue;
     end
@@ -419,6 +432,7 @@ while size(moves, 1) < o.MaxMoves
     taken(:, A) = taken(:, A) + taken(:, B);
     X(:, B) = 0; Y(:, B) = 0; spans(B, :) = [1 0]; taken(:, B) = 0;
     into(into == B) = A;
+    touched([A B]) = true; changed(end + 1, :) = s; %#ok<AGROW>
     moves(end + 1, :) = {'merge', dd}; %#ok<AGROW>
     done = true;
   end
@@ -430,20 +444,30 @@ while size(moves, 1) < o.MaxMoves
 end
 end
 
-function [d, x, y, s] = mergechange(scene, X, Y, spans, taken, A, B, before)
-% The change of energy when B joins A; BEFORE, when given, is the energy
-% of A and B as they are.
+function [d, x, y, s, after] = mergechange(scene, X, Y, spans, taken, A, B, before, after)
+% The change of energy when B joins A, and the merged track X, Y, S with
+% its energy AFTER. BEFORE, when given (not []), is the energy of A and B
+% as they are; AFTER, when given, that of the merged track, whose path is
+% then built only when the merge pays.
 F = size(X, 1);
 [fa, ka] = detections(taken, A);
 [fb, kb] = detections(taken, B);
 others = true(size(X, 2), 1);
 others([A B]) = false;
 others(spans(:, 2) < spans(:, 1)) = false;
-[x, y, s] = column(scene, [fa; fb], [ka; kb], F);
-if nargin < 8
+built = nargin < 9 || isempty(after);
+x = []; y = []; s = [];
+if built
+  [x, y, s] = column(scene, [fa; fb], [ka; kb], F);
+  after = localenergy(scene, x, y, s, X, Y, spans, others);
+end
+if nargin < 8 || isempty(before)
   before = localenergy(scene, X(:, [A B]), Y(:, [A B]), spans([A B], :), X, Y, spans, others);
 end
-d = localenergy(scene, x, y, s, X, Y, spans, others) - before;
+d = after - before;
+if ~built && nargout > 1 && d < 0
+  [x, y, s] = column(scene, [fa; fb], [ka; kb], F);
+end
 end
 
 function [p, v, h] = ends(scene, X, Y, taken, atEnd)
