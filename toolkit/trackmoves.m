@@ -270,6 +270,7 @@ function [X, Y, spans, taken, moves] = shrinks(scene, X, Y, spans, taken, moves,
 F = size(X, 1);
 N = size(X, 2);
 for i = 1:N
+  mine = [];                                       % track I's energy, once known
   for atEnd = [true false]
     while size(moves, 1) < o.MaxMoves
       [f, k] = detections(taken, i);
@@ -287,11 +288,14 @@ for i = 1:N
           hypot(X(f(j), i) - scene.U(at), Y(f(j), i) - scene.V(at)) < scene.w.detectionScale
         break;
       end
-      [X, Y, spans, taken, moves, kept] = retrack(scene, X, Y, spans, taken, moves, i, f(keep), ...
-                                                  k(keep), 'shrink');
-      if ~kept
+      f = f(keep); k = k(keep);
+      [d, x, y, s, mine] = retrack(scene, X, Y, spans, i, f, k, mine);
+      if ~(d < 0)
         break;
       end
+      X(:, i) = x; Y(:, i) = y; spans(i, :) = s;
+      taken(:, i) = 0; taken(f, i) = k;
+      moves(end + 1, :) = {'shrink', d}; %#ok<AGROW>
     end
   end
 end
@@ -305,6 +309,7 @@ at = find(taken);
 [t, ~] = ind2sub(size(taken), at);
 used(t + (taken(at) - 1) * F) = true;
 for i = 1:N
+  mine = [];
   for atEnd = [true false]
     while size(moves, 1) < o.MaxMoves
       [f, k] = detections(taken, i);
@@ -312,31 +317,39 @@ for i = 1:N
       if isempty(t)
         break;
       end
-      [f2, order] = sort([f; t]);
-      k2 = [k; slot];
-      [X, Y, spans, taken, moves, kept] = retrack(scene, X, Y, spans, taken, moves, i, f2, ...
-                                                  k2(order), 'extend');
-      if ~kept
+      [f, order] = sort([f; t]);
+      k = [k; slot];
+      k = k(order);
+      [d, x, y, s, mine] = retrack(scene, X, Y, spans, i, f, k, mine);
+      if ~(d < 0)
         break;
       end
+      X(:, i) = x; Y(:, i) = y; spans(i, :) = s;
+      taken(:, i) = 0; taken(f, i) = k;
+      moves(end + 1, :) = {'extend', d}; %#ok<AGROW>
       used(t + (slot - 1) * F) = true;
     end
   end
 end
 end
 
-function [X, Y, spans, taken, moves, kept] = retrack(scene, X, Y, spans, taken, moves, i, f, k, kind)
-% Track I through the detections in slots K of frames F instead, when that
-% lowers the energy; the move is listed as KIND.
+function [d, x, y, s, now] = retrack(scene, X, Y, spans, i, f, k, before)
+% The change of energy D when track I runs through the detections in
+% slots K of frames F instead, and that track X, Y, S. NOW is track I's
+% energy once the caller has acted on D: the new track's when D < 0, else
+% the old one's. BEFORE, when not [], is the old one's, as NOW gave it
+% (the rest of X, Y unchanged since). The caller takes the track itself:
+% changing X here would copy the whole of X, Y and TAKEN for every move.
 others = [1:i - 1, i + 1:size(X, 2)];
 [x, y, s] = column(scene, f, k, size(X, 1));
-d = localenergy(scene, x, y, s, X, Y, spans, others) - ...
-    localenergy(scene, X(:, i), Y(:, i), spans(i, :), X, Y, spans, others);
-kept = d < 0;
-if kept
-  X(:, i) = x; Y(:, i) = y; spans(i, :) = s;
-  taken(:, i) = 0; taken(f, i) = k;
-  moves(end + 1, :) = {kind, d};
+after = localenergy(scene, x, y, s, X, Y, spans, others);
+if isempty(before)
+  before = localenergy(scene, X(:, i), Y(:, i), spans(i, :), X, Y, spans, others);
+end
+d = after - before;
+now = before;
+if d < 0
+  now = after;
 end
 end
 
