@@ -82,21 +82,34 @@ else
   values(1) = evidencefit(X, Y, DX, DY, DS, w.detectionScale, w.occlusion, spans, L, ...
                           double(w.callback), model{:});
 end
-calls = {@() smoothpath(X, Y, 1, spans, L), w.dynamic
-         @() crowdpush(X, Y, w.exclusionScale, index, L), w.exclusion
-         @() edgelife(X, Y, area, w.borderScale, spans, L), w.persistence};
-for k = 1:3
-  weight = calls{k, 2};
-  if weight == 0
-    continue;
-  end
+% The other terms in turn, each called directly: the energy runs hundreds
+% of times per minimisation.
+if w.dynamic ~= 0
   if grad
-    [e, g] = calls{k, 1}();
-    G = G + weight * g;
+    [e, g] = smoothpath(X, Y, 1, spans, L);
+    G = G + w.dynamic * g;
   else
-    e = calls{k, 1}();
+    e = smoothpath(X, Y, 1, spans, L);
   end
-  values(k + 1) = weight * e;
+  values(2) = w.dynamic * e;
+end
+if w.exclusion ~= 0
+  if grad
+    [e, g] = crowdpush(X, Y, w.exclusionScale, index, L);
+    G = G + w.exclusion * g;
+  else
+    e = crowdpush(X, Y, w.exclusionScale, index, L);
+  end
+  values(3) = w.exclusion * e;
+end
+if w.persistence ~= 0
+  if grad
+    [e, g] = edgelife(X, Y, area, w.borderScale, spans, L);
+    G = G + w.persistence * g;
+  else
+    e = edgelife(X, Y, area, w.borderScale, spans, L);
+  end
+  values(4) = w.persistence * e;
 end
 values(5) = w.trackCost * nnz(used);
 E = sum(values);
@@ -113,7 +126,8 @@ persistent names
 if isempty(names)
   names = fieldnames(trackweights());
 end
-if isstruct(given) && isscalar(given) && isequal(fieldnames(given), names)
+if isstruct(given) && isscalar(given) && numel(fieldnames(given)) == numel(names) && ...
+    all(strcmp(fieldnames(given), names))
   v = struct2cell(given);
   if all(cellfun('prodofsize', v) == 1) && ...
       all(cellfun('isclass', v, 'double') | cellfun('islogical', v)) && ...
