@@ -387,7 +387,18 @@ function [X, Y, spans, taken, moves] = merges(scene, X, Y, spans, taken, moves, 
 % Candidates are gated all at once from each track's end and start; their
 % changes of energy are computed once a pass, and the best are taken in
 % turn, each judged again on the tracks as they are by then.
+%
+% An energy computed here holds as long as no merge taken since touched
+% the frames it reaches (the span of the tracks it is about, and a frame
+% on either side, as LOCALENERGY sees them): the merges change nothing
+% else, and the columns keep their order, so it would be computed from
+% the very same numbers. Such energies are kept from pass to pass, by
+% track (ID, a number that stays with a track while columns go) and by
+% candidate (PAIRS: ids, energy merged, reach).
 F = size(X, 1);
+id = (1:size(X, 2))';
+ownknown = nan(size(X, 2), 1); ownreach = zeros(size(X, 2), 2);
+pairs = zeros(0, 5);
 while size(moves, 1) < o.MaxMoves
   N = size(X, 2);
   gap = spans(:, 1)' - spans(:, 2);                % gap(a, b): b starts after a ends
@@ -405,14 +416,25 @@ while size(moves, 1) < o.MaxMoves
   d = inf(numel(a), 1);
   % Two tracks that share no frame add their own energies, so each one's
   % is computed once for all its candidates.
-  own = zeros(N, 1);
   for i = unique([a; b])'
-    own(i) = localenergy(scene, X(:, i), Y(:, i), spans(i, :), X, Y, spans, [1:i - 1, i + 1:N]);
+    if isnan(ownknown(id(i)))
+      ownknown(id(i)) = localenergy(scene, X(:, i), Y(:, i), spans(i, :), X, Y, spans, [1:i - 1, i + 1:N]);
+      ownreach(id(i), :) = [max(1, spans(i, 1) - 1), min(F, spans(i, 2) + 1)];
+    end
   end
+  own = ownknown(id);
   after = zeros(numel(a), 1); reach = zeros(numel(a), 2);
+  [hit, at] = ismember([id(a), id(b)], pairs(:, 1:2), 'rows');
   for c = 1:numel(a)
+    if hit(c)
+      after(c) = pairs(at(c), 3); reach(c, :) = pairs(at(c), 4:5);
+      d(c) = after(c) - (own(a(c)) + own(b(c)));
+      continue;
+    end
     [d(c), ~, ~, s, after(c)] = mergechange(scene, X, Y, spans, taken, a(c), b(c), own(a(c)) + own(b(c)));
-    reach(c, :) = [max(1, s(1) - 1), min(F, s(2) + 1)];
+    reach(c, :) = [max(1, min([s(1), spans([a(c) b(c)], 1)']) - 1), ...
+                   min(F, max([s(2), spans([a(c) b(c)], 2)']) + 1)];
+    pairs(end + 1, :) = [id(a(c)), id(b(c)), after(c), reach(c, :)]; %#ok<AGROW>
   end
   [d, order] = sort(d);
   keep = order(d < 0);
@@ -422,39 +444,41 @@ while size(moves, 1) < o.MaxMoves
   end
   into = 1:N;                                      % the track each has been merged into
   done = false;
-  % A candidate's energy as merged, from above, holds as long as no merge
-  % taken since touched its two tracks or the frames it reaches (its span
-  % and a frame on either side, as LOCALENERGY sees them): then it is
-  % computed from the very same numbers.
-  touched = false(N, 1); changed = zeros(0, 2);
+  changed = zeros(0, 2);                           % frames of the tracks merged, before and after
   for c = 1:numel(a)
     A = into(a(c)); B = b(c);
     if into(B) ~= B || A == B || spans(A, 2) >= spans(B, 1) || size(moves, 1) >= o.MaxMoves
       continue;
     end
     known = [];
-    if A == a(c) && ~touched(A) && ~touched(B) && ...
-        ~any(changed(:, 1) <= reach(c, 2) & changed(:, 2) >= reach(c, 1))
+    if ~hits(changed, reach(c, :))
       known = after(c);
     end
     [dd, x, y, s] = mergechange(scene, X, Y, spans, taken, A, B, [], known);
     if ~(dd < 0)
       continue;
     end
+    changed(end + 1, :) = [min([s(1); spans([A B], 1)]), max([s(2); spans([A B], 2)])]; %#ok<AGROW>
     X(:, A) = x; Y(:, A) = y; spans(A, :) = s;
     taken(:, A) = taken(:, A) + taken(:, B);
     X(:, B) = 0; Y(:, B) = 0; spans(B, :) = [1 0]; taken(:, B) = 0;
     into(into == B) = A;
-    touched([A B]) = true; changed(end + 1, :) = s; %#ok<AGROW>
     moves(end + 1, :) = {'merge', dd}; %#ok<AGROW>
     done = true;
   end
   gone = spans(:, 2) < spans(:, 1);
-  X(:, gone) = []; Y(:, gone) = []; spans(gone, :) = []; taken(:, gone) = [];
+  X(:, gone) = []; Y(:, gone) = []; spans(gone, :) = []; taken(:, gone) = []; id(gone) = [];
   if ~done
     return;
   end
+  ownknown(hits(changed, ownreach)) = NaN;
+  pairs(hits(changed, pairs(:, 4:5)), :) = [];
 end
+end
+
+function yes = hits(changed, reach)
+% Whether each row [first last] of REACH meets one of the spans CHANGED.
+yes = any(changed(:, 1)' <= reach(:, 2) & changed(:, 2)' >= reach(:, 1), 2);
 end
 
 function [d, x, y, s, after] = mergechange(scene, X, Y, spans, taken, A, B, before, after)
