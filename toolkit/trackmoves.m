@@ -61,6 +61,9 @@ if isempty(X) && ~isempty(taken)
     [X(:, i), Y(:, i), spans(i, :)] = column(scene, f, k, F);
   end
 end
+% Tracks that are 0 outside their spans, as TrackMatrices are and as the
+% moves leave them, need no masking of their rows in LOCALENERGY.
+scene.clean = isclean(X, spans) && isclean(Y, spans);
 tries = {@splits, @extends, @merges, @shrinks, @removes, @adds};
 kinds = {'split', 'extend', 'merge', 'shrink', 'remove', 'add'};
 for k = 1:numel(kinds)
@@ -100,8 +103,10 @@ near = others(spans(others, 1) <= last & spans(others, 2) >= first);
 if w.callback || (w.exclusion ~= 0 && ~isempty(near))
   Xo = X(rows, near); Yo = Y(rows, near);
   so = [max(spans(near, 1), first), min(spans(near, 2), last)] - (first - 1);
-  outside = (1:numel(rows))' < so(:, 1)' | (1:numel(rows))' > so(:, 2)';
-  Xo(outside) = 0; Yo(outside) = 0;
+  if ~scene.clean
+    outside = (1:numel(rows))' < so(:, 1)' | (1:numel(rows))' > so(:, 2)';
+    Xo(outside) = 0; Yo(outside) = 0;
+  end
   no = 2 * sum(so(:, 2) - so(:, 1) + 1);
   Xa = [Xc, Xo]; Ya = [Yc, Yo];
   if w.callback
@@ -129,6 +134,12 @@ if w.persistence ~= 0
   e = e + w.persistence * edgelife(Xc, Yc, scene.area, w.borderScale, sc, n);
 end
 e = e + w.trackCost * size(sc, 1);
+end
+
+function yes = isclean(X, spans)
+% Whether X is 0 on every frame outside its column's span.
+t = (1:size(X, 1))';
+yes = ~any(X(t < spans(:, 1)' | t > spans(:, 2)'));
 end
 
 function [x, y, span] = column(scene, f, k, F)
