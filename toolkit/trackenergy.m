@@ -58,7 +58,7 @@ if ~all(flat)
 end
 [F, N] = size(index);
 L = numel(state);
-if ~isnumeric(spans) || ~isequal(size(spans), [N 2])
+if ~isnumeric(spans) || size(spans, 1) ~= N || size(spans, 2) ~= 2
   error('mttk:trackenergy:badShape', ...
         'trackenergy: SPANS is %s; need %d-by-2, a row for each column of INDEX', ...
         mat2str(size(spans)), N);

@@ -138,10 +138,12 @@ if o.Optimise
   for round = 1:o.Rounds
     [X, Y, spans, taken, movelist] = trackmoves(scene, X, Y, spans, taken, struct('MaxGap', maxgap));
     moved = size(movelist, 1);
-    e1 = setenergy(scene, X, Y, spans);
-    [X, Y] = minimise(scene, X, Y, spans, o.Display);
-    e2 = setenergy(scene, X, Y, spans);
     if say
+      e1 = setenergy(scene, X, Y, spans);
+    end
+    [X, Y] = minimise(scene, X, Y, spans, o.Display);
+    if say
+      e2 = setenergy(scene, X, Y, spans);
       kinds = unique(movelist(:, 1))';
       for k = kinds
         fprintf('  %s: %d\n', k{1}, nnz(strcmp(movelist(:, 1), k{1})));
