@@ -126,10 +126,10 @@ persistent names
 if isempty(names)
   names = fieldnames(trackweights());
 end
-if isstruct(given) && isscalar(given) && numel(fieldnames(given)) == numel(names) && ...
-    all(strcmp(fieldnames(given), names))
+% All the fields and no more (in any order: they are read by name).
+if isstruct(given) && isscalar(given) && all(isfield(given, names))
   v = struct2cell(given);
-  if all(cellfun('prodofsize', v) == 1) && ...
+  if numel(v) == numel(names) && all(cellfun('prodofsize', v) == 1) && ...
       all(cellfun('isclass', v, 'double') | cellfun('islogical', v)) && ...
       all(cellfun('isreal', v)) && all(isfinite([v{:}])) && switched(given.callback)
     w = given;
