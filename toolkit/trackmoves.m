@@ -163,18 +163,31 @@ if n < 3 || scene.w.dynamic == 0
 end
 c = zeros(n, 1);
 c(r) = max(scene.S(at), 1e-3) / scene.w.detectionScale ^ 2;
-% D'*D for the second differences D: a band of five diagonals.
-d0 = 6 * ones(n, 1); d0([1 n]) = 1; d0([2 n - 1]) = 5;
-d1 = -4 * ones(n - 1, 1); d1([1 n - 1]) = -2;
-k1 = (1:n - 1)'; k2 = (1:n - 2)';
-A = sparse([(1:n)'; k1; k1 + 1; k2; k2 + 2], [(1:n)'; k1 + 1; k1; k2 + 2; k2], ...
-           [c + scene.w.dynamic * d0; scene.w.dynamic * [d1; d1; ones(2 * (n - 2), 1)]], n, n);
+A = dynamicband(n, scene.w.dynamic) + sparse(1:n, 1:n, c, n, n);
 b = zeros(n, 2);
 b(r, :) = c(r) .* [scene.U(at), scene.V(at)];
 p = A \ b;
 t = f(1):f(end);
 x(t) = p(:, 1); y(t) = p(:, 2);
 x(t(x(t) == 0)) = realmin;
+end
+
+function A = dynamicband(n, weight)
+% WEIGHT times D'*D for the second differences D of N frames: a band of
+% five diagonals. The moves build thousands of paths of a few lengths
+% with one weight, so each length's band is made once.
+persistent bands made
+if isempty(made) || made ~= weight
+  bands = {}; made = weight;
+end
+if n > numel(bands) || isempty(bands{n})
+  d0 = 6 * ones(n, 1); d0([1 n]) = 1; d0([2 n - 1]) = 5;
+  d1 = -4 * ones(n - 1, 1); d1([1 n - 1]) = -2;
+  k1 = (1:n - 1)'; k2 = (1:n - 2)';
+  bands{n} = sparse([(1:n)'; k1; k1 + 1; k2; k2 + 2], [(1:n)'; k1 + 1; k1; k2 + 2; k2], ...
+                    weight * [d0; d1; d1; ones(2 * (n - 2), 1)], n, n);
+end
+A = bands{n};
 end
 
 function [f, k] = detections(taken, i)
