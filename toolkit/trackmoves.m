@@ -107,9 +107,9 @@ if w.callback || (w.exclusion ~= 0 && ~isempty(near))
     outside = (1:numel(rows))' < so(:, 1)' | (1:numel(rows))' > so(:, 2)';
     Xo(outside) = 0; Yo(outside) = 0;
   end
-  no = 2 * sum(so(:, 2) - so(:, 1) + 1);
   Xa = [Xc, Xo]; Ya = [Yc, Yo];
   if w.callback
+    no = 2 * sum(so(:, 2) - so(:, 1) + 1);
     e = evidencefit(Xa, Ya, U, V, S, w.detectionScale, w.occlusion, [sc; so], n + no, 1, scene.model) - ...
         evidencefit(Xo, Yo, U, V, S, w.detectionScale, w.occlusion, so, no, 1, scene.model);
   else
