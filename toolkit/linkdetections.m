@@ -83,50 +83,57 @@ track = zeros(size(DX));
 count = 0;                             % tracks started so far
 live = zeros(0, 1);                    % their numbers
 pos = zeros(0, 2); vel = zeros(0, 2); seen = zeros(0, 1); tall = zeros(0, 1);
-for t = 1:F
+% Only frames with a usable detection change anything: a track that
+% misses too many frames is ended at the next of them as it would be at
+% once, since its count of missed frames only grows.
+reach = o.MaxGap + 1; gate = o.Gate; ratio = o.HeightRatio; smooth = o.Smoothing;
+for t = find(any(usable, 2))'
   % End the tracks that have missed more than MaxGap frames up to the last
   % one. Indexing by rows keeps every list a column, also when it empties:
   % a deletion would leave 1-by-0 lists, and the next track would then be
   % appended below a phantom live track 0.
-  going = t - seen <= o.MaxGap + 1;
-  live = live(going, :); pos = pos(going, :); vel = vel(going, :); seen = seen(going, :);
-  tall = tall(going, :);
-  k = find(usable(t, :));
-  if isempty(k)
-    continue;
+  going = t - seen <= reach;
+  if ~all(going)
+    live = live(going, :); pos = pos(going, :); vel = vel(going, :); seen = seen(going, :);
+    tall = tall(going, :);
   end
+  k = find(usable(t, :));
   P = [DX(t, k)', DY(t, k)'];
   if sized
     H = o.Heights(t, k)';
   else
     H = ones(numel(k), 1);
   end
-  linked = zeros(0, 2);
-  if ~isempty(live) && ~isempty(k)
+  fresh = true(numel(k), 1);
+  if ~isempty(live)
     pred = pos + vel .* (t - seen);
     d = sqrt((pred(:, 1) - P(:, 1)') .^ 2 + (pred(:, 2) - P(:, 2)') .^ 2);
     if sized
       d = d ./ (0.5 * (tall + H'));
-      d(max(tall ./ H', H' ./ tall) > o.HeightRatio) = Inf;
+      d(max(tall ./ H', H' ./ tall) > ratio) = Inf;
     end
-    d(d > o.Gate) = Inf;
-    linked = assignpairs(d, o.Gate);
+    d(d > gate) = Inf;
+    linked = assignpairs(d, gate);
+    if ~isempty(linked)
+      % Extend the linked tracks.
+      r = linked(:, 1); j = linked(:, 2);
+      track(t, k(j)) = live(r);
+      step = (P(j, :) - pos(r, :)) ./ (t - seen(r));
+      vel(r, :) = smooth * step + (1 - smooth) * vel(r, :);
+      pos(r, :) = P(j, :); seen(r) = t; tall(r) = H(j);
+      fresh(j) = false;
+    end
   end
-  % Extend the linked tracks.
-  r = linked(:, 1); j = linked(:, 2);
-  track(t, k(j)) = live(r);
-  step = (P(j, :) - pos(r, :)) ./ (t - seen(r));
-  vel(r, :) = o.Smoothing * step + (1 - o.Smoothing) * vel(r, :);
-  pos(r, :) = P(j, :); seen(r) = t; tall(r) = H(j);
   % Start tracks at the new detections.
-  fresh = true(numel(k), 1);
-  fresh(j) = false;
-  born = count + (1:nnz(fresh))';
-  count = count + numel(born);
-  track(t, k(fresh)) = born;
-  live = [live; born]; %#ok<AGROW>
-  pos = [pos; P(fresh, :)]; vel = [vel; zeros(nnz(fresh), 2)]; seen = [seen; t + zeros(nnz(fresh), 1)]; %#ok<AGROW>
-  tall = [tall; H(fresh)]; %#ok<AGROW>
+  m = nnz(fresh);
+  if m > 0
+    born = count + (1:m)';
+    count = count + m;
+    track(t, k(fresh)) = born;
+    live = [live; born]; %#ok<AGROW>
+    pos = [pos; P(fresh, :)]; vel = [vel; zeros(m, 2)]; seen = [seen; t + zeros(m, 1)]; %#ok<AGROW>
+    tall = [tall; H(fresh)]; %#ok<AGROW>
+  end
 end
 
 % Tracks are numbered as they started, by their first frame.

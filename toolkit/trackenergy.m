@@ -58,7 +58,7 @@ if ~all(flat)
 end
 [F, N] = size(index);
 L = numel(state);
-if ~isnumeric(spans) || ~isequal(size(spans), [N 2])
+if ~isnumeric(spans) || size(spans, 1) ~= N || size(spans, 2) ~= 2
   error('mttk:trackenergy:badShape', ...
         'trackenergy: SPANS is %s; need %d-by-2, a row for each column of INDEX', ...
         mat2str(size(spans)), N);
@@ -82,21 +82,34 @@ else
   values(1) = evidencefit(X, Y, DX, DY, DS, w.detectionScale, w.occlusion, spans, L, ...
                           double(w.callback), model{:});
 end
-calls = {@() smoothpath(X, Y, 1, spans, L), w.dynamic
-         @() crowdpush(X, Y, w.exclusionScale, index, L), w.exclusion
-         @() edgelife(X, Y, area, w.borderScale, spans, L), w.persistence};
-for k = 1:3
-  weight = calls{k, 2};
-  if weight == 0
-    continue;
-  end
+% The other terms in turn, each called directly: the energy runs hundreds
+% of times per minimisation.
+if w.dynamic ~= 0
   if grad
-    [e, g] = calls{k, 1}();
-    G = G + weight * g;
+    [e, g] = smoothpath(X, Y, 1, spans, L);
+    G = G + w.dynamic * g;
   else
-    e = calls{k, 1}();
+    e = smoothpath(X, Y, 1, spans, L);
   end
-  values(k + 1) = weight * e;
+  values(2) = w.dynamic * e;
+end
+if w.exclusion ~= 0
+  if grad
+    [e, g] = crowdpush(X, Y, w.exclusionScale, index, L);
+    G = G + w.exclusion * g;
+  else
+    e = crowdpush(X, Y, w.exclusionScale, index, L);
+  end
+  values(3) = w.exclusion * e;
+end
+if w.persistence ~= 0
+  if grad
+    [e, g] = edgelife(X, Y, area, w.borderScale, spans, L);
+    G = G + w.persistence * g;
+  else
+    e = edgelife(X, Y, area, w.borderScale, spans, L);
+  end
+  values(4) = w.persistence * e;
 end
 values(5) = w.trackCost * nnz(used);
 E = sum(values);
@@ -113,9 +126,10 @@ persistent names
 if isempty(names)
   names = fieldnames(trackweights());
 end
-if isstruct(given) && isscalar(given) && isequal(fieldnames(given), names)
+% All the fields and no more (in any order: they are read by name).
+if isstruct(given) && isscalar(given) && all(isfield(given, names))
   v = struct2cell(given);
-  if all(cellfun('prodofsize', v) == 1) && ...
+  if numel(v) == numel(names) && all(cellfun('prodofsize', v) == 1) && ...
       all(cellfun('isclass', v, 'double') | cellfun('islogical', v)) && ...
       all(cellfun('isreal', v)) && all(isfinite([v{:}])) && switched(given.callback)
     w = given;

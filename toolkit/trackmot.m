@@ -138,10 +138,12 @@ if o.Optimise
   for round = 1:o.Rounds
     [X, Y, spans, taken, movelist] = trackmoves(scene, X, Y, spans, taken, struct('MaxGap', maxgap));
     moved = size(movelist, 1);
-    e1 = setenergy(scene, X, Y, spans);
-    [X, Y] = minimise(scene, X, Y, spans, o.Display);
-    e2 = setenergy(scene, X, Y, spans);
     if say
+      e1 = setenergy(scene, X, Y, spans);
+    end
+    [X, Y] = minimise(scene, X, Y, spans, o.Display);
+    if say
+      e2 = setenergy(scene, X, Y, spans);
       kinds = unique(movelist(:, 1))';
       for k = kinds
         fprintf('  %s: %d\n', k{1}, nnz(strcmp(movelist(:, 1), k{1})));
@@ -339,10 +341,21 @@ for i = 1:N
   if numel(f) == 1
     H(t, i) = h; W(t, i) = w;
   else
-    H(t, i) = interp1(f, h, t, 'linear', 'extrap');
-    W(t, i) = interp1(f, w, t, 'linear', 'extrap');
+    H(t, i) = straight(f, h, t); W(t, i) = straight(f, w, t);
   end
 end
+end
+
+function v = straight(f, s, t)
+% Linear interpolation (and extrapolation) of S, given on the ascending
+% frames F, to the consecutive frames T: the values interp1 gives for
+% 'linear', 'extrap', computed in the same order, at a fraction of its
+% cost. Each frame takes the segment that starts at the last F at or
+% before it (the first or last segment outside F's range).
+marks = accumarray(min(max(f - t(1) + 1, 1), numel(t) + 1), f >= t(1), [numel(t) + 1, 1]);
+at = min(max(cumsum(marks(1:numel(t))) + nnz(f < t(1)), 1), numel(f) - 1);
+slope = diff(s) ./ diff(f);
+v = slope(at) .* (t - f(at)) + s(at);
 end
 
 function s = smoothrun(v)

@@ -61,6 +61,9 @@ if isempty(X) && ~isempty(taken)
     [X(:, i), Y(:, i), spans(i, :)] = column(scene, f, k, F);
   end
 end
+% Tracks that are 0 outside their spans, as TrackMatrices are and as the
+% moves leave them, need no masking of their rows in LOCALENERGY.
+scene.clean = isclean(X, spans) && isclean(Y, spans);
 tries = {@splits, @extends, @merges, @shrinks, @removes, @adds};
 kinds = {'split', 'extend', 'merge', 'shrink', 'remove', 'add'};
 for k = 1:numel(kinds)
@@ -100,11 +103,13 @@ near = others(spans(others, 1) <= last & spans(others, 2) >= first);
 if w.callback || (w.exclusion ~= 0 && ~isempty(near))
   Xo = X(rows, near); Yo = Y(rows, near);
   so = [max(spans(near, 1), first), min(spans(near, 2), last)] - (first - 1);
-  outside = (1:numel(rows))' < so(:, 1)' | (1:numel(rows))' > so(:, 2)';
-  Xo(outside) = 0; Yo(outside) = 0;
-  no = 2 * sum(so(:, 2) - so(:, 1) + 1);
+  if ~scene.clean
+    outside = (1:numel(rows))' < so(:, 1)' | (1:numel(rows))' > so(:, 2)';
+    Xo(outside) = 0; Yo(outside) = 0;
+  end
   Xa = [Xc, Xo]; Ya = [Yc, Yo];
   if w.callback
+    no = 2 * sum(so(:, 2) - so(:, 1) + 1);
     e = evidencefit(Xa, Ya, U, V, S, w.detectionScale, w.occlusion, [sc; so], n + no, 1, scene.model) - ...
         evidencefit(Xo, Yo, U, V, S, w.detectionScale, w.occlusion, so, no, 1, scene.model);
   else
@@ -131,6 +136,12 @@ end
 e = e + w.trackCost * size(sc, 1);
 end
 
+function yes = isclean(X, spans)
+% Whether X is 0 on every frame outside its column's span.
+t = (1:size(X, 1))';
+yes = ~any(X(t < spans(:, 1)' | t > spans(:, 2)'));
+end
+
 function [x, y, span] = column(scene, f, k, F)
 % A track through the detections in slots K of frames F (ascending): the
 % path that minimises the quadratic approximation of its own detection
@@ -152,18 +163,31 @@ if n < 3 || scene.w.dynamic == 0
 end
 c = zeros(n, 1);
 c(r) = max(scene.S(at), 1e-3) / scene.w.detectionScale ^ 2;
-% D'*D for the second differences D: a band of five diagonals.
-d0 = 6 * ones(n, 1); d0([1 n]) = 1; d0([2 n - 1]) = 5;
-d1 = -4 * ones(n - 1, 1); d1([1 n - 1]) = -2;
-k1 = (1:n - 1)'; k2 = (1:n - 2)';
-A = sparse([(1:n)'; k1; k1 + 1; k2; k2 + 2], [(1:n)'; k1 + 1; k1; k2 + 2; k2], ...
-           [c + scene.w.dynamic * d0; scene.w.dynamic * [d1; d1; ones(2 * (n - 2), 1)]], n, n);
+A = dynamicband(n, scene.w.dynamic) + sparse(1:n, 1:n, c, n, n);
 b = zeros(n, 2);
 b(r, :) = c(r) .* [scene.U(at), scene.V(at)];
 p = A \ b;
 t = f(1):f(end);
 x(t) = p(:, 1); y(t) = p(:, 2);
 x(t(x(t) == 0)) = realmin;
+end
+
+function A = dynamicband(n, weight)
+% WEIGHT times D'*D for the second differences D of N frames: a band of
+% five diagonals. The moves build thousands of paths of a few lengths
+% with one weight, so each length's band is made once.
+persistent bands made
+if isempty(made) || made ~= weight
+  bands = {}; made = weight;
+end
+if n > numel(bands) || isempty(bands{n})
+  d0 = 6 * ones(n, 1); d0([1 n]) = 1; d0([2 n - 1]) = 5;
+  d1 = -4 * ones(n - 1, 1); d1([1 n - 1]) = -2;
+  k1 = (1:n - 1)'; k2 = (1:n - 2)';
+  bands{n} = sparse([(1:n)'; k1; k1 + 1; k2; k2 + 2], [(1:n)'; k1 + 1; k1; k2 + 2; k2], ...
+                    weight * [d0; d1; d1; ones(2 * (n - 2), 1)], n, n);
+end
+A = bands{n};
 end
 
 function [f, k] = detections(taken, i)
@@ -174,11 +198,12 @@ end
 function [p, v] = ending(X, Y, f, atEnd)
 % Position and velocity (per frame) at a track's end, from its last few
 % detected frames.
-if ~atEnd
-  f = flipud(f);
-end
 m = min(numel(f), 6);
-a = f(end - m + 1); b = f(end);
+if atEnd
+  a = f(end - m + 1); b = f(end);
+else
+  a = f(m); b = f(1);
+end
 p = [X(b), Y(b)];
 if m > 1
   v = ([X(b), Y(b)] - [X(a), Y(a)]) / (b - a);
@@ -269,6 +294,7 @@ function [X, Y, spans, taken, moves] = shrinks(scene, X, Y, spans, taken, moves,
 F = size(X, 1);
 N = size(X, 2);
 for i = 1:N
+  mine = [];                                       % track I's energy, once known
   for atEnd = [true false]
     while size(moves, 1) < o.MaxMoves
       [f, k] = detections(taken, i);
@@ -286,11 +312,14 @@ for i = 1:N
           hypot(X(f(j), i) - scene.U(at), Y(f(j), i) - scene.V(at)) < scene.w.detectionScale
         break;
       end
-      [X, Y, spans, taken, moves, kept] = retrack(scene, X, Y, spans, taken, moves, i, f(keep), ...
-                                                  k(keep), 'shrink');
-      if ~kept
+      f = f(keep); k = k(keep);
+      [d, x, y, s, mine] = retrack(scene, X, Y, spans, i, f, k, mine);
+      if ~(d < 0)
         break;
       end
+      X(:, i) = x; Y(:, i) = y; spans(i, :) = s;
+      taken(:, i) = 0; taken(f, i) = k;
+      moves(end + 1, :) = {'shrink', d}; %#ok<AGROW>
     end
   end
 end
@@ -304,6 +333,7 @@ at = find(taken);
 [t, ~] = ind2sub(size(taken), at);
 used(t + (taken(at) - 1) * F) = true;
 for i = 1:N
+  mine = [];
   for atEnd = [true false]
     while size(moves, 1) < o.MaxMoves
       [f, k] = detections(taken, i);
@@ -311,31 +341,39 @@ for i = 1:N
       if isempty(t)
         break;
       end
-      [f2, order] = sort([f; t]);
-      k2 = [k; slot];
-      [X, Y, spans, taken, moves, kept] = retrack(scene, X, Y, spans, taken, moves, i, f2, ...
-                                                  k2(order), 'extend');
-      if ~kept
+      [f, order] = sort([f; t]);
+      k = [k; slot];
+      k = k(order);
+      [d, x, y, s, mine] = retrack(scene, X, Y, spans, i, f, k, mine);
+      if ~(d < 0)
         break;
       end
+      X(:, i) = x; Y(:, i) = y; spans(i, :) = s;
+      taken(:, i) = 0; taken(f, i) = k;
+      moves(end + 1, :) = {'extend', d}; %#ok<AGROW>
       used(t + (slot - 1) * F) = true;
     end
   end
 end
 end
 
-function [X, Y, spans, taken, moves, kept] = retrack(scene, X, Y, spans, taken, moves, i, f, k, kind)
-% Track I through the detections in slots K of frames F instead, when that
-% lowers the energy; the move is listed as KIND.
+function [d, x, y, s, now] = retrack(scene, X, Y, spans, i, f, k, before)
+% The change of energy D when track I runs through the detections in
+% slots K of frames F instead, and that track X, Y, S. NOW is track I's
+% energy once the caller has acted on D: the new track's when D < 0, else
+% the old one's. BEFORE, when not [], is the old one's, as NOW gave it
+% (the rest of X, Y unchanged since). The caller takes the track itself:
+% changing X here would copy the whole of X, Y and TAKEN for every move.
 others = [1:i - 1, i + 1:size(X, 2)];
 [x, y, s] = column(scene, f, k, size(X, 1));
-d = localenergy(scene, x, y, s, X, Y, spans, others) - ...
-    localenergy(scene, X(:, i), Y(:, i), spans(i, :), X, Y, spans, others);
-kept = d < 0;
-if kept
-  X(:, i) = x; Y(:, i) = y; spans(i, :) = s;
-  taken(:, i) = 0; taken(f, i) = k;
-  moves(end + 1, :) = {kind, d};
+after = localenergy(scene, x, y, s, X, Y, spans, others);
+if isempty(before)
+  before = localenergy(scene, X(:, i), Y(:, i), spans(i, :), X, Y, spans, others);
+end
+d = after - before;
+now = before;
+if d < 0
+  now = after;
 end
 end
 
@@ -373,7 +411,18 @@ function [X, Y, spans, taken, moves] = merges(scene, X, Y, spans, taken, moves, 
 % Candidates are gated all at once from each track's end and start; their
 % changes of energy are computed once a pass, and the best are taken in
 % turn, each judged again on the tracks as they are by then.
+%
+% An energy computed here holds as long as no merge taken since touched
+% the frames it reaches (the span of the tracks it is about, and a frame
+% on either side, as LOCALENERGY sees them): the merges change nothing
+% else, and the columns keep their order, so it would be computed from
+% the very same numbers. Such energies are kept from pass to pass, by
+% track (ID, a number that stays with a track while columns go) and by
+% candidate (PAIRS: ids, energy merged, reach).
 F = size(X, 1);
+id = (1:size(X, 2))';
+ownknown = nan(size(X, 2), 1); ownreach = zeros(size(X, 2), 2);
+pairs = zeros(0, 5);
 while size(moves, 1) < o.MaxMoves
   N = size(X, 2);
   gap = spans(:, 1)' - spans(:, 2);                % gap(a, b): b starts after a ends
@@ -391,29 +440,49 @@ while size(moves, 1) < o.MaxMoves
   d = inf(numel(a), 1);
   % Two tracks that share no frame add their own energies, so each one's
   % is computed once for all its candidates.
-  own = zeros(N, 1);
   for i = unique([a; b])'
-    own(i) = localenergy(scene, X(:, i), Y(:, i), spans(i, :), X, Y, spans, [1:i - 1, i + 1:N]);
+    if isnan(ownknown(id(i)))
+      ownknown(id(i)) = localenergy(scene, X(:, i), Y(:, i), spans(i, :), X, Y, spans, [1:i - 1, i + 1:N]);
+      ownreach(id(i), :) = [max(1, spans(i, 1) - 1), min(F, spans(i, 2) + 1)];
+    end
   end
+  own = ownknown(id);
+  after = zeros(numel(a), 1); reach = zeros(numel(a), 2);
+  [hit, at] = ismember([id(a), id(b)], pairs(:, 1:2), 'rows');
   for c = 1:numel(a)
-    d(c) = mergechange(scene, X, Y, spans, taken, a(c), b(c), own(a(c)) + own(b(c)));
+    if hit(c)
+      after(c) = pairs(at(c), 3); reach(c, :) = pairs(at(c), 4:5);
+      d(c) = after(c) - (own(a(c)) + own(b(c)));
+      continue;
+    end
+    [d(c), ~, ~, s, after(c)] = mergechange(scene, X, Y, spans, taken, a(c), b(c), own(a(c)) + own(b(c)));
+    reach(c, :) = [max(1, min([s(1), spans([a(c) b(c)], 1)']) - 1), ...
+                   min(F, max([s(2), spans([a(c) b(c)], 2)']) + 1)];
+    pairs(end + 1, :) = [id(a(c)), id(b(c)), after(c), reach(c, :)]; %#ok<AGROW>
   end
   [d, order] = sort(d);
-  a = a(order(d < 0)); b = b(order(d < 0));
+  keep = order(d < 0);
+  a = a(keep); b = b(keep); after = after(keep); reach = reach(keep, :);
   if isempty(a)
     return;
   end
   into = 1:N;                                      % the track each has been merged into
   done = false;
+  changed = zeros(0, 2);                           % frames of the tracks merged, before and after
   for c = 1:numel(a)
     A = into(a(c)); B = b(c);
     if into(B) ~= B || A == B || spans(A, 2) >= spans(B, 1) || size(moves, 1) >= o.MaxMoves
       continue;
     end
-    [dd, x, y, s] = mergechange(scene, X, Y, spans, taken, A, B);
+    known = [];
+    if ~hits(changed, reach(c, :))
+      known = after(c);
+    end
+    [dd, x, y, s] = mergechange(scene, X, Y, spans, taken, A, B, [], known);
     if ~(dd < 0)
       continue;
     end
+    changed(end + 1, :) = [min([s(1); spans([A B], 1)]), max([s(2); spans([A B], 2)])]; %#ok<AGROW>
     X(:, A) = x; Y(:, A) = y; spans(A, :) = s;
     taken(:, A) = taken(:, A) + taken(:, B);
     X(:, B) = 0; Y(:, B) = 0; spans(B, :) = [1 0]; taken(:, B) = 0;
@@ -422,44 +491,67 @@ while size(moves, 1) < o.MaxMoves
     done = true;
   end
   gone = spans(:, 2) < spans(:, 1);
-  X(:, gone) = []; Y(:, gone) = []; spans(gone, :) = []; taken(:, gone) = [];
+  X(:, gone) = []; Y(:, gone) = []; spans(gone, :) = []; taken(:, gone) = []; id(gone) = [];
   if ~done
     return;
   end
+  ownknown(hits(changed, ownreach)) = NaN;
+  pairs(hits(changed, pairs(:, 4:5)), :) = [];
 end
 end
 
-function [d, x, y, s] = mergechange(scene, X, Y, spans, taken, A, B, before)
-% The change of energy when B joins A; BEFORE, when given, is the energy
-% of A and B as they are.
+function yes = hits(changed, reach)
+% Whether each row [first last] of REACH meets one of the spans CHANGED.
+yes = any(changed(:, 1)' <= reach(:, 2) & changed(:, 2)' >= reach(:, 1), 2);
+end
+
+function [d, x, y, s, after] = mergechange(scene, X, Y, spans, taken, A, B, before, after)
+% The change of energy when B joins A, and the merged track X, Y, S with
+% its energy AFTER. BEFORE, when given (not []), is the energy of A and B
+% as they are; AFTER, when given, that of the merged track, whose path is
+% then built only when the merge pays.
 F = size(X, 1);
 [fa, ka] = detections(taken, A);
 [fb, kb] = detections(taken, B);
 others = true(size(X, 2), 1);
 others([A B]) = false;
 others(spans(:, 2) < spans(:, 1)) = false;
-[x, y, s] = column(scene, [fa; fb], [ka; kb], F);
-if nargin < 8
+built = nargin < 9 || isempty(after);
+x = []; y = []; s = [];
+if built
+  [x, y, s] = column(scene, [fa; fb], [ka; kb], F);
+  after = localenergy(scene, x, y, s, X, Y, spans, others);
+end
+if nargin < 8 || isempty(before)
   before = localenergy(scene, X(:, [A B]), Y(:, [A B]), spans([A B], :), X, Y, spans, others);
 end
-d = localenergy(scene, x, y, s, X, Y, spans, others) - before;
+d = after - before;
+if ~built && nargout > 1 && d < 0
+  [x, y, s] = column(scene, [fa; fb], [ka; kb], F);
+end
 end
 
 function [p, v, h] = ends(scene, X, Y, taken, atEnd)
 % Each track's position, velocity (per frame) and box height at its end
-% (ATEND) or start.
-N = size(X, 2);
-F = size(X, 1);
+% (ATEND) or start, as ENDING gives them, for all tracks at once.
+[F, N] = size(X);
 p = zeros(N, 2); v = zeros(N, 2); h = ones(N, 1);
-for i = 1:N
-  [f, k] = detections(taken, i);
-  if isempty(f)
-    continue;
-  end
-  [p(i, :), v(i, :)] = ending(X(:, i), Y(:, i), f, atEnd);
-  j = numel(f) * atEnd + ~atEnd;
-  h(i) = scene.H(f(j) + (k(j) - 1) * F);
+[r, col] = find(taken);
+count = accumarray(col, 1, [N 1]);
+has = find(count > 0);
+first = cumsum([1; count(1:end - 1)]);          % where each column's frames start in r
+m = min(count(has), 6);
+if atEnd
+  b = r(first(has) + count(has) - 1); a = r(first(has) + count(has) - m);
+else
+  b = r(first(has)); a = r(first(has) + m - 1);
 end
+base = (has - 1) * F;
+p(has, :) = [X(b + base), Y(b + base)];
+moving = m > 1;
+v(has(moving), :) = (p(has(moving), :) - [X(a(moving) + base(moving)), Y(a(moving) + base(moving))]) ./ ...
+                    (b(moving) - a(moving));
+h(has) = scene.H(b + (taken(b + base) - 1) * F);
 end
 
 function [X, Y, spans, taken, moves] = adds(scene, X, Y, spans, taken, moves, o)
