@@ -26,7 +26,7 @@ function tracks = trackmot(detfile, resultfile, varargin)
 %                        lowers the cost of frames where a track is hidden
 %                        (sigma 0.25, tau 0.2 plane units, strength 0.9,
 %                        passed to it as its parameters)
-%     MissCost     0.3   cost of a track's frame without a detection
+%     MissCost     0.15  cost of a track's frame without a detection
 %     TrackCost    1     seconds of missed frames a track is worth: each
 %                        track pays MissCost * FrameRate * TrackCost
 %     DetectionScale []  reach of a detection's pull, in box heights
