@@ -362,10 +362,20 @@ writemot(file, struct('frame', t, 'id', tracks.ids(i), 'left', tracks.X(at) - w 
 end
 
 function drawtracks(file, tracks, DX, DY, image)
-% The tracks' bottom points in the image, over the detections'.
+% The tracks' bottom points in the image, over the detections', with a
+% legend and the track count. Octave without a display draws with gnuplot,
+% whose notice that it is discouraged is not the caller's concern.
+if exist('OCTAVE_VERSION', 'builtin')
+  state = warning('off', 'Octave:gnuplot-graphics');
+  restore = onCleanup(@() warning(state)); %#ok<NASGU>
+end
 fig = figure('visible', 'off');
-plottracks(tracks.X, tracks.Y, struct('Area', [0 image(1) 0 image(2)], 'Detections', {{DX, DY}}));
+plottracks(tracks.X, tracks.Y, struct('Area', [0 image(1) 0 image(2)], 'Detections', {{DX, DY}}, ...
+                                      'Legend', true));
 set(gca, 'YDir', 'reverse');
+title(sprintf('%d tracks: bottom centres of their boxes', size(tracks.X, 2)));
+xlabel('x (pixels)');
+ylabel('y (pixels)');
 print(fig, file, '-dpng');
 close(fig);
 end

@@ -70,6 +70,16 @@ t = trackmot(det, '');
 assert(t.options.FrameRate == 7 && isequal(t.options.ImageSize, [800 600]));
 t = trackmot(det, '', struct('FrameRate', 30));
 assert(t.options.FrameRate == 30 && isequal(t.options.ImageSize, [800 600]));
+% Picture draws a PNG and leaves the warning states as they were.
+if exist('OCTAVE_VERSION', 'builtin') && (~any(strcmp(available_graphics_toolkits(), 'gnuplot')) || ...
+                                          isempty(file_in_path(getenv('PATH'), 'gnuplot')))
+  fprintf('        (no graphics toolkit without a display: Picture not drawn)\n');
+  return;
+end
+before = warning();
+png = fullfile(folder, 'tracks.png');
+trackmot(det, '', 'Picture', png);
+assert(exist(png, 'file') == 2 && isequal(warning(), before));
 end
 
 % ---------------------------------------------------------------------------
