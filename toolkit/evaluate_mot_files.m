@@ -8,7 +8,8 @@ function metrics = evaluate_mot_files(gt, res, threshold, varargin)
 %   M = EVALUATE_MOT_FILES(GTFOLDER, RESFOLDER, 0.5, 'similarity', 'iou')
 %   scores a benchmark the way the MOT benchmarks score 2-D boxes: box
 %   overlap (IoU) of at least 0.5 matches. GTFOLDER holds one folder a
-%   sequence, <seq>/gt/gt.txt with <seq>/seqinfo.ini; the results are
+%   sequence, <seq>/gt/gt.txt with <seq>/seqinfo.ini (optional; its
+%   seqLength bounds the result's frames); the results are
 %   RESFOLDER/<seq>.txt. The sequences are those a seqmap file names (option
 %   'seqmap': a first line "name", then one sequence a line), or else every
 %   folder of GTFOLDER that holds gt/gt.txt. A missing result file counts
@@ -69,8 +70,9 @@ function metrics = evaluate_mot_files(gt, res, threshold, varargin)
 %
 %   Errors (mttk:evaluate_mot_files:<reason>): nargin, badTd, noFile (a
 %   file or folder that cannot be read; a seqmap sequence without ground
-%   truth), badFile (a malformed line, naming the file and line), badOption,
-%   noClasses (a class rule asked of ground truth without classes).
+%   truth), badFile (a malformed line, naming the file and line; a
+%   sequence the seqmap names twice; a result frame beyond seqLength),
+%   badOption, noClasses (a class rule asked of ground truth without classes).
 %
 %   Example:
 %     m = evaluate_mot_files('MOT17/train', 'results', 0.5, 'similarity', 'iou');
