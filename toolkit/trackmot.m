@@ -82,8 +82,9 @@ function tracks = trackmot(detfile, resultfile, varargin)
 %   energy (E after each stage), seconds (the time each stage took) and
 %   options (the options used, defaults filled in).
 %
-%   Errors (mttk:trackmot:<reason>): nargin, badOption; and those of
-%   READMOTDETECTIONS and WRITEMOT.
+%   Errors (mttk:trackmot:<reason>): nargin, badOption (also Occlusion
+%   true without computeOcclusions2 on the path: mttk_setup('examples')
+%   puts it there); and those of READMOTDETECTIONS and WRITEMOT.
 %
 %   Example:
 %     tracks = trackmot('TUD-Stadtmitte/det.txt', 'result.txt', 'FrameRate', 25);
@@ -418,6 +419,10 @@ rules = {positive, 'a finite number > 0'
          @(v) ischar(v) && any(strcmp(v, {'off', 'iter'})), '''off'' or ''iter'''};
 o = takeoptions('trackmot', 'OPTS', 'badOption', o, given, rules);
 o.Optimise = logical(o.Optimise); o.Occlusion = logical(o.Occlusion);
+if o.Occlusion && ~any(exist('computeOcclusions2') == [2 3]) %#ok<EXIST>
+  error('mttk:trackmot:badOption', ['trackmot: Occlusion true needs the occlusion model ' ...
+        'computeOcclusions2, which is not on the path; run mttk_setup(''examples'')']);
+end
 if isempty(o.ImageSize)
   [~, ~, ~, DH, DW] = readmotdetections(detfile);   % rare: no seqinfo.ini
   o.ImageSize = [max([DW(:); 1]) * 4, max([DH(:); 1]) * 2];

@@ -194,6 +194,17 @@ t = {
 for r = 1:size(t, 1)
   expect_error(t{r, 1}, 1, @trackmot, t{r, 2}{:});
 end
+% Occlusion without the occlusion model on the path says where it is.
+saved = path();
+restore = onCleanup(@() path(saved));
+for k = 1:3  % the examples folder, and a package's copy
+  if ~isempty(which('computeOcclusions2'))
+    rmpath(fileparts(which('computeOcclusions2')));
+  end
+end
+assert(isempty(which('computeOcclusions2')), 'computeOcclusions2 still at %s', which('computeOcclusions2'));
+expect_error({'mttk:trackmot:badOption', 'mttk_setup(''examples'')'}, 1, @trackmot, det, '', ...
+             'Occlusion', true);
 end
 
 function every_real_sequence
