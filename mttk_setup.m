@@ -14,8 +14,10 @@ function folders = mttk_setup(varargin)
 %
 %   FOLDERS = MTTK_SETUP(...) returns the folders added, in path order.
 %
-%   A plug-in folder without plug-ins is added all the same: the help-only
-%   file of each plug-in there then says how to build it.
+%   After them come the plug-ins' help-only files (mex and utils/mex of
+%   the checkout): a plug-in that is not built, in a fresh checkout say,
+%   is answered by its help-only file, which says how to build it, rather
+%   than being an undefined function.
 %
 %   Example:
 %     run mttk/mttk_setup     % or, inside the checkout: mttk_setup
@@ -41,7 +43,8 @@ while k <= numel(varargin)
 end
 
 folders = {root, fullfile(plugins, 'mex', 'bin'), fullfile(plugins, 'utils', 'mex', 'bin'), ...
-           fullfile(root, 'utils'), fullfile(root, 'toolkit')};
+           fullfile(root, 'utils'), fullfile(root, 'toolkit'), fullfile(root, 'mex'), ...
+           fullfile(root, 'utils', 'mex')};
 if examples
   folders{end + 1} = fullfile(root, 'examples');
 end

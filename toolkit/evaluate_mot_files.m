@@ -8,7 +8,8 @@ function metrics = evaluate_mot_files(gt, res, threshold, varargin)
 %   M = EVALUATE_MOT_FILES(GTFOLDER, RESFOLDER, 0.5, 'similarity', 'iou')
 %   scores a benchmark the way the MOT benchmarks score 2-D boxes: box
 %   overlap (IoU) of at least 0.5 matches. GTFOLDER holds one folder a
-%   sequence, <seq>/gt/gt.txt with <seq>/seqinfo.ini; the results are
+%   sequence, <seq>/gt/gt.txt with <seq>/seqinfo.ini (optional; its
+%   seqLength bounds the result's frames); the results are
 %   RESFOLDER/<seq>.txt. The sequences are those a seqmap file names (option
 %   'seqmap': a first line "name", then one sequence a line), or else every
 %   folder of GTFOLDER that holds gt/gt.txt. A missing result file counts
@@ -50,7 +51,8 @@ function metrics = evaluate_mot_files(gt, res, threshold, varargin)
 %   fields, world coordinates) has only the conf rule.
 %
 %   Options (name-value pairs or one struct; a lone 'bottom' or 'center'
-%   as the fourth argument is the point):
+%   as the fourth argument is the point, a lone 'iou' or 'point' the
+%   similarity):
 %     similarity       'point' (default) or 'iou'
 %     point            'bottom' (default) or 'center'
 %     zeroConf, pedestriansOnly, distractors
@@ -68,8 +70,9 @@ function metrics = evaluate_mot_files(gt, res, threshold, varargin)
 %
 %   Errors (mttk:evaluate_mot_files:<reason>): nargin, badTd, noFile (a
 %   file or folder that cannot be read; a seqmap sequence without ground
-%   truth), badFile (a malformed line, naming the file and line), badOption,
-%   noClasses (a class rule asked of ground truth without classes).
+%   truth), badFile (a malformed line, naming the file and line; a
+%   sequence the seqmap names twice; a result frame beyond seqLength),
+%   badOption, noClasses (a class rule asked of ground truth without classes).
 %
 %   Example:
 %     m = evaluate_mot_files('MOT17/train', 'results', 0.5, 'similarity', 'iou');
@@ -81,7 +84,11 @@ if nargin < 3
         'needs GT, RES and the threshold (IoU, or TD in pixels); got %d arguments', nargin);
 end
 if mod(numel(varargin), 2) == 1 && ischar(varargin{1})
-  varargin = [{'point'}, varargin];  % the point, by position
+  if any(strcmp(varargin{1}, {'iou', 'point'}))
+    varargin = [{'similarity'}, varargin];  % the similarity, by position
+  else
+    varargin = [{'point'}, varargin];  % the point, by position
+  end
 end
 defaults = struct('similarity', 'point', 'point', 'bottom', 'zeroConf', [], 'pedestriansOnly', [], ...
                   'distractors', [], 'gtFormat', 'auto', 'seqmap', '', 'csv', '', 'display', true);
@@ -98,8 +105,14 @@ rules = {@(v) ischar(v) && any(strcmp(v, {'point', 'iou'})), '''point'' or ''iou
 o = takeoptions('evaluate_mot_files', 'the options', 'badOption', defaults, varargin, rules);
 if ~isnumeric(threshold) || ~isreal(threshold) || ~isscalar(threshold) || ~(threshold > 0) || ...
    ~isfinite(threshold) || (strcmp(o.similarity, 'iou') && threshold > 1)
+  if isnumeric(threshold) && isscalar(threshold)
+    given = num2str(threshold);
+  else
+    given = sprintf('a %s of size %s', class(threshold), mat2str(size(threshold)));
+  end
   error('mttk:evaluate_mot_files:badTd', ['the threshold must be a real scalar > 0: a distance ' ...
-        'in pixels for points (at 0 no two points could match), an overlap <= 1 for IoU']);
+        'in pixels for points (at 0 no two points could match), an overlap <= 1 for IoU ' ...
+        '(similarity ''%s''); got %s'], o.similarity, given);
 end
 threshold = double(threshold);
 if strcmp(o.similarity, 'iou')
@@ -235,7 +248,10 @@ if exist(gt, 'dir') ~= 7
   if isempty(name)
     name = base;
   end
-  if exist(res, 'file') ~= 2
+  if exist(res, 'dir') == 7
+    error('mttk:evaluate_mot_files:noFile', ['GT is a file, so RES must be one too; ''%s'' is ' ...
+          'a folder (for a benchmark folder layout, GT is the folder of <seq>/gt/gt.txt)'], res);
+  elseif exist(res, 'file') ~= 2
     error('mttk:evaluate_mot_files:noFile', 'cannot find the file ''%s''', res);
   end
   names = {name};

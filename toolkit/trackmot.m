@@ -26,7 +26,7 @@ function tracks = trackmot(detfile, resultfile, varargin)
 %                        lowers the cost of frames where a track is hidden
 %                        (sigma 0.25, tau 0.2 plane units, strength 0.9,
 %                        passed to it as its parameters)
-%     MissCost     0.3   cost of a track's frame without a detection
+%     MissCost     0.15  cost of a track's frame without a detection
 %     TrackCost    1     seconds of missed frames a track is worth: each
 %                        track pays MissCost * FrameRate * TrackCost
 %     DetectionScale []  reach of a detection's pull, in box heights
@@ -82,8 +82,9 @@ function tracks = trackmot(detfile, resultfile, varargin)
 %   energy (E after each stage), seconds (the time each stage took) and
 %   options (the options used, defaults filled in).
 %
-%   Errors (mttk:trackmot:<reason>): nargin, badOption; and those of
-%   READMOTDETECTIONS and WRITEMOT.
+%   Errors (mttk:trackmot:<reason>): nargin, badOption (also Occlusion
+%   true without computeOcclusions2 on the path: mttk_setup('examples')
+%   puts it there); and those of READMOTDETECTIONS and WRITEMOT.
 %
 %   Example:
 %     tracks = trackmot('TUD-Stadtmitte/det.txt', 'result.txt', 'FrameRate', 25);
@@ -375,10 +376,20 @@ writemot(file, struct('frame', t, 'id', tracks.ids(i), 'left', tracks.X(at) - w 
 end
 
 function drawtracks(file, tracks, DX, DY, image)
-% The tracks' bottom points in the image, over the detections'.
+% The tracks' bottom points in the image, over the detections', with a
+% legend and the track count. Octave without a display draws with gnuplot,
+% whose notice that it is discouraged is not the caller's concern.
+if exist('OCTAVE_VERSION', 'builtin')
+  state = warning('off', 'Octave:gnuplot-graphics');
+  restore = onCleanup(@() warning(state)); %#ok<NASGU>
+end
 fig = figure('visible', 'off');
-plottracks(tracks.X, tracks.Y, struct('Area', [0 image(1) 0 image(2)], 'Detections', {{DX, DY}}));
+plottracks(tracks.X, tracks.Y, struct('Area', [0 image(1) 0 image(2)], 'Detections', {{DX, DY}}, ...
+                                      'Legend', true));
 set(gca, 'YDir', 'reverse');
+title(sprintf('%d tracks: bottom centres of their boxes', size(tracks.X, 2)));
+xlabel('x (pixels)');
+ylabel('y (pixels)');
 print(fig, file, '-dpng');
 close(fig);
 end
@@ -421,6 +432,10 @@ rules = {positive, 'a finite number > 0'
          @(v) ischar(v) && any(strcmp(v, {'off', 'iter'})), '''off'' or ''iter'''};
 o = takeoptions('trackmot', 'OPTS', 'badOption', o, given, rules);
 o.Optimise = logical(o.Optimise); o.Occlusion = logical(o.Occlusion);
+if o.Occlusion && ~any(exist('computeOcclusions2') == [2 3]) %#ok<EXIST>
+  error('mttk:trackmot:badOption', ['trackmot: Occlusion true needs the occlusion model ' ...
+        'computeOcclusions2, which is not on the path; run mttk_setup(''examples'')']);
+end
 if isempty(o.ImageSize)
   [~, ~, ~, DH, DW] = readmotdetections(detfile);   % rare: no seqinfo.ini
   o.ImageSize = [max([DW(:); 1]) * 4, max([DH(:); 1]) * 2];

@@ -100,10 +100,12 @@ def sequence_length(ini):
 def find_sequences(gt_folder, results_folder, seqmap=None):
     """The sequences of a benchmark folder: those the seqmap names, in its
     order, or else every folder with gt/gt.txt, by name."""
-    if not os.path.isdir(gt_folder):
-        raise ValueError(f"cannot find the ground-truth folder '{gt_folder}'")
-    if not os.path.isdir(results_folder):
-        raise ValueError(f"cannot find the results folder '{results_folder}'")
+    for what, folder in (("ground-truth", gt_folder), ("results", results_folder)):
+        if os.path.isfile(folder):
+            raise ValueError(f"the {what} folder '{folder}' is a file; give the folders of "
+                             "<seq>/gt/gt.txt and of <seq>.txt")
+        if not os.path.isdir(folder):
+            raise ValueError(f"cannot find the {what} folder '{folder}'")
     if seqmap:
         if not os.path.isfile(seqmap):
             raise ValueError(f"cannot find the seqmap file '{seqmap}'")

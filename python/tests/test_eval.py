@@ -90,6 +90,8 @@ def copy_folder(mot_folder, tmp_path):
     (lambda gt, res: None, ["--distance", "0"], ["threshold is 0.0", "distance > 0"]),
     (lambda gt, res: None, ["--iou", "1.5"], ["threshold is 1.5", "(0, 1]"]),
     (lambda gt, res: shutil.rmtree(res), [], ["results folder"]),
+    (lambda gt, res: (shutil.rmtree(res), res.write_text("1,1,0,0,5,5,1\n")), [],
+     ["results folder", "is a file", "<seq>.txt"]),
 ])
 def test_bad_folders_are_named(mot_folder, tmp_path, capsys, damage, args, fragments):
     gt, res = copy_folder(mot_folder, tmp_path)

@@ -130,7 +130,14 @@ res = write(d, 'res.txt', rows(1, 1, 3));
 m = evaluate_mot_files(gt, res, 4, 'display', false);
 assert(m(1).truePositives == 1 && abs(m(1).MOTP - 5/8) < 1e-15);
 expect_error('mttk:evaluate_mot_files:badTd', 1, @evaluate_mot_files, gt, gt, 0);
-expect_error('mttk:evaluate_mot_files:badTd', 1, @evaluate_mot_files, gt, gt, 1.5, 'similarity', 'iou');
+expect_error({'mttk:evaluate_mot_files:badTd', 'got 1.5'}, 1, @evaluate_mot_files, gt, gt, 1.5, 'similarity', 'iou');
+% A lone 'iou' is the similarity, not a point: boxes 3 px apart overlap by
+% 7/13, where points would be 3 px apart, beyond 0.5.
+expect_error({'mttk:evaluate_mot_files:badTd', 'got 1.5'}, 1, @evaluate_mot_files, gt, gt, 1.5, 'iou');
+m = evaluate_mot_files(gt, res, 0.5, 'iou', 'display', false);
+assert(m(1).truePositives == 1 && abs(m(1).MOTP - 7/13) < 1e-15);
+% A ground-truth file with a result folder says which form it is.
+expect_error({'mttk:evaluate_mot_files:noFile', 'GT is a file'}, 1, @evaluate_mot_files, gt, d, 0.5);
 expect_error('mttk:evaluate_mot_files:badOption', 1, @evaluate_mot_files, gt, gt, 1, 'simlarity', 'iou');
 expect_error('mttk:evaluate_mot_files:noClasses', 1, @evaluate_mot_files, gt, gt, 1, 'distractors', true);
 end

@@ -16,8 +16,15 @@ restore = onCleanup(@() path(saved));
 scratch = tempname();
 folders = mttk_setup('plugins', scratch);
 want = {root, fullfile(scratch, 'mex', 'bin'), fullfile(scratch, 'utils', 'mex', 'bin'), ...
-        fullfile(root, 'utils'), fullfile(root, 'toolkit')};
+        fullfile(root, 'utils'), fullfile(root, 'toolkit'), fullfile(root, 'mex'), ...
+        fullfile(root, 'utils', 'mex')};
 assert(isequal(folders, want), 'mttk_setup added %s', strjoin(folders, ', '));
+% No plug-in is built under scratch: each is answered by its help-only file.
+expect_error({'mttk:smoothpath:notBuilt', 'build_plugins'}, 2, @smoothpath, 1, 2, 3);
+expect_error({'mttk:assignpairs:notBuilt', 'build_plugins'}, 3, @assignpairs, 1, 2);
+% A toolkit function over a missing plug-in names the plug-in to build.
+expect_error({'mttk:readmot:notBuilt', 'readmot: motio: the plug-in is not built'}, 1, @readmot, ...
+             'r', 'Text', '1,1,1,1,1,1');
 % The plug-ins under test, where run_tests takes them from.
 plugins = getenv('MTTK_PLUGIN_ROOT');
 if isempty(plugins)

@@ -70,6 +70,16 @@ t = trackmot(det, '');
 assert(t.options.FrameRate == 7 && isequal(t.options.ImageSize, [800 600]));
 t = trackmot(det, '', struct('FrameRate', 30));
 assert(t.options.FrameRate == 30 && isequal(t.options.ImageSize, [800 600]));
+% Picture draws a PNG and leaves the warning states as they were.
+if exist('OCTAVE_VERSION', 'builtin') && (~any(strcmp(available_graphics_toolkits(), 'gnuplot')) || ...
+                                          isempty(file_in_path(getenv('PATH'), 'gnuplot')))
+  fprintf('        (no graphics toolkit without a display: Picture not drawn)\n');
+  return;
+end
+before = warning();
+png = fullfile(folder, 'tracks.png');
+trackmot(det, '', 'Picture', png);
+assert(exist(png, 'file') == 2 && isequal(warning(), before));
 end
 
 % ---------------------------------------------------------------------------
@@ -184,6 +194,17 @@ t = {
 for r = 1:size(t, 1)
   expect_error(t{r, 1}, 1, @trackmot, t{r, 2}{:});
 end
+% Occlusion without the occlusion model on the path says where it is.
+saved = path();
+restore = onCleanup(@() path(saved));
+for k = 1:3  % the examples folder, and a package's copy
+  if ~isempty(which('computeOcclusions2'))
+    rmpath(fileparts(which('computeOcclusions2')));
+  end
+end
+assert(isempty(which('computeOcclusions2')), 'computeOcclusions2 still at %s', which('computeOcclusions2'));
+expect_error({'mttk:trackmot:badOption', 'mttk_setup(''examples'')'}, 1, @trackmot, det, '', ...
+             'Occlusion', true);
 end
 
 function every_real_sequence
