@@ -249,7 +249,7 @@ end
 function tud_stadtmitte_peer_numbers
 % The benchmark's published scores (2-D boxes, 2015 rules, IoU 0.5) of two
 % result files; run only where the shared data is.
-d = '/work/shared/data/mot15/TUD-Stadtmitte';
+d = fullfile(mot_data_folder(), 'TUD-Stadtmitte');
 if exist(fullfile(d, 'gt.txt'), 'file') ~= 2
   fprintf('  skip  TUD-Stadtmitte is not at %s\n', d);
   return;

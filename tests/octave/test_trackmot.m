@@ -208,13 +208,10 @@ expect_error({'mttk:trackmot:badOption', 'mttk_setup(''examples'')'}, 1, @trackm
 end
 
 function every_real_sequence
-% trackmot runs over every sequence of the MOT folder (MTTK_MOT, or the
-% shared data folder) without an error, and keeps a sensible share of the
-% detections; skipped where there is no such folder.
-root = getenv('MTTK_MOT');
-if isempty(root)
-  root = '/work/shared/data/mot15';
-end
+% trackmot runs over every sequence of the MOT folder (mot_data_folder)
+% without an error, and keeps a sensible share of the detections; skipped
+% where there is no such folder.
+root = mot_data_folder();
 if ~exist(root, 'dir')
   fprintf('        skipped: no MOT folder %s\n', root);
   return;
