@@ -21,43 +21,37 @@ constexpr std::size_t kA = kHotaAlphas;
 
 // The distinct (ground-truth id, result id) pairs of the listed pairs,
 // numbered in the order of (ground-truth id, result id), and for each listed
-// pair the number of its pair of ids. The listed pairs are sorted by the key
-// (pair of ids, position), radix-sorted where it fits 64 bits, so that no
-// pair needs a look-up and each pair of ids sees its listed pairs in order.
+// pair the number of its pair of ids. The listed pairs are sorted by their
+// pair of ids, radix-sorted as 64-bit keys where the ids and positions fit,
+// so that no pair needs a look-up.
 class IdPairs {
 public:
-    // Numbers the pairs of ids of f's P listed pairs and sums pmc, for each
-    // pair of ids, the term of each of its listed pairs in frame order; false
-    // where a pair of ids is listed twice in one frame.
-    bool build(const SimilarityFrames& f, std::size_t P, const std::vector<double>& term,
-               std::vector<double>& pmc) {
+    // Numbers the pairs of ids of f's P listed pairs.
+    void build(const SimilarityFrames& f, std::size_t P) {
         number_.resize(P);
         const std::uint64_t cells = static_cast<std::uint64_t>(f.gtIds) * f.resIds;
         const unsigned idBits = detail::bitsBelow(cells), positionBits = detail::bitsBelow(P);
-        Walk walk{f, term, pmc, *this};
         if ((f.gtIds == 0 || cells / f.gtIds == f.resIds) && positionBits < 64 &&
             idBits + positionBits <= 64) {
+            // Key: the pair of ids above the position, appended by position.
             std::vector<std::uint64_t> keys(P), scratch;
             for (std::size_t p = 0; p < P; ++p)
                 keys[p] = (static_cast<std::uint64_t>(f.gtId[f.pairGt[p]]) * f.resIds +
                            f.resId[f.pairRes[p]])
                               << positionBits |
                           p;
-            detail::sortKeys(keys, scratch, idBits + positionBits);
+            detail::sortKeys(keys, scratch, idBits + positionBits, positionBits);
             scratch = {};
             const std::uint64_t mask = (std::uint64_t{1} << positionBits) - 1;
-            std::uint64_t last = 0;
             for (std::size_t k = 0; k < P; ++k) {
                 const std::uint64_t ids = keys[k] >> positionBits;
-                const bool same = k > 0 && ids == last;
-                if (!same) {
+                if (k == 0 || ids != keys[k - 1] >> positionBits) {
                     gt_.push_back(static_cast<std::size_t>(ids / f.resIds));
                     res_.push_back(static_cast<std::size_t>(ids % f.resIds));
                 }
-                if (!walk.next(static_cast<std::size_t>(keys[k] & mask), same)) return false;
-                last = ids;
+                number_[static_cast<std::size_t>(keys[k] & mask)] = gt_.size() - 1;
             }
-            return true;
+            return;
         }
         // Pairs of ids too many to key with positions: sorted by comparison.
         std::vector<std::size_t> order(P);
@@ -65,19 +59,16 @@ public:
         const auto gt = [&f](std::size_t p) { return f.gtId[f.pairGt[p]]; };
         const auto res = [&f](std::size_t p) { return f.resId[f.pairRes[p]]; };
         std::sort(order.begin(), order.end(), [&](std::size_t p, std::size_t q) {
-            if (gt(p) != gt(q)) return gt(p) < gt(q);
-            return res(p) != res(q) ? res(p) < res(q) : p < q;
+            return gt(p) != gt(q) ? gt(p) < gt(q) : res(p) < res(q);
         });
         for (std::size_t k = 0; k < P; ++k) {
             const std::size_t p = order[k];
-            const bool same = k > 0 && gt_.back() == gt(p) && res_.back() == res(p);
-            if (!same) {
+            if (k == 0 || gt_.back() != gt(p) || res_.back() != res(p)) {
                 gt_.push_back(gt(p));
                 res_.push_back(res(p));
             }
-            if (!walk.next(p, same)) return false;
+            number_[p] = gt_.size() - 1;
         }
-        return true;
     }
     std::size_t size() const { return gt_.size(); }
     std::size_t gt(std::size_t k) const { return gt_[k]; }
@@ -86,49 +77,21 @@ public:
     std::size_t of(std::size_t p) const { return number_[p]; }
 
 private:
-    // The listed pairs in sorted order, the last pair of ids numbered.
-    struct Walk {
-        const SimilarityFrames& f;
-        const std::vector<double>& term;
-        std::vector<double>& pmc;
-        IdPairs& ids;
-        std::size_t t = 0;  // the frame of the pair before
-
-        // Takes listed pair p, of the same pair of ids as the pair before or
-        // of a new one; false where p shares the frame of the pair before.
-        bool next(std::size_t p, bool same) {
-            if (!same) {
-                pmc.push_back(0.0);
-                t = frameOf(p, 0);
-            } else {
-                // A later position: mostly in the next frame.
-                if (p < f.pairStart[t + 1]) return false;
-                t = t + 2 <= f.frames && f.pairStart[t + 2] > p ? t + 1 : frameOf(p, t + 1);
-            }
-            pmc.back() += term[p];
-            ids.number_[p] = pmc.size() - 1;
-            return true;
-        }
-        // The frame of listed pair p, at or after frame from.
-        std::size_t frameOf(std::size_t p, std::size_t from) const {
-            const std::size_t* end = f.pairStart + f.frames + 1;
-            return static_cast<std::size_t>(std::upper_bound(f.pairStart + from, end, p) -
-                                            f.pairStart) -
-                   1;
-        }
-    };
-
     std::vector<std::size_t> gt_, res_, number_;
 };
 
 // The input's promises, which the counting relies on: ordered starts, ids
 // in range and at most once a frame, pairs inside their frame with
-// similarities in (0, 1]. (A pair listed twice is found while counting.)
+// similarities in (0, 1], each pair of detections listed at most once a
+// frame. A frame whose pairs come ordered by ground truth, then result (as
+// point similarity lists them) is seen to hold no pair twice as it is read;
+// another's pairs are sorted apart.
 bool valid(const SimilarityFrames& f) {
     const std::size_t F = f.frames;
     if (F == 0) return true;
     if (f.gtStart[0] != 0 || f.resStart[0] != 0 || f.pairStart[0] != 0) return false;
     std::vector<std::size_t> gtSeen(f.gtIds, kNone), resSeen(f.resIds, kNone);
+    std::vector<std::pair<std::size_t, std::size_t>> listed;
     for (std::size_t t = 0; t < F; ++t) {
         if (f.gtStart[t + 1] < f.gtStart[t] || f.resStart[t + 1] < f.resStart[t] ||
             f.pairStart[t + 1] < f.pairStart[t])
@@ -141,11 +104,23 @@ bool valid(const SimilarityFrames& f) {
             if (f.resId[b] >= f.resIds || resSeen[f.resId[b]] == t) return false;
             resSeen[f.resId[b]] = t;
         }
-        for (std::size_t p = f.pairStart[t]; p < f.pairStart[t + 1]; ++p)
+        bool ordered = true;
+        for (std::size_t p = f.pairStart[t]; p < f.pairStart[t + 1]; ++p) {
             if (f.pairGt[p] < f.gtStart[t] || f.pairGt[p] >= f.gtStart[t + 1] ||
                 f.pairRes[p] < f.resStart[t] || f.pairRes[p] >= f.resStart[t + 1] ||
                 !(f.pairSim[p] > 0.0 && f.pairSim[p] <= 1.0))
                 return false;
+            if (p > f.pairStart[t])
+                ordered = ordered &&
+                          (f.pairGt[p - 1] < f.pairGt[p] ||
+                           (f.pairGt[p - 1] == f.pairGt[p] && f.pairRes[p - 1] < f.pairRes[p]));
+        }
+        if (ordered) continue;
+        listed.clear();
+        for (std::size_t p = f.pairStart[t]; p < f.pairStart[t + 1]; ++p)
+            listed.emplace_back(f.pairGt[p], f.pairRes[p]);
+        std::sort(listed.begin(), listed.end());
+        if (std::adjacent_find(listed.begin(), listed.end()) != listed.end()) return false;
     }
     return true;
 }
@@ -265,10 +240,15 @@ Status count(const SimilarityFrames& f, HotaCounts& out) {
     const std::size_t P = F == 0 ? 0 : f.pairStart[F];
     const double eps = DBL_EPSILON;
 
-    // Pass 1: each track's detections, and each listed pair's term of the
-    // potential matches PMC of its pair of tracks.
+    // The pairs of tracks. Ids are unique within a frame, so a pair listed
+    // twice meets its pair of tracks twice in one frame.
+    IdPairs ids;
+    ids.build(f, P);
+
+    // Pass 1: each track's detections, and the potential matches of each
+    // pair of tracks, PMC.
     std::vector<double> gc(f.gtIds, 0.0), rc(f.resIds, 0.0);
-    std::vector<double> rowSum, colSum, term(P);
+    std::vector<double> rowSum, colSum, pmc(ids.size(), 0.0);
     double G = 0.0, R = 0.0;
     for (std::size_t t = 0; t < F; ++t) {
         const std::size_t g0 = f.gtStart[t], ng = f.gtStart[t + 1] - g0;
@@ -286,16 +266,9 @@ Status count(const SimilarityFrames& f, HotaCounts& out) {
         for (std::size_t p = f.pairStart[t]; p < f.pairStart[t + 1]; ++p) {
             const double s = f.pairSim[p];
             const double denom = colSum[f.pairRes[p] - r0] + rowSum[f.pairGt[p] - g0] - s;
-            term[p] = denom > eps ? s / denom : 0.0;
+            if (denom > eps) pmc[ids.of(p)] += s / denom;
         }
     }
-    // PMC of each pair of tracks, its terms summed frame by frame. Ids are
-    // unique within a frame, so a pair listed twice meets its pair of tracks
-    // twice in one frame.
-    IdPairs ids;
-    std::vector<double> pmc;
-    if (!ids.build(f, P, term, pmc)) return Status::kBadInput;
-    term = {};
     // The global alignment A of each pair of tracks, in place of PMC.
     std::vector<double>& align = pmc;
     for (std::size_t k = 0; k < align.size(); ++k)
