@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "mttk/assign.hpp"
+#include "sorted_keys.hpp"
 
 namespace mttk {
 
@@ -18,65 +19,79 @@ namespace {
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 constexpr std::size_t kA = kHotaAlphas;
 
-// The distinct (ground-truth id, result id) pairs met so far, numbered in
-// the order they are met, in an open-addressing hash table.
+// The distinct (ground-truth id, result id) pairs of the listed pairs,
+// numbered in the order of (ground-truth id, result id), and for each listed
+// pair the number of its pair of ids. The listed pairs are sorted by their
+// pair of ids, radix-sorted as 64-bit keys where the ids and positions fit,
+// so that no pair needs a look-up.
 class IdPairs {
 public:
-    // The number of (g, r), numbering it if it is new. hint holds the two
-    // pairs of g found last, the latest first: most pairs of a frame were
-    // pairs the frame before, and a ground-truth track has mostly one
-    // partner and now and then a passing other.
-    std::size_t number(std::size_t g, std::size_t r, std::size_t* hint) {
-        if (is(hint[0], g, r)) return hint[0];
-        if (is(hint[1], g, r)) {
-            std::swap(hint[0], hint[1]);
-            return hint[0];
+    // Numbers the pairs of ids of f's P listed pairs.
+    void build(const SimilarityFrames& f, std::size_t P) {
+        number_.resize(P);
+        const std::uint64_t cells = static_cast<std::uint64_t>(f.gtIds) * f.resIds;
+        const unsigned idBits = detail::bitsBelow(cells), positionBits = detail::bitsBelow(P);
+        if ((f.gtIds == 0 || cells / f.gtIds == f.resIds) && positionBits < 64 &&
+            idBits + positionBits <= 64) {
+            // Key: the pair of ids above the position, appended by position.
+            std::vector<std::uint64_t> keys(P), scratch;
+            for (std::size_t p = 0; p < P; ++p)
+                keys[p] = (static_cast<std::uint64_t>(f.gtId[f.pairGt[p]]) * f.resIds +
+                           f.resId[f.pairRes[p]])
+                              << positionBits |
+                          p;
+            detail::sortKeys(keys, scratch, idBits + positionBits, positionBits);
+            scratch = {};
+            const std::uint64_t mask = (std::uint64_t{1} << positionBits) - 1;
+            for (std::size_t k = 0; k < P; ++k) {
+                const std::uint64_t ids = keys[k] >> positionBits;
+                if (k == 0 || ids != keys[k - 1] >> positionBits) {
+                    gt_.push_back(static_cast<std::size_t>(ids / f.resIds));
+                    res_.push_back(static_cast<std::size_t>(ids % f.resIds));
+                }
+                number_[static_cast<std::size_t>(keys[k] & mask)] = gt_.size() - 1;
+            }
+            return;
         }
-        if (2 * (gt_.size() + 1) > slot_.size()) grow();
-        std::size_t& s = find(slot_, g, r);
-        if (s == kNone) {
-            s = gt_.size();
-            gt_.push_back(g);
-            res_.push_back(r);
+        // Pairs of ids too many to key with positions: sorted by comparison.
+        std::vector<std::size_t> order(P);
+        for (std::size_t p = 0; p < P; ++p) order[p] = p;
+        const auto gt = [&f](std::size_t p) { return f.gtId[f.pairGt[p]]; };
+        const auto res = [&f](std::size_t p) { return f.resId[f.pairRes[p]]; };
+        std::sort(order.begin(), order.end(), [&](std::size_t p, std::size_t q) {
+            return gt(p) != gt(q) ? gt(p) < gt(q) : res(p) < res(q);
+        });
+        for (std::size_t k = 0; k < P; ++k) {
+            const std::size_t p = order[k];
+            if (k == 0 || gt_.back() != gt(p) || res_.back() != res(p)) {
+                gt_.push_back(gt(p));
+                res_.push_back(res(p));
+            }
+            number_[p] = gt_.size() - 1;
         }
-        hint[1] = hint[0];
-        hint[0] = s;
-        return s;
     }
     std::size_t size() const { return gt_.size(); }
     std::size_t gt(std::size_t k) const { return gt_[k]; }
     std::size_t res(std::size_t k) const { return res_[k]; }
+    // The number of listed pair p's pair of ids.
+    std::size_t of(std::size_t p) const { return number_[p]; }
 
 private:
-    bool is(std::size_t k, std::size_t g, std::size_t r) const {
-        return k < gt_.size() && gt_[k] == g && res_[k] == r;
-    }
-    std::size_t& find(std::vector<std::size_t>& slot, std::size_t g, std::size_t r) const {
-        std::uint64_t h = static_cast<std::uint64_t>(g) * 0x9E3779B97F4A7C15ull ^
-                          (static_cast<std::uint64_t>(r) + 0x632BE59BD9B4E019ull);
-        h ^= h >> 29;
-        h *= 0xBF58476D1CE4E5B9ull;
-        const std::size_t mask = slot.size() - 1;
-        for (std::size_t k = static_cast<std::size_t>(h ^ (h >> 32)) & mask;; k = (k + 1) & mask)
-            if (slot[k] == kNone || (gt_[slot[k]] == g && res_[slot[k]] == r)) return slot[k];
-    }
-    void grow() {
-        std::vector<std::size_t> bigger(slot_.empty() ? 1024 : 2 * slot_.size(), kNone);
-        for (std::size_t k = 0; k < gt_.size(); ++k) find(bigger, gt_[k], res_[k]) = k;
-        slot_.swap(bigger);
-    }
-
-    std::vector<std::size_t> slot_, gt_, res_;
+    std::vector<std::size_t> gt_, res_, number_;
 };
 
 // The input's promises, which the counting relies on: ordered starts, ids
 // in range and at most once a frame, pairs inside their frame with
-// similarities in (0, 1]. (A pair listed twice is found while counting.)
+// similarities in (0, 1], each pair of detections listed at most once a
+// frame. A frame whose pairs come ordered by ground truth, then result (as
+// point similarity lists them) is seen to hold no pair twice as it is read;
+// another's pairs are sorted apart.
 bool valid(const SimilarityFrames& f) {
     const std::size_t F = f.frames;
     if (F == 0) return true;
     if (f.gtStart[0] != 0 || f.resStart[0] != 0 || f.pairStart[0] != 0) return false;
     std::vector<std::size_t> gtSeen(f.gtIds, kNone), resSeen(f.resIds, kNone);
+    std::vector<std::pair<std::size_t, std::size_t>> listed;
     for (std::size_t t = 0; t < F; ++t) {
         if (f.gtStart[t + 1] < f.gtStart[t] || f.resStart[t + 1] < f.resStart[t] ||
             f.pairStart[t + 1] < f.pairStart[t])
@@ -89,11 +104,23 @@ bool valid(const SimilarityFrames& f) {
             if (f.resId[b] >= f.resIds || resSeen[f.resId[b]] == t) return false;
             resSeen[f.resId[b]] = t;
         }
-        for (std::size_t p = f.pairStart[t]; p < f.pairStart[t + 1]; ++p)
+        bool ordered = true;
+        for (std::size_t p = f.pairStart[t]; p < f.pairStart[t + 1]; ++p) {
             if (f.pairGt[p] < f.gtStart[t] || f.pairGt[p] >= f.gtStart[t + 1] ||
                 f.pairRes[p] < f.resStart[t] || f.pairRes[p] >= f.resStart[t + 1] ||
                 !(f.pairSim[p] > 0.0 && f.pairSim[p] <= 1.0))
                 return false;
+            if (p > f.pairStart[t])
+                ordered = ordered &&
+                          (f.pairGt[p - 1] < f.pairGt[p] ||
+                           (f.pairGt[p - 1] == f.pairGt[p] && f.pairRes[p - 1] < f.pairRes[p]));
+        }
+        if (ordered) continue;
+        listed.clear();
+        for (std::size_t p = f.pairStart[t]; p < f.pairStart[t + 1]; ++p)
+            listed.emplace_back(f.pairGt[p], f.pairRes[p]);
+        std::sort(listed.begin(), listed.end());
+        if (std::adjacent_find(listed.begin(), listed.end()) != listed.end()) return false;
     }
     return true;
 }
@@ -213,14 +240,15 @@ Status count(const SimilarityFrames& f, HotaCounts& out) {
     const std::size_t P = F == 0 ? 0 : f.pairStart[F];
     const double eps = DBL_EPSILON;
 
+    // The pairs of tracks. Ids are unique within a frame, so a pair listed
+    // twice meets its pair of tracks twice in one frame.
+    IdPairs ids;
+    ids.build(f, P);
+
     // Pass 1: each track's detections, and the potential matches of each
     // pair of tracks, PMC.
     std::vector<double> gc(f.gtIds, 0.0), rc(f.resIds, 0.0);
-    std::vector<double> rowSum, colSum;
-    IdPairs ids;
-    std::vector<std::size_t> idPair(P);
-    std::vector<double> pmc;
-    std::vector<std::size_t> lastFrame, hint(2 * f.gtIds, kNone);
+    std::vector<double> rowSum, colSum, pmc(ids.size(), 0.0);
     double G = 0.0, R = 0.0;
     for (std::size_t t = 0; t < F; ++t) {
         const std::size_t g0 = f.gtStart[t], ng = f.gtStart[t + 1] - g0;
@@ -236,24 +264,11 @@ Status count(const SimilarityFrames& f, HotaCounts& out) {
             colSum[f.pairRes[p] - r0] += f.pairSim[p];
         }
         for (std::size_t p = f.pairStart[t]; p < f.pairStart[t + 1]; ++p) {
-            const std::size_t g = f.gtId[f.pairGt[p]];
-            const std::size_t k = ids.number(g, f.resId[f.pairRes[p]], &hint[2 * g]);
-            if (k == pmc.size()) {
-                pmc.push_back(0.0);
-                lastFrame.push_back(kNone);
-            }
-            // Ids are unique within a frame, so a pair listed twice meets
-            // its pair of tracks twice.
-            if (lastFrame[k] == t) return Status::kBadInput;
-            lastFrame[k] = t;
-            idPair[p] = k;
             const double s = f.pairSim[p];
             const double denom = colSum[f.pairRes[p] - r0] + rowSum[f.pairGt[p] - g0] - s;
-            if (denom > eps) pmc[k] += s / denom;
+            if (denom > eps) pmc[ids.of(p)] += s / denom;
         }
     }
-    lastFrame = {};
-    hint = {};
     // The global alignment A of each pair of tracks, in place of PMC.
     std::vector<double>& align = pmc;
     for (std::size_t k = 0; k < align.size(); ++k)
@@ -269,17 +284,17 @@ Status count(const SimilarityFrames& f, HotaCounts& out) {
     std::vector<std::size_t> slotPair;
     double tpByReach[kA] = {}, locByReach[kA] = {};
     FrameAssignment frame;
-    const auto weight = [&](std::size_t p) { return align[idPair[p]] * f.pairSim[p]; };
+    const auto weight = [&](std::size_t p) { return align[ids.of(p)] * f.pairSim[p]; };
     for (std::size_t t = 0; t < F; ++t) {
         frame.solve(f, t, weight, matched);
         for (std::size_t p : matched) {
             const double s = f.pairSim[p];
             const std::size_t n = reached(s, threshold);
             if (n == 0) continue;
-            std::size_t& k = slot[idPair[p]];
+            std::size_t& k = slot[ids.of(p)];
             if (k == kNone) {
                 k = slotPair.size();
-                slotPair.push_back(idPair[p]);
+                slotPair.push_back(ids.of(p));
                 byReach.resize(byReach.size() + kA, 0.0);
             }
             tpByReach[n - 1] += 1.0;

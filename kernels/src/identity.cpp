@@ -11,6 +11,7 @@
 #include "cell_grid.hpp"
 #include "mttk/assign.hpp"
 #include "mttk/distance.hpp"
+#include "sorted_keys.hpp"
 #include "target_ids.hpp"
 
 namespace mttk {
@@ -23,35 +24,6 @@ struct PairGraph {
     std::vector<std::size_t> colStart, rowIndex;
     std::vector<double> cost;
 };
-
-// Sorts keys, all below 2^bits, ascending: least-significant digit first
-// through scratch, in as few passes of at most kDigitBits bits as cover
-// bits; short lists by comparison.
-void sortKeys(std::vector<std::uint64_t>& keys, std::vector<std::uint64_t>& scratch,
-              unsigned bits) {
-    constexpr unsigned kDigitBits = 13;
-    constexpr std::size_t kShort = 512;
-    if (keys.size() <= kShort) {
-        std::sort(keys.begin(), keys.end());
-        return;
-    }
-    const unsigned passes = (bits + kDigitBits - 1) / kDigitBits;
-    if (passes == 0) return;
-    const unsigned digit = (bits + passes - 1) / passes;
-    const std::uint64_t mask = (std::uint64_t{1} << digit) - 1;
-    std::vector<std::size_t> start(std::size_t{1} << digit);
-    scratch.resize(keys.size());
-    for (unsigned pass = 0; pass < passes; ++pass) {
-        const unsigned shift = pass * digit;
-        std::fill(start.begin(), start.end(), 0);
-        for (const std::uint64_t k : keys) ++start[static_cast<std::size_t>((k >> shift) & mask)];
-        std::size_t sum = 0;
-        for (std::size_t& s : start) sum += std::exchange(s, sum);
-        for (const std::uint64_t k : keys)
-            scratch[start[static_cast<std::size_t>((k >> shift) & mask)]++] = k;
-        keys.swap(scratch);
-    }
-}
 
 // The frame counts m(i, j) of the pairs met so far. A pair met in a frame
 // is appended as the key j*nGt + i, so that sorted keys run column by
@@ -68,7 +40,7 @@ public:
     PairCounts(std::size_t nGt, std::size_t nRes) : nGt_(nGt) {
         const std::uint64_t cells = static_cast<std::uint64_t>(nGt) * nRes;
         if (nGt != 0 && cells / nGt != nRes) throw std::length_error("pair keys");
-        while (bits_ < 64 && (std::uint64_t{1} << bits_) < cells) ++bits_;
+        bits_ = detail::bitsBelow(cells);
     }
 
     // Adds a frame to m(i, j); each pair at most once a frame.
@@ -113,7 +85,8 @@ private:
     void merge() {
         if (pending_.empty()) return;
         // One frame's keys come sorted (see countPairs).
-        if (!std::is_sorted(pending_.begin(), pending_.end())) sortKeys(pending_, scratch_, bits_);
+        if (!std::is_sorted(pending_.begin(), pending_.end()))
+            detail::sortKeys(pending_, scratch_, bits_);
         // The distinct appended keys to the front of pending_, their counts
         // in runs.
         std::vector<double> runs;

@@ -87,8 +87,8 @@ TEST(Hota, HandCheckedScenes) {
         Scene s;
         s.repeat(2, {0}, {0}, {{0, 0, 1.0}}).frame({}, {}).frame({0}, {0}, {{0, 0, 1.0}});
         const mttk::HotaMetrics m = metrics(s);
-        for (double v : {m.HOTA, m.DetA, m.AssA, m.DetRe, m.DetPr, m.AssRe, m.AssPr, m.LocA,
-                         m.OWTA, m.HOTA0, m.LocA0, m.HOTALocA0})
+        for (double v : {m.HOTA, m.DetA, m.AssA, m.DetRe, m.DetPr, m.AssRe, m.AssPr, m.LocA, m.OWTA,
+                         m.HOTA0, m.LocA0, m.HOTALocA0})
             EXPECT_DOUBLE_EQ(v, 1.0);
     }
     {
@@ -327,9 +327,9 @@ TEST(Hota, MatchesTheDefinitionOnRandomScenes) {
             for (std::size_t a = 0; a < gt.size(); ++a)
                 for (std::size_t b = 0; b < res.size(); ++b)
                     if (rng() % 2 == 0) {
-                        const double sim = rng() % 5 == 0
-                                               ? static_cast<double>(1 + rng() % 20) * 0.05
-                                               : std::uniform_real_distribution<double>(1e-3, 1.0)(rng);
+                        const double sim =
+                            rng() % 5 == 0 ? static_cast<double>(1 + rng() % 20) * 0.05
+                                           : std::uniform_real_distribution<double>(1e-3, 1.0)(rng);
                         pairs.push_back({a, b, sim});
                     }
             std::shuffle(pairs.begin(), pairs.end(), rng);
@@ -356,7 +356,7 @@ TEST(Hota, RefusesMalformedFrames) {
         return mttk::hotaCount(s.view(), c);
     };
     EXPECT_EQ(broken([](Scene&) {}), mttk::Status::kOk);
-    EXPECT_EQ(broken([](Scene& s) { s.gtIds = 1; }), mttk::Status::kBadInput);  // id 1 too large
+    EXPECT_EQ(broken([](Scene& s) { s.gtIds = 1; }), mttk::Status::kBadInput);    // id 1 too large
     EXPECT_EQ(broken([](Scene& s) { s.gtId[1] = 0; }), mttk::Status::kBadInput);  // id twice
     EXPECT_EQ(broken([](Scene& s) { s.pairRes[1] = 0; }), mttk::Status::kBadInput);  // other frame
     EXPECT_EQ(broken([](Scene& s) { s.pairSim[0] = 0.0; }), mttk::Status::kBadInput);
@@ -371,6 +371,15 @@ TEST(Hota, RefusesMalformedFrames) {
                   std::swap(s.pairGt[1], s.pairGt[2]);
                   std::swap(s.pairRes[1], s.pairRes[2]);
                   s.pairStart[2] = 3;
+              }),
+              mttk::Status::kBadInput);
+    EXPECT_EQ(broken([](Scene& s) {  // the same pair twice, another between them
+                  // frame 0: (0, 0), (1, 0), (0, 0)
+                  s.pairGt.insert(s.pairGt.begin() + 1, {1, 0});
+                  s.pairRes.insert(s.pairRes.begin() + 1, {0, 0});
+                  s.pairSim.insert(s.pairSim.begin() + 1, {0.5, 0.5});
+                  s.pairStart[1] += 2;
+                  s.pairStart[2] += 2;
               }),
               mttk::Status::kBadInput);
 }
@@ -390,10 +399,12 @@ TEST(PointSimilarity, OnePairAtDistancesAndThresholds) {
         bool listed;
         double sim;
     } cases[] = {
-        {0.0, 0.0, 1.0, true, 1.0},   {0.6, 0.8, 1.0, true, 0.5}, {1.2, 1.6, 1.0, false, 0},
-        {1.99, 0.0, 1.0, true, 0.005}, {0.0, 0.0, 0.0, true, 1.0}, {1e-300, 0.0, 0.0, false, 0},
-        {3.0, 4.0, kInf, true, 1.0},  {kInf, 0.0, kInf, false, 0}, {kNaN, 0.0, 1.0, false, 0},
-        {3e300, 4e300, 5e300, true, 0.5}, {3e-320, 4e-320, 5e-320, true, 0.5},
+        {0.0, 0.0, 1.0, true, 1.0},          {0.6, 0.8, 1.0, true, 0.5},
+        {1.2, 1.6, 1.0, false, 0},           {1.99, 0.0, 1.0, true, 0.005},
+        {0.0, 0.0, 0.0, true, 1.0},          {1e-300, 0.0, 0.0, false, 0},
+        {3.0, 4.0, kInf, true, 1.0},         {kInf, 0.0, kInf, false, 0},
+        {kNaN, 0.0, 1.0, false, 0},          {3e300, 4e300, 5e300, true, 0.5},
+        {3e-320, 4e-320, 5e-320, true, 0.5},
     };
     for (const auto& c : cases) {
         const auto p = pairsOf({{0, 0.0, 0.0}}, {{0, c.dx, c.dy}}, c.td);
