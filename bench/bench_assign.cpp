@@ -16,7 +16,9 @@ struct Graph {
     std::size_t rows, cols;
     std::vector<std::size_t> colStart{0}, rowIndex;
     std::vector<double> cost;
-    mttk::SparseCost view() const { return {rows, cols, colStart.data(), rowIndex.data(), cost.data()}; }
+    mttk::SparseCost view() const {
+        return {rows, cols, colStart.data(), rowIndex.data(), cost.data()};
+    }
 };
 
 // rows targets, cols tracks; each track overlaps `perCol` targets, with an
@@ -56,8 +58,9 @@ Graph fullSquare(std::size_t n, bool tied) {
 }
 
 Graph make(const benchmark::State& state) {
-    return state.range(0) == 0 ? identityLike(200, 8200, 3)
-                               : fullSquare(static_cast<std::size_t>(state.range(1)), state.range(0) == 2);
+    return state.range(0) == 0
+               ? identityLike(200, 8200, 3)
+               : fullSquare(static_cast<std::size_t>(state.range(1)), state.range(0) == 2);
 }
 
 void BM_AssignSparse(benchmark::State& state) {
@@ -83,7 +86,15 @@ void BM_AssignFloor(benchmark::State& state) {
 
 // {0, 0}: identity-like 200 x 8200; {1, n}: full n x n; {2, n}: full n x n,
 // all costs equal.
-BENCHMARK(BM_AssignSparse)->Args({0, 0})->Args({1, 300})->Args({2, 300})->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_AssignFloor)->Args({0, 0})->Args({1, 300})->Args({2, 300})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AssignSparse)
+    ->Args({0, 0})
+    ->Args({1, 300})
+    ->Args({2, 300})
+    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_AssignFloor)
+    ->Args({0, 0})
+    ->Args({1, 300})
+    ->Args({2, 300})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

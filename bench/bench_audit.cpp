@@ -17,8 +17,8 @@ struct Crowd {
     std::size_t N, F;
     std::vector<double> Xgt, Ygt, Xres, Yres, corr, fp, dist;
     Crowd(std::size_t n, std::size_t frames)
-        : N(n), F(frames), Xgt(n * frames), Ygt(n * frames), Xres(n * frames),
-          Yres(n * frames), corr(n * frames), fp(n * frames), dist(n * frames) {
+        : N(n), F(frames), Xgt(n * frames), Ygt(n * frames), Xres(n * frames), Yres(n * frames),
+          corr(n * frames), fp(n * frames), dist(n * frames) {
         std::mt19937 rng(8);
         std::uniform_real_distribution<double> place(1.0, 1000.0), unit(0.0, 1.0);
         std::normal_distribution<double> walk(0.0, 1.0), noise(0.0, 2.0);
@@ -72,8 +72,8 @@ void BM_AuditTracks(benchmark::State& s) {
         mttk::AuditResult r = c.result();
         benchmark::DoNotOptimize(mttk::auditTracks(c.input(), r));
     }
-    s.counters["frames/s"] = benchmark::Counter(static_cast<double>(c.F),
-                                                benchmark::Counter::kIsIterationInvariantRate);
+    s.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(c.F), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_AuditTracksOracle(benchmark::State& s) {
@@ -83,8 +83,8 @@ void BM_AuditTracksOracle(benchmark::State& s) {
         mttk::testing::auditTracksOracle(c.input(), r);
         benchmark::DoNotOptimize(r.MOTA);
     }
-    s.counters["frames/s"] = benchmark::Counter(static_cast<double>(c.F),
-                                                benchmark::Counter::kIsIterationInvariantRate);
+    s.counters["frames/s"] =
+        benchmark::Counter(static_cast<double>(c.F), benchmark::Counter::kIsIterationInvariantRate);
 }
 
 // One frame of n ground-truth and n result targets, every pair within td:
@@ -101,8 +101,8 @@ void BM_AuditCrowdedFrame(benchmark::State& s) {
         Xr[i] = place(rng);
         Yr[i] = place(rng);
     }
-    const mttk::AuditInput in{{{n, 1, Xg.data()}, {n, 1, Yg.data()}},
-                              {{n, 1, Xr.data()}, {n, 1, Yr.data()}}, 10.0};
+    const mttk::AuditInput in{
+        {{n, 1, Xg.data()}, {n, 1, Yg.data()}}, {{n, 1, Xr.data()}, {n, 1, Yr.data()}}, 10.0};
     for (auto _ : s) {
         mttk::AuditResult r{};
         benchmark::DoNotOptimize(mttk::auditTracks(in, r));
@@ -117,8 +117,8 @@ void BM_AuditSharedNearestFrame(benchmark::State& s) {
     std::vector<double> Xg(n, 1.0), Yg(n, 1.0), Xr(n), Yr(n, 1.0);
     for (std::size_t j = 0; j < n; ++j)
         Xr[j] = 1.0 + static_cast<double>(j + 1) / static_cast<double>(n);
-    const mttk::AuditInput in{{{n, 1, Xg.data()}, {n, 1, Yg.data()}},
-                              {{n, 1, Xr.data()}, {n, 1, Yr.data()}}, 1.0};
+    const mttk::AuditInput in{
+        {{n, 1, Xg.data()}, {n, 1, Yg.data()}}, {{n, 1, Xr.data()}, {n, 1, Yr.data()}}, 1.0};
     for (auto _ : s) {
         mttk::AuditResult r{};
         benchmark::DoNotOptimize(mttk::auditTracks(in, r));
@@ -127,9 +127,15 @@ void BM_AuditSharedNearestFrame(benchmark::State& s) {
 
 BENCHMARK(BM_AuditCrowdedFrame)->Arg(16000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_AuditSharedNearestFrame)->Arg(2000)->Arg(16000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AuditTracks)->Args({50, 1000})->Args({200, 1000})->Args({400, 1000})
+BENCHMARK(BM_AuditTracks)
+    ->Args({50, 1000})
+    ->Args({200, 1000})
+    ->Args({400, 1000})
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_AuditTracksOracle)->Args({50, 1000})->Args({200, 1000})->Args({400, 1000})
+BENCHMARK(BM_AuditTracksOracle)
+    ->Args({50, 1000})
+    ->Args({200, 1000})
+    ->Args({400, 1000})
     ->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -19,8 +19,8 @@ namespace {
 struct Scene {
     mttk::Camera cam;
     std::vector<double> X, Y, Z, xf, yf;
-    explicit Scene(double kappa1) : X(1000000), Y(1000000), Z(1000000, 0.0), xf(1000000),
-                                    yf(1000000) {
+    explicit Scene(double kappa1)
+        : X(1000000), Y(1000000), Z(1000000, 0.0), xf(1000000), yf(1000000) {
         cam = mttk::testing::groundCamera(kappa1);
         std::mt19937 rng(3);
         std::uniform_real_distribution<double> u(-4000.0, 4000.0), v(1000.0, 15000.0);

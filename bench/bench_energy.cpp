@@ -45,8 +45,8 @@ struct Workload {
 void BM_SmoothPath(benchmark::State& s) {
     Workload w(1000, 100, 300);
     for (auto _ : s) {
-        benchmark::DoNotOptimize(mttk::smoothPath(w.X.data(), w.Y.data(), w.F, w.N,
-                                                  w.spans.data(), 2.0, w.gradient.data(), w.L));
+        benchmark::DoNotOptimize(mttk::smoothPath(w.X.data(), w.Y.data(), w.F, w.N, w.spans.data(),
+                                                  2.0, w.gradient.data(), w.L));
         benchmark::ClobberMemory();
     }
 }
@@ -76,8 +76,8 @@ void BM_CrowdPush(benchmark::State& s) {
                                                  scratch.data()));
         benchmark::ClobberMemory();
     }
-    s.counters["pairs/s"] = benchmark::Counter(
-        static_cast<double>(w.F * w.N * (w.N - 1)), benchmark::Counter::kIsIterationInvariantRate);
+    s.counters["pairs/s"] = benchmark::Counter(static_cast<double>(w.F * w.N * (w.N - 1)),
+                                               benchmark::Counter::kIsIterationInvariantRate);
 }
 
 void BM_EdgeLife(benchmark::State& s) {

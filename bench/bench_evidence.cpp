@@ -35,8 +35,8 @@ void BM_EvidenceFit(benchmark::State& s) {
     const mttk::Detections det{DX.data(), DY.data(), DS.data(), F, D};
     const mttk::Occlusions occ{nullptr, nullptr, nullptr};
     for (auto _ : s) {
-        benchmark::DoNotOptimize(
-            mttk::evidenceFit(X.data(), Y.data(), F, N, det, 2.0, 0.5, spans.data(), occ, g.data()));
+        benchmark::DoNotOptimize(mttk::evidenceFit(X.data(), Y.data(), F, N, det, 2.0, 0.5,
+                                                   spans.data(), occ, g.data()));
         benchmark::ClobberMemory();
     }
     s.counters["slots/s"] = benchmark::Counter(static_cast<double>(N * K * D),

@@ -28,8 +28,9 @@ inline void describe(const mxArray* a, char* buf, std::size_t size) {
     const mwSize* dims = mxGetDimensions(a);
     std::size_t used = 0;
     for (mwSize d = 0; d < nd && used < size; ++d)
-        used += static_cast<std::size_t>(std::snprintf(buf + used, size - used, d ? "x%llu" : "%llu",
-                                                       static_cast<unsigned long long>(dims[d])));
+        used +=
+            static_cast<std::size_t>(std::snprintf(buf + used, size - used, d ? "x%llu" : "%llu",
+                                                   static_cast<unsigned long long>(dims[d])));
     if (used < size)
         std::snprintf(buf + used, size - used, " %s%s%s", mxIsSparse(a) ? "sparse " : "",
                       mxIsComplex(a) ? "complex " : "", mxGetClassName(a));
@@ -110,16 +111,15 @@ inline mxArray* hostZeros(std::size_t rows, std::size_t cols) {
         mxDestroyArray(ex);
         out = nullptr;
     }
-    if (out != nullptr &&
-        (!mxIsDouble(out) || mxIsComplex(out) || mxIsSparse(out) ||
-         static_cast<std::size_t>(mxGetM(out)) != rows ||
-         static_cast<std::size_t>(mxGetNumberOfElements(out)) != rows * cols)) {
+    if (out != nullptr && (!mxIsDouble(out) || mxIsComplex(out) || mxIsSparse(out) ||
+                           static_cast<std::size_t>(mxGetM(out)) != rows ||
+                           static_cast<std::size_t>(mxGetNumberOfElements(out)) != rows * cols)) {
         mxDestroyArray(out);
         out = nullptr;
     }
-    return out != nullptr ? out
-                          : mxCreateDoubleMatrix(static_cast<mwSize>(rows),
-                                                 static_cast<mwSize>(cols), mxREAL);
+    return out != nullptr
+               ? out
+               : mxCreateDoubleMatrix(static_cast<mwSize>(rows), static_cast<mwSize>(cols), mxREAL);
 }
 
 // Whether `a` is the char array `text`.
@@ -187,8 +187,8 @@ inline void swapLastError(mxArray* message, mxArray* id, mxArray* was[2]) {
             message += pluginLength + 2;
         fail(call, reason::kCallbackFailed, "%s", message);
     }
-    fail(call, reason::kCallbackFailed, "%s failed: %s%s%s%s", function, message,
-         id[0] ? " (" : "", id, id[0] ? ")" : "");
+    fail(call, reason::kCallbackFailed, "%s failed: %s%s%s%s", function, message, id[0] ? " (" : "",
+         id, id[0] ? ")" : "");
 }
 
 // Calls `function` with the nargs arguments args (at most kMaxCallbackArgs)

@@ -31,27 +31,29 @@ namespace mttk::gateway {
 
 // The fixed set of error reasons, the last part of every error id.
 namespace reason {
-inline constexpr const char* kNargin = "nargin";        // too few arguments
-inline constexpr const char* kNargout = "nargout";      // too many results asked for
+inline constexpr const char* kNargin = "nargin";                // too few arguments
+inline constexpr const char* kNargout = "nargout";              // too many results asked for
 inline constexpr const char* kNotRealDouble = "notRealDouble";  // class, complexity, sparsity
-inline constexpr const char* kBadShape = "badShape";    // size or element count
+inline constexpr const char* kBadShape = "badShape";            // size or element count
 inline constexpr const char* kNotFinite = "notFinite";  // NaN or Inf where a number is needed
-inline constexpr const char* kOutOfRange = "outOfRange";  // a count, length or switch outside its range
-inline constexpr const char* kBadIndex = "badIndex";    // a position outside the array it addresses
-inline constexpr const char* kBadSpan = "badSpan";      // a TrackSpans row outside the sequence
-inline constexpr const char* kNoMemory = "noMemory";    // working memory could not be had
-inline constexpr const char* kCallbackFailed = "callbackFailed";  // a call back into the host failed
-inline constexpr const char* kBadOcclusion = "badOcclusion";      // unreadable occlusion arrays
+inline constexpr const char* kOutOfRange =
+    "outOfRange";                                     // a count, length or switch outside its range
+inline constexpr const char* kBadIndex = "badIndex";  // a position outside the array it addresses
+inline constexpr const char* kBadSpan = "badSpan";    // a TrackSpans row outside the sequence
+inline constexpr const char* kNoMemory = "noMemory";  // working memory could not be had
+inline constexpr const char* kCallbackFailed =
+    "callbackFailed";                                         // a call back into the host failed
+inline constexpr const char* kBadOcclusion = "badOcclusion";  // unreadable occlusion arrays
 }  // namespace reason
 
 // One call of a plug-in: what every checked accessor needs to read an
 // argument and to name it in a message.
 struct Call {
-    const char* plugin;             // the MATLAB-callable name
+    const char* plugin;  // the MATLAB-callable name
     int nlhs;
     int nrhs;
     const mxArray* const* prhs;
-    const char* const* argNames;    // argument names, by position
+    const char* const* argNames;  // argument names, by position
 };
 
 // A read-only view of a real full double argument.
@@ -158,8 +160,9 @@ inline MaybeSparse realDoubleOrSparse(const Call& call, int pos) {
     const mxArray* a = call.prhs[pos];
     MaybeSparse v{nullptr, nullptr, nullptr, 0, 0};
     if (mxIsSparse(a) && (!mxIsDouble(a) || mxIsComplex(a)))
-        fail(call, reason::kNotRealDouble, "%s must be a real double matrix, full or sparse; got sparse %s%s",
-             argName(call, pos), mxIsComplex(a) ? "complex " : "", mxGetClassName(a));
+        fail(call, reason::kNotRealDouble,
+             "%s must be a real double matrix, full or sparse; got sparse %s%s", argName(call, pos),
+             mxIsComplex(a) ? "complex " : "", mxGetClassName(a));
     if (!mxIsSparse(a)) {
         const Array full = realDouble(call, pos);
         v.data = full.data;
@@ -179,8 +182,8 @@ inline MaybeSparse realDoubleOrSparse(const Call& call, int pos) {
 inline Array atLeast(const Call& call, int pos, std::size_t minNumel) {
     const Array v = realDouble(call, pos);
     if (v.numel < minNumel)
-        fail(call, reason::kBadShape, "%s has %zu elements; need at least %zu",
-             argName(call, pos), v.numel, minNumel);
+        fail(call, reason::kBadShape, "%s has %zu elements; need at least %zu", argName(call, pos),
+             v.numel, minNumel);
     return v;
 }
 
@@ -233,7 +236,8 @@ inline double threshold(const Call& call, int pos) {
     if (std::isnan(td))
         fail(call, reason::kNotFinite, "%s is NaN; need a distance >= 0", argName(call, pos));
     if (td < 0.0)
-        fail(call, reason::kOutOfRange, "%s is %.17g; need a distance >= 0", argName(call, pos), td);
+        fail(call, reason::kOutOfRange, "%s is %.17g; need a distance >= 0", argName(call, pos),
+             td);
     return td;
 }
 
@@ -336,9 +340,8 @@ inline std::size_t gradientLength(const Call& call, int pos, bool produced,
                                   std::size_t stateLength) {
     const std::size_t n = count(call, pos);
     if (produced && n < stateLength)
-        fail(call, reason::kOutOfRange,
-             "%s is %zu; need at least the StateVector length %zu", argName(call, pos), n,
-             stateLength);
+        fail(call, reason::kOutOfRange, "%s is %zu; need at least the StateVector length %zu",
+             argName(call, pos), n, stateLength);
     return n;
 }
 
@@ -365,8 +368,7 @@ inline bool canAllocate(std::size_t bytes) {
 // a + b * c (* d) doubles, saturating at SIZE_MAX: the size of the results a
 // call creates, added up without overflow. SIZE_MAX stands for "more than
 // can be addressed".
-inline std::size_t addDoubles(std::size_t total, std::size_t b, std::size_t c,
-                              std::size_t d = 1) {
+inline std::size_t addDoubles(std::size_t total, std::size_t b, std::size_t c, std::size_t d = 1) {
     std::size_t bc = 0, bcd = 0;
     if (!checkedProduct(b, c, bc) || !checkedProduct(bc, d, bcd) ||
         bcd > static_cast<std::size_t>(-1) - total)
@@ -388,10 +390,12 @@ inline void requireBytes(const Call& call, std::size_t count, std::size_t size, 
                          const char* what) {
     std::size_t bytes = 0;
     if (!checkedProduct(count, size, bytes))
-        fail(call, reason::kNoMemory, "%s needs %zu %s, more than can be addressed", what, count, unit);
+        fail(call, reason::kNoMemory, "%s needs %zu %s, more than can be addressed", what, count,
+             unit);
     if (bytes > kProbeBytes && !canAllocate(bytes))
         fail(call, reason::kNoMemory, "%s needs %zu %s (%.1f GiB), more memory than can be had now",
-             what, count, unit, static_cast<double>(bytes) / static_cast<double>(std::size_t(1) << 30));
+             what, count, unit,
+             static_cast<double>(bytes) / static_cast<double>(std::size_t(1) << 30));
 }
 
 // The same for `count` doubles.
@@ -455,6 +459,8 @@ T* workspaceOf(const Call& call, std::size_t count) {
 }
 
 // Working memory of `count` doubles (see workspaceOf).
-inline double* workspace(const Call& call, std::size_t count) { return workspaceOf<double>(call, count); }
+inline double* workspace(const Call& call, std::size_t count) {
+    return workspaceOf<double>(call, count);
+}
 
 }  // namespace mttk::gateway

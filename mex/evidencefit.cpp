@@ -13,13 +13,23 @@ namespace gw = mttk::gateway;
 
 namespace {
 enum {
-    IN_X, IN_Y, IN_DX, IN_DY, IN_DS, IN_SCALE, IN_WEIGHT, IN_SPANS, IN_LENGTH, IN_SWITCH,
-    IN_PARAMS, NUM_ARGS,
+    IN_X,
+    IN_Y,
+    IN_DX,
+    IN_DY,
+    IN_DS,
+    IN_SCALE,
+    IN_WEIGHT,
+    IN_SPANS,
+    IN_LENGTH,
+    IN_SWITCH,
+    IN_PARAMS,
+    NUM_ARGS,
     NUM_IN = IN_PARAMS  // the required ones
 };
 enum { OUT_VALUE, OUT_GRADIENT, OUT_OCCLUSION, NUM_OCCLUSION = 6, NUM_OUT = OUT_OCCLUSION + 6 };
-const char* const kArgNames[] = {"X", "Y", "DX", "DY", "DS", "s", "lambda",
-                                 "TrackSpans", "n", "useCallback", "params"};
+const char* const kArgNames[] = {"X",      "Y",          "DX", "DY",          "DS",    "s",
+                                 "lambda", "TrackSpans", "n",  "useCallback", "params"};
 static_assert(sizeof kArgNames / sizeof *kArgNames == NUM_ARGS, "one name per argument");
 const char* const kCallback = "computeOcclusions2";
 

@@ -26,10 +26,10 @@ struct Scalar {
     double mttk::HotaMetrics::*value;
 };
 using M = mttk::HotaMetrics;
-const Scalar kScalars[] = {{"HOTA", &M::HOTA},   {"DetA", &M::DetA},   {"AssA", &M::AssA},
-                           {"DetRe", &M::DetRe}, {"DetPr", &M::DetPr}, {"AssRe", &M::AssRe},
-                           {"AssPr", &M::AssPr}, {"LocA", &M::LocA},   {"OWTA", &M::OWTA},
-                           {"HOTA0", &M::HOTA0}, {"LocA0", &M::LocA0}, {"HOTALocA0", &M::HOTALocA0}};
+const Scalar kScalars[] = {
+    {"HOTA", &M::HOTA},   {"DetA", &M::DetA},   {"AssA", &M::AssA},   {"DetRe", &M::DetRe},
+    {"DetPr", &M::DetPr}, {"AssRe", &M::AssRe}, {"AssPr", &M::AssPr}, {"LocA", &M::LocA},
+    {"OWTA", &M::OWTA},   {"HOTA0", &M::HOTA0}, {"LocA0", &M::LocA0}, {"HOTALocA0", &M::HOTALocA0}};
 // A per-alpha field: 1-by-19 in the result.
 template <class S>
 struct Row {
@@ -41,8 +41,8 @@ const Row<C> kCurves[] = {{"HOTA", &C::HOTA},   {"DetA", &C::DetA},   {"AssA", &
                           {"DetRe", &C::DetRe}, {"DetPr", &C::DetPr}, {"AssRe", &C::AssRe},
                           {"AssPr", &C::AssPr}, {"LocA", &C::LocA},   {"OWTA", &C::OWTA}};
 using Q = mttk::HotaCounts;
-const Row<Q> kCounts[] = {{"TP", &Q::TP},       {"FN", &Q::FN},       {"FP", &Q::FP},
-                          {"AssA", &Q::AssA},   {"AssRe", &Q::AssRe}, {"AssPr", &Q::AssPr},
+const Row<Q> kCounts[] = {{"TP", &Q::TP},     {"FN", &Q::FN},       {"FP", &Q::FP},
+                          {"AssA", &Q::AssA}, {"AssRe", &Q::AssRe}, {"AssPr", &Q::AssPr},
                           {"LocA", &Q::LocA}};
 
 // A 1-by-kA row vector holding v.

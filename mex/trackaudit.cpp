@@ -65,8 +65,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     // The per-frame matrices are made only when asked for: full from full
     // tracks, sparse when any of the tracks is sparse, with room for every
     // presence they could list (each stored entry takes a value and a row).
-    const bool sparse = in.gt.x.compressed() || in.gt.y.compressed() ||
-                        in.res.x.compressed() || in.res.y.compressed();
+    const bool sparse = in.gt.x.compressed() || in.gt.y.compressed() || in.res.x.compressed() ||
+                        in.res.y.compressed();
     mttk::AuditResult r{};
     std::size_t presences[2] = {kUncounted, kUncounted};  // ground truth, result
     std::size_t doubles = 0;

@@ -35,8 +35,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
                  "so that x and y both lie in a state of %zu elements",
                  bad + 1, index.data[bad], state.numel > 0 ? state.numel - 1 : 0, state.numel);
 
-    gw::requireMemory(call, gw::addDoubles(0, gw::wants(call, OUT_Y) ? 2 : 1, FN),
-                      "X and Y");
+    gw::requireMemory(call, gw::addDoubles(0, gw::wants(call, OUT_Y) ? 2 : 1, FN), "X and Y");
     double* X = gw::createMatrix(plhs, OUT_X, F, N);
     double* Y = gw::wants(call, OUT_Y) ? gw::createMatrix(plhs, OUT_Y, F, N) : nullptr;
     mttk::unpackState(state.data, index.data, FN, X, Y);

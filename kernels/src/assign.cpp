@@ -557,9 +557,8 @@ Status solve(View c, double unmatched, std::size_t* rowToCol, std::size_t* colTo
              double& total) {
     const double sign = c.factor;
     try {
-        const int scale = largestMagnitude(c, unmatched) > std::ldexp(1.0, kLargeExponent)
-                              ? kScaleDown
-                              : 0;
+        const int scale =
+            largestMagnitude(c, unmatched) > std::ldexp(1.0, kLargeExponent) ? kScaleDown : 0;
         c.factor = std::ldexp(sign, scale);
         const double u = std::ldexp(unmatched, scale);
         if (c.full) {
@@ -622,9 +621,9 @@ Status assignMatrix(const CostMatrix& m, double unmatched, Goal goal, std::size_
     // The blocked infinity, its sign flipped with the rest when maximising,
     // is +Inf: never below 2*unmatched, so never a pair.
     const double sign = goal == Goal::kMax ? -1.0 : 1.0;
-    const Status status = solve({m.rows, m.cols, m.colStart, m.rowIndex, m.values, sign,
-                                 m.colStart == nullptr},
-                                unmatched, rowToCol, colToRow, total);
+    const Status status =
+        solve({m.rows, m.cols, m.colStart, m.rowIndex, m.values, sign, m.colStart == nullptr},
+              unmatched, rowToCol, colToRow, total);
     total *= sign;
     return status;
 }

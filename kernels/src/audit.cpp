@@ -2,8 +2,8 @@
 
 #include "audit_metrics.hpp"
 #include "cell_grid.hpp"
-#include "target_ids.hpp"
 #include "mttk/distance.hpp"
+#include "target_ids.hpp"
 
 #include <algorithm>
 #include <cmath>
@@ -54,8 +54,8 @@ constexpr std::size_t kAllPairsLimit = 4096;
 // made by the carry-over and receive the new ones.
 class GreedyPairing {
 public:
-    void run(const Present& gt, const Present& res,
-             double td, std::vector<std::size_t>& gtPartner, std::vector<unsigned char>& taken) {
+    void run(const Present& gt, const Present& res, double td, std::vector<std::size_t>& gtPartner,
+             std::vector<unsigned char>& taken) {
         td_ = td;
         limit_ = DistanceLimit(td);
         unmatched_.clear();
@@ -72,8 +72,8 @@ public:
     }
 
 private:
-    void allPairs(const Present& gt, const Present& res,
-                  std::vector<std::size_t>& gtPartner, std::vector<unsigned char>& taken) {
+    void allPairs(const Present& gt, const Present& res, std::vector<std::size_t>& gtPartner,
+                  std::vector<unsigned char>& taken) {
         // The free results' coordinates side by side, so that a row of
         // squared distances is one plain loop.
         const std::size_t nf = free_.size();
@@ -118,8 +118,8 @@ private:
     // go on from the rest of the chain. A target joins the chain once, so a
     // frame takes O(targets) grid look-ups, also where many targets share
     // one nearest partner.
-    void nearestFirst(const Present& gt, const Present& res,
-                      std::vector<std::size_t>& gtPartner, std::vector<unsigned char>& taken) {
+    void nearestFirst(const Present& gt, const Present& res, std::vector<std::size_t>& gtPartner,
+                      std::vector<unsigned char>& taken) {
         const double extent = detail::finiteExtent(
             &res[0], free_.data(), free_.size(),
             detail::finiteExtent(&gt[0], unmatched_.data(), unmatched_.size()));
@@ -234,8 +234,7 @@ void walk(const AuditInput& in, AuditResult& out) {
     // in that frame's list. Targets are numbered by TargetIds, so that
     // this grows with the targets that appear, not with the rows.
     struct GtState {
-        std::size_t seen = 0, paired = 0, lastPartner = kNone, presentFrames = 0,
-                    trackedFrames = 0;
+        std::size_t seen = 0, paired = 0, lastPartner = kNone, presentFrames = 0, trackedFrames = 0;
     };
     struct ResState {
         std::size_t seen = 0, slot = 0;

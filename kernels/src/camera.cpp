@@ -7,8 +7,8 @@ namespace mttk {
 
 namespace {
 
-constexpr double kOneThird = 0.3333333333333333;   // 0x3FD5555555555555
-constexpr double kSqrt3 = 1.7320508075688772;      // 0x3FFBB67AE8584CAA
+constexpr double kOneThird = 0.3333333333333333;  // 0x3FD5555555555555
+constexpr double kSqrt3 = 1.7320508075688772;     // 0x3FFBB67AE8584CAA
 
 // pow(v, 1/3) for v > 0 and -pow(-v, 1/3) otherwise, so cbrt(0) = -0.
 inline double cubeRoot(double v) {

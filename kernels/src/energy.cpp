@@ -160,8 +160,8 @@ inline void edgeTerm(const double* area, double r, double x, double y, double& E
 
 }  // namespace
 
-double edgeLife(const double* X, const double* Y, std::size_t F, std::size_t N,
-                const double* area, double b, const double* spans, double* gradient) {
+double edgeLife(const double* X, const double* Y, std::size_t F, std::size_t N, const double* area,
+                double b, const double* spans, double* gradient) {
     const double r = 1.0 / b;
     double E = 0.0;
     std::size_t off = 0;

@@ -5,8 +5,8 @@
 
 namespace mttk {
 
-std::size_t findBadDetectionSpan(const double* spans, std::size_t N, std::size_t F,
-                                 std::size_t R, std::size_t& walkLength) {
+std::size_t findBadDetectionSpan(const double* spans, std::size_t N, std::size_t F, std::size_t R,
+                                 std::size_t& walkLength) {
     std::size_t length = 0;
     for (std::size_t i = 0; i < N; ++i) {
         std::int32_t first = 0, last = 0;

@@ -95,7 +95,8 @@ bool sortRows(const MotRows& r, const std::vector<char>& keep, bool inResult, So
     for (std::size_t k = 1; k < s.order.size(); ++k) {
         const std::size_t a = s.order[k - 1], b = s.order[k];
         if (r.frame[a] == r.frame[b] && r.id[a] == r.id[b]) {
-            if (err != nullptr) *err = MotInputError{inResult, b, "the id appears twice in one frame"};
+            if (err != nullptr)
+                *err = MotInputError{inResult, b, "the id appears twice in one frame"};
             return false;
         }
     }
@@ -116,8 +117,10 @@ bool sortRows(const MotRows& r, const std::vector<char>& keep, bool inResult, So
 double similarity(const MotRows& gt, std::size_t g, const MotRows& res, std::size_t k,
                   const MotRules& rules) {
     if (rules.similarity == MotSimilarity::kIoU) {
-        const double gl = gt.left[g], gtp = gt.top[g], gr = gl + gt.width[g], gb = gtp + gt.height[g];
-        const double rl = res.left[k], rt = res.top[k], rr = rl + res.width[k], rb = rt + res.height[k];
+        const double gl = gt.left[g], gtp = gt.top[g], gr = gl + gt.width[g],
+                     gb = gtp + gt.height[g];
+        const double rl = res.left[k], rt = res.top[k], rr = rl + res.width[k],
+                     rb = rt + res.height[k];
         const double iw = std::min(gr, rr) - std::max(gl, rl);
         const double ih = std::min(gb, rb) - std::max(gtp, rt);
         if (!(iw > 0.0) || !(ih > 0.0)) return 0.0;
@@ -191,7 +194,8 @@ bool removeDistractorMatches(const MotRows& gt, const MotRows& res, const MotRul
     for (double f : framesOf(gt, g.order, res, r.order)) {
         const auto gr = gc.take(f), rr = rc.take(f);
         bool any = false;
-        for (std::size_t a = gr.first; a < gr.second; ++a) any = any || isDistractorClass(gt.cls[g.order[a]]);
+        for (std::size_t a = gr.first; a < gr.second; ++a)
+            any = any || isDistractorClass(gt.cls[g.order[a]]);
         if (!any || rr.first == rr.second) continue;
         pairs.clear();
         for (std::size_t a = gr.first; a < gr.second; ++a)
@@ -297,9 +301,9 @@ Status evaluate(const MotRows& gt, const MotRows& res, const MotRules& rules, Mo
 
     // CLEAR MOT and the identity pair counts, frame by frame.
     const double thr = matchThreshold(rules) - kAllowance;
-    std::vector<std::size_t> lastRes(g.ids, kNone);      // result id of the previous match
-    std::vector<double> lastFrame(g.ids, 0.0);           // frame of the previous match
-    std::vector<char> missedSince(g.ids, 0);             // present and unmatched since then
+    std::vector<std::size_t> lastRes(g.ids, kNone);  // result id of the previous match
+    std::vector<double> lastFrame(g.ids, 0.0);       // frame of the previous match
+    std::vector<char> missedSince(g.ids, 0);         // present and unmatched since then
     std::vector<std::size_t> rows(g.ids, 0), matched(g.ids, 0);
     std::vector<Triple> pairs;
     std::vector<double> matchSim;
@@ -313,7 +317,8 @@ Status evaluate(const MotRows& gt, const MotRows& res, const MotRules& rules, Mo
             if (!(pairSim[p] >= thr)) continue;
             const std::size_t gi = gtId[pairGt[p]], rj = resId[pairRes[p]];
             const bool carried = lastRes[gi] == rj && lastFrame[gi] == frames[t] - 1.0;
-            pairs.push_back({pairGt[p] - g0, pairRes[p] - r0, (carried ? 1000.0 : 0.0) + pairSim[p]});
+            pairs.push_back(
+                {pairGt[p] - g0, pairRes[p] - r0, (carried ? 1000.0 : 0.0) + pairSim[p]});
             idPairs.push_back(gi);
             idPairs.push_back(rj);
         }
@@ -365,7 +370,8 @@ Status evaluate(const MotRows& gt, const MotRows& res, const MotRules& rules, Mo
     {
         std::vector<std::pair<std::size_t, std::size_t>> ids;
         ids.reserve(idPairs.size() / 2);
-        for (std::size_t k = 0; k + 1 < idPairs.size(); k += 2) ids.push_back({idPairs[k], idPairs[k + 1]});
+        for (std::size_t k = 0; k + 1 < idPairs.size(); k += 2)
+            ids.push_back({idPairs[k], idPairs[k + 1]});
         std::vector<std::size_t>().swap(idPairs);
         std::sort(ids.begin(), ids.end());
         for (std::size_t k = 0; k < ids.size(); ++k) {

@@ -14,8 +14,8 @@ namespace {
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
-const char* const kFieldNames[kMotMaxFields] = {"frame", "id",   "left", "top", "width",
-                                               "height", "conf", "x",    "y",   "z"};
+const char* const kFieldNames[kMotMaxFields] = {"frame",  "id",   "left", "top", "width",
+                                                "height", "conf", "x",    "y",   "z"};
 
 std::string describe(double v) {
     char buf[40];
@@ -51,7 +51,8 @@ bool fastDecimal(const char* p, std::size_t len, double& out) {
         }
     }
     if (len == 0 || (k == 1 && (point || negative || p[0] == '+')) || fraction > 22) return false;
-    if (len == static_cast<std::size_t>(point) + static_cast<std::size_t>(p[0] == '-' || p[0] == '+'))
+    if (len ==
+        static_cast<std::size_t>(point) + static_cast<std::size_t>(p[0] == '-' || p[0] == '+'))
         return false;  // no digit at all
     const double v = static_cast<double>(m) / kPow10[fraction];
     out = negative ? -v : v;
@@ -165,7 +166,8 @@ bool readLines(const char* text, std::size_t size, MotTable& out, MotReadError& 
                 out.fields = n;
             }
             for (std::size_t k = 0; k < out.fields; ++k)
-                out.field[k].push_back(k < n ? values[k] : std::numeric_limits<double>::quiet_NaN());
+                out.field[k].push_back(k < n ? values[k]
+                                             : std::numeric_limits<double>::quiet_NaN());
             out.line.push_back(lineNo);
             ++out.rows;
         }

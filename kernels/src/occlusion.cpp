@@ -50,7 +50,7 @@ void strongest(double o, double j, Target& a) {
 }  // namespace
 
 Status occlusionModel(const double* X, const double* Y, std::size_t F, std::size_t N,
-                    const OcclusionParams& p, const OcclusionResults& r) {
+                      const OcclusionParams& p, const OcclusionResults& r) {
     std::fill(r.V, r.V + F * N, 1.0);
     const double cut = cutOff(p), sig2 = p.sigma * p.sigma;
     // The Gaussian divides by 2 sigma^2 rather than multiplying by its

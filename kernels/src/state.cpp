@@ -3,8 +3,7 @@
 
 namespace mttk {
 
-std::size_t findBadStateIndex(const double* index, std::size_t count,
-                              std::size_t stateLength) {
+std::size_t findBadStateIndex(const double* index, std::size_t count, std::size_t stateLength) {
     // A position p needs p - 1 and p inside the state: 1 <= p <= L - 1,
     // which for truncated doubles v >= 1 means v < L. Together with the
     // absent entries (-1, 1) the usable values are the interval
@@ -54,8 +53,8 @@ std::size_t findBadPresentIndex(const double* X, const double* index, std::size_
     return kAllValid;
 }
 
-void unpackState(const double* state, const double* index, std::size_t count,
-                 double* X, double* Y) {
+void unpackState(const double* state, const double* index, std::size_t count, double* X,
+                 double* Y) {
     // Validated entries are either in (-1, 1), meaning absent, or >= 1.
     if (Y != nullptr) {
         for (std::size_t e = 0; e < count; ++e) {

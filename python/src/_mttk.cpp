@@ -64,18 +64,19 @@ std::string shapeText(const py::array& a) {
 // TypeError (kind, dtype, layout) or a ValueError (dimensions) naming it.
 Doubles doubles(py::handle h, const char* fn, const char* name, py::ssize_t ndim) {
     if (!py::isinstance<py::array>(h))
-        throw py::type_error(std::string(fn) + ": " + name + " must be a numpy float64 array; got " +
+        throw py::type_error(std::string(fn) + ": " + name +
+                             " must be a numpy float64 array; got " +
                              std::string(py::str(py::type::handle_of(h).attr("__name__"))));
     const auto a = py::reinterpret_borrow<py::array>(h);
     if (!py::array_t<double>::check_(h))  // the dtype alone
-        throw py::type_error(std::string(fn) + ": " + name + " has dtype " +
-                             std::string(py::str(a.dtype())) +
-                             "; need float64 (convert with numpy.asarray(" + name +
-                             ", dtype=numpy.float64))");
+        throw py::type_error(
+            std::string(fn) + ": " + name + " has dtype " + std::string(py::str(a.dtype())) +
+            "; need float64 (convert with numpy.asarray(" + name + ", dtype=numpy.float64))");
     if (!(a.flags() & py::array::c_style) || !(a.flags() & py::detail::npy_api::NPY_ARRAY_ALIGNED_))
         throw py::type_error(std::string(fn) + ": " + name +
                              " is not an aligned C-contiguous array; need one (convert with "
-                             "numpy.ascontiguousarray(" + name + "))");
+                             "numpy.ascontiguousarray(" +
+                             name + "))");
     if (a.ndim() != ndim)
         throw py::value_error(std::string(fn) + ": " + name + " has shape " + shapeText(a) +
                               "; need " + std::to_string(ndim) + " dimensions");
@@ -107,9 +108,11 @@ Tracks tracks(py::handle hx, py::handle hy, const char* fn, const char* xName, c
 
 // A distance threshold: not NaN, not negative; 0 and infinity are allowed.
 double threshold(double td, const char* fn) {
-    if (std::isnan(td)) throw py::value_error(std::string(fn) + ": td is nan; need a distance >= 0");
+    if (std::isnan(td))
+        throw py::value_error(std::string(fn) + ": td is nan; need a distance >= 0");
     if (td < 0.0)
-        throw py::value_error(std::string(fn) + ": td is " + py::str(py::float_(td)).cast<std::string>() +
+        throw py::value_error(std::string(fn) + ": td is " +
+                              py::str(py::float_(td)).cast<std::string>() +
                               "; need a distance >= 0");
     return td;
 }
@@ -141,8 +144,9 @@ Doubles zeros(std::size_t rows, std::size_t cols) {
 
 py::array_t<std::ptrdiff_t> indexArray(const std::vector<std::ptrdiff_t>& v, std::size_t cols) {
     const auto n = static_cast<py::ssize_t>(cols == 0 ? v.size() : v.size() / cols);
-    py::array_t<std::ptrdiff_t> a = cols == 0 ? py::array_t<std::ptrdiff_t>(n)
-                                              : py::array_t<std::ptrdiff_t>({n, static_cast<py::ssize_t>(cols)});
+    py::array_t<std::ptrdiff_t> a =
+        cols == 0 ? py::array_t<std::ptrdiff_t>(n)
+                  : py::array_t<std::ptrdiff_t>({n, static_cast<py::ssize_t>(cols)});
     std::copy(v.begin(), v.end(), a.mutable_data());
     return a;
 }
@@ -232,11 +236,10 @@ py::dict assignpairs(py::handle hcost, double unmatched, const std::string& goal
             const double v = c[i * cols + j];
             if (v == blocked) continue;
             if (!std::isfinite(v))
-                throw py::value_error(std::string(fn) + ": cost[" + std::to_string(i) + ", " +
-                                      std::to_string(j) + "] is " +
-                                      py::str(py::float_(v)).cast<std::string>() +
-                                      "; need a number, or " + (maximise ? "-inf" : "inf") +
-                                      " for a pair that cannot be chosen");
+                throw py::value_error(
+                    std::string(fn) + ": cost[" + std::to_string(i) + ", " + std::to_string(j) +
+                    "] is " + py::str(py::float_(v)).cast<std::string>() + "; need a number, or " +
+                    (maximise ? "-inf" : "inf") + " for a pair that cannot be chosen");
             rowIndex.push_back(i);
             values.push_back(maximise ? -v : v);
         }
@@ -281,7 +284,7 @@ Doubles row(const double (&v)[kA]) {
 // The fields of HotaCounts: one sequence's counts per threshold alpha.
 using Q = mttk::HotaCounts;
 const std::pair<const char*, double (Q::*)[kA]> kHotaCounts[] = {
-    {"TP", &Q::TP},     {"FN", &Q::FN},       {"FP", &Q::FP},      {"AssA", &Q::AssA},
+    {"TP", &Q::TP},       {"FN", &Q::FN},       {"FP", &Q::FP},    {"AssA", &Q::AssA},
     {"AssRe", &Q::AssRe}, {"AssPr", &Q::AssPr}, {"LocA", &Q::LocA}};
 
 py::dict hotaCountsDict(const Q& c) {
@@ -297,7 +300,8 @@ Q hotaCountsOf(const py::handle& h) {
         const Doubles v = doubles(py::array(d[f.first]), "combine", f.first, 1);
         if (static_cast<std::size_t>(v.size()) != kA)
             throw py::value_error(std::string("combine: hota ") + f.first + " has " +
-                                  std::to_string(v.size()) + " entries; need " + std::to_string(kA));
+                                  std::to_string(v.size()) + " entries; need " +
+                                  std::to_string(kA));
         std::copy(v.data(), v.data() + kA, c.*f.second);
     }
     return c;
@@ -307,10 +311,11 @@ py::dict hotaMetricsDict(const mttk::HotaMetrics& m) {
     using M = mttk::HotaMetrics;
     using C = mttk::HotaCurve;
     const std::pair<const char*, double M::*> scalars[] = {
-        {"HOTA", &M::HOTA},   {"DetA", &M::DetA},   {"AssA", &M::AssA},   {"DetRe", &M::DetRe},
-        {"DetPr", &M::DetPr}, {"AssRe", &M::AssRe}, {"AssPr", &M::AssPr}, {"LocA", &M::LocA},
-        {"OWTA", &M::OWTA},   {"HOTA0", &M::HOTA0}, {"LocA0", &M::LocA0}, {"HOTALocA0", &M::HOTALocA0}};
-    const std::pair<const char*, double (C::*)[kA]> curves[] = {
+        {"HOTA", &M::HOTA},   {"DetA", &M::DetA},   {"AssA", &M::AssA},
+        {"DetRe", &M::DetRe}, {"DetPr", &M::DetPr}, {"AssRe", &M::AssRe},
+        {"AssPr", &M::AssPr}, {"LocA", &M::LocA},   {"OWTA", &M::OWTA},
+        {"HOTA0", &M::HOTA0}, {"LocA0", &M::LocA0}, {"HOTALocA0", &M::HOTALocA0}};
+    const std::pair<const char*, double(C::*)[kA]> curves[] = {
         {"HOTA", &C::HOTA},   {"DetA", &C::DetA},   {"AssA", &C::AssA},
         {"DetRe", &C::DetRe}, {"DetPr", &C::DetPr}, {"AssRe", &C::AssRe},
         {"AssPr", &C::AssPr}, {"LocA", &C::LocA},   {"OWTA", &C::OWTA}};
@@ -387,8 +392,9 @@ std::string writeMot(py::handle hboxes) {
     const Doubles b = doubles(hboxes, fn, "boxes", 2);
     const std::size_t n = dim(b, 0), cols = dim(b, 1);
     if (cols != 6 && cols != 7)
-        throw py::value_error(std::string(fn) + ": boxes has shape " + shapeText(b) +
-                              "; need (n, 6) or (n, 7): frame, id, left, top, width, height[, conf]");
+        throw py::value_error(
+            std::string(fn) + ": boxes has shape " + shapeText(b) +
+            "; need (n, 6) or (n, 7): frame, id, left, top, width, height[, conf]");
     std::vector<double> field[7];
     for (std::size_t k = 0; k < 7; ++k) field[k].resize(n, 1.0);
     const double* d = b.data();
@@ -448,9 +454,10 @@ py::dict countsDict(const MC& c, const Q& hota) {
 
 MC countsOf(const py::handle& h) {
     if (!py::isinstance<py::dict>(h))
-        throw py::type_error("combine: each entry must be a dict of counts, as evaluate_sequence "
-                             "returns; got " +
-                             std::string(py::str(py::type::handle_of(h).attr("__name__"))));
+        throw py::type_error(
+            "combine: each entry must be a dict of counts, as evaluate_sequence "
+            "returns; got " +
+            std::string(py::str(py::type::handle_of(h).attr("__name__"))));
     const auto d = py::reinterpret_borrow<py::dict>(h);
     MC c{};
     for (const auto& f : kCountFields) {
@@ -515,11 +522,13 @@ py::dict evaluateSequence(const std::string& gtPath, const std::string& resPath,
         throw py::value_error(std::string(fn) + ": similarity is '" + similarity +
                               "'; need 'iou', 'bottom' or 'center'");
     const bool iou = rules.similarity == mttk::MotSimilarity::kIoU;
-    if (iou ? !(threshold > 0.0 && threshold <= 1.0) : !(threshold > 0.0 && std::isfinite(threshold)))
-        throw py::value_error(std::string(fn) + ": threshold is " +
-                              py::str(py::float_(threshold)).cast<std::string>() +
-                              (iou ? "; need an overlap in (0, 1]"
-                                   : "; need a distance > 0 and finite (at 0 nothing could match)"));
+    if (iou ? !(threshold > 0.0 && threshold <= 1.0)
+            : !(threshold > 0.0 && std::isfinite(threshold)))
+        throw py::value_error(
+            std::string(fn) + ": threshold is " +
+            py::str(py::float_(threshold)).cast<std::string>() +
+            (iou ? "; need an overlap in (0, 1]"
+                 : "; need a distance > 0 and finite (at 0 nothing could match)"));
     rules.threshold = threshold;
 
     Rows gt, res;
@@ -531,7 +540,8 @@ py::dict evaluateSequence(const std::string& gtPath, const std::string& resPath,
         const std::vector<double>& frames = res.table.field[0];
         const double last = *std::max_element(frames.begin(), frames.end());
         if (last > static_cast<double>(seqLength))
-            throw py::value_error(resPath + " has frame " + py::str(py::float_(last)).cast<std::string>() +
+            throw py::value_error(resPath + " has frame " +
+                                  py::str(py::float_(last)).cast<std::string>() +
                                   "; the sequence has " + std::to_string(seqLength) + " frames");
     }
     // Rules by default: conf 0 is never a target; the class rules where the
@@ -549,8 +559,8 @@ py::dict evaluateSequence(const std::string& gtPath, const std::string& resPath,
     MC counts{};
     Q hota{};
     mttk::MotInputError err;
-    const mttk::Status status =
-        unlocked([&] { return mttk::evaluateMotSequence(gt.rows, res.rows, rules, counts, &hota, &err); });
+    const mttk::Status status = unlocked(
+        [&] { return mttk::evaluateMotSequence(gt.rows, res.rows, rules, counts, &hota, &err); });
     if (status == mttk::Status::kBadInput) {
         const Rows& bad = err.inResult ? res : gt;
         throw py::value_error((err.inResult ? resPath : gtPath) + " line " +
@@ -572,11 +582,22 @@ py::dict combine(const py::list& all) {
     if (hota.empty()) throw py::value_error("combine: need the counts of at least one sequence");
     const mttk::MotMetrics m = mttk::motMetrics(summed, hota.data(), hota.size());
     using M = mttk::MotMetrics;
-    const std::pair<const char*, double M::*> fields[] = {
-        {"MOTA", &M::MOTA},   {"MOTP", &M::MOTP},   {"MODA", &M::MODA},   {"recall", &M::recall},
-        {"precision", &M::precision}, {"IDF1", &M::IDF1}, {"IDP", &M::IDP}, {"IDR", &M::IDR},
-        {"HOTA", &M::HOTA},   {"DetA", &M::DetA},   {"AssA", &M::AssA},   {"DetRe", &M::DetRe},
-        {"DetPr", &M::DetPr}, {"AssRe", &M::AssRe}, {"AssPr", &M::AssPr}, {"LocA", &M::LocA}};
+    const std::pair<const char*, double M::*> fields[] = {{"MOTA", &M::MOTA},
+                                                          {"MOTP", &M::MOTP},
+                                                          {"MODA", &M::MODA},
+                                                          {"recall", &M::recall},
+                                                          {"precision", &M::precision},
+                                                          {"IDF1", &M::IDF1},
+                                                          {"IDP", &M::IDP},
+                                                          {"IDR", &M::IDR},
+                                                          {"HOTA", &M::HOTA},
+                                                          {"DetA", &M::DetA},
+                                                          {"AssA", &M::AssA},
+                                                          {"DetRe", &M::DetRe},
+                                                          {"DetPr", &M::DetPr},
+                                                          {"AssRe", &M::AssRe},
+                                                          {"AssPr", &M::AssPr},
+                                                          {"LocA", &M::LocA}};
     py::dict d = countsDict(summed, Q{});
     d.attr("pop")("hota");
     for (const auto& f : fields) d[f.first] = m.*f.second;
@@ -591,7 +612,8 @@ PYBIND11_MODULE(_mttk, m) {
           py::arg("yres"), py::arg("td"), py::arg("per_frame") = true,
           "CLEAR MOT metrics of tracks of shape (frames, targets); see mttk.trackaudit.");
     m.def("idaudit", &idaudit, py::arg("xgt"), py::arg("ygt"), py::arg("xres"), py::arg("yres"),
-          py::arg("td"), "Identity metrics of tracks of shape (frames, targets); see mttk.idaudit.");
+          py::arg("td"),
+          "Identity metrics of tracks of shape (frames, targets); see mttk.idaudit.");
     m.def("assignpairs", &assignpairs, py::arg("cost"), py::arg("unmatched"),
           py::arg("goal") = "min", "Optimal one-to-one pairing; see mttk.assignpairs.");
     m.def("hotaudit", &hotaudit, py::arg("xgt"), py::arg("ygt"), py::arg("xres"), py::arg("yres"),
@@ -603,7 +625,8 @@ PYBIND11_MODULE(_mttk, m) {
     m.def("evaluate_sequence", &evaluateSequence, py::arg("gt_path"), py::arg("res_path"),
           py::arg("similarity") = "iou", py::arg("threshold") = 0.5,
           py::arg("zero_marked") = py::none(), py::arg("pedestrians_only") = py::none(),
-          py::arg("distractors") = py::none(), py::arg("seq_length") = 0, "The raw counts of one sequence; see mttk.eval.");
+          py::arg("distractors") = py::none(), py::arg("seq_length") = 0,
+          "The raw counts of one sequence; see mttk.eval.");
     m.def("combine", &combine, py::arg("counts"),
           "The metrics of per-sequence counts combined; see mttk.eval.");
 }

@@ -10,10 +10,10 @@
 
 #include <climits>
 #include <cstddef>
-#include <cstring>
-#include <random>
 #include <cstdlib>
+#include <cstring>
 #include <new>
+#include <random>
 #include <vector>
 
 #include "mttk/assign.hpp"
@@ -24,7 +24,7 @@
 #include "mttk/point_similarity.hpp"
 
 namespace {
-long gFailAt = -1;    // fail the allocation with this number (0-based); -1 never
+long gFailAt = -1;  // fail the allocation with this number (0-based); -1 never
 long gAllocations = 0;
 long gLive = 0;
 std::size_t gBytes = 0, gPeakBytes = 0;  // live bytes, and their peak
@@ -94,10 +94,12 @@ TEST(OcclusionModelMemory, EveryFailedAllocationIsReportedAndNothingLeaks) {
     }
     std::vector<double> out(6 * F * N);
     double* o = out.data();
-    const mttk::OcclusionResults r{o, o + F * N, o + 2 * F * N, o + 3 * F * N, o + 4 * F * N,
-                                   o + 5 * F * N};
+    const mttk::OcclusionResults r{
+        o, o + F * N, o + 2 * F * N, o + 3 * F * N, o + 4 * F * N, o + 5 * F * N};
     failEachAllocationInTurn(
-        [&] { return mttk::occlusionModel(X.data(), Y.data(), F, N, {0.4, 0.3, 0.9}, r); },
+        [&] {
+            return mttk::occlusionModel(X.data(), Y.data(), F, N, {0.4, 0.3, 0.9}, r);
+        },
         mttk::Status::kOk, mttk::Status::kNoMemory);
 }
 
@@ -148,8 +150,8 @@ TEST(IdentityAuditMemory, EveryFailedAllocationIsReportedAndNothingLeaks) {
         const mttk::IdentityInput in{{x, y}, {x, y}, 3.0};
         mttk::IdentityResult r{};
         r.match = match.data();
-        failEachAllocationInTurn([&] { return mttk::identityAudit(in, r); },
-                                 mttk::Status::kOk, mttk::Status::kNoMemory);
+        failEachAllocationInTurn([&] { return mttk::identityAudit(in, r); }, mttk::Status::kOk,
+                                 mttk::Status::kNoMemory);
     }
 }
 
@@ -191,8 +193,9 @@ TEST(AssignSparseMemory, EveryFailedAllocationIsReportedAndNothingLeaks) {
                                              : mttk::SparseCost{3, 4, colStart, rowIndex, cost};
         std::size_t rowToCol[4], colToRow[4];
         double total = 0.0;
-        failEachAllocationInTurn([&] { return mttk::assignSparse(c, 5.0, rowToCol, colToRow, total); },
-                                 mttk::Status::kOk, mttk::Status::kNoMemory);
+        failEachAllocationInTurn(
+            [&] { return mttk::assignSparse(c, 5.0, rowToCol, colToRow, total); },
+            mttk::Status::kOk, mttk::Status::kNoMemory);
     }
 }
 
@@ -225,14 +228,17 @@ TEST(AssignSparseMemory, WorkingMemoryGrowsWithRowsAndColumnsNotPairs) {
         return gPeakBytes - before;
     };
     const mttk::SparseCost c{n, n, colStart.data(), rowIndex.data(), cost.data()};
-    const std::size_t sparse =
-        peakOf([&] { return mttk::assignSparse(c, 20.0, rowToCol.data(), colToRow.data(), total); });
-    const mttk::CostMatrix m{n, n, full.data(), nullptr, nullptr}, m1{n, n, ones.data(), nullptr, nullptr};
+    const std::size_t sparse = peakOf(
+        [&] { return mttk::assignSparse(c, 20.0, rowToCol.data(), colToRow.data(), total); });
+    const mttk::CostMatrix m{n, n, full.data(), nullptr, nullptr},
+        m1{n, n, ones.data(), nullptr, nullptr};
     const std::size_t dense = peakOf([&] {
-        return mttk::assignMatrix(m, 20.0, mttk::Goal::kMin, rowToCol.data(), colToRow.data(), total);
+        return mttk::assignMatrix(m, 20.0, mttk::Goal::kMin, rowToCol.data(), colToRow.data(),
+                                  total);
     });
     const std::size_t tied = peakOf([&] {
-        return mttk::assignMatrix(m1, 20.0, mttk::Goal::kMax, rowToCol.data(), colToRow.data(), total);
+        return mttk::assignMatrix(m1, 20.0, mttk::Goal::kMax, rowToCol.data(), colToRow.data(),
+                                  total);
     });
     EXPECT_LT(sparse, 400 * 2 * n);
     EXPECT_LT(dense, 400 * 2 * n);
@@ -249,7 +255,10 @@ TEST(AssignMatrixMemory, EveryFailedAllocationIsReportedAndNothingLeaks) {
     std::vector<std::size_t> rowToCol(n), colToRow(n);
     double total = 0.0;
     failEachAllocationInTurn(
-        [&] { return mttk::assignMatrix(m, 2.0, mttk::Goal::kMin, rowToCol.data(), colToRow.data(), total); },
+        [&] {
+            return mttk::assignMatrix(m, 2.0, mttk::Goal::kMin, rowToCol.data(), colToRow.data(),
+                                      total);
+        },
         mttk::Status::kOk, mttk::Status::kNoMemory);
 }
 
@@ -267,8 +276,8 @@ TEST(AuditTracksMemory, CrowdedFrameNeedsMemoryForItsTargetsNotTheirPairs) {
         Xr[i] = place(rng);
         Yr[i] = place(rng);
     }
-    const mttk::AuditInput in{{{N, 1, Xg.data()}, {N, 1, Yg.data()}},
-                              {{N, 1, Xr.data()}, {N, 1, Yr.data()}}, 10.0};
+    const mttk::AuditInput in{
+        {{N, 1, Xg.data()}, {N, 1, Yg.data()}}, {{N, 1, Xr.data()}, {N, 1, Yr.data()}}, 10.0};
     mttk::AuditResult r{};
     const std::size_t before = gBytes;
     gPeakBytes = gBytes;

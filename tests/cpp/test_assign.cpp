@@ -93,8 +93,8 @@ Solution solve(const Problem& p, double unmatched) {
 struct RandomCases {
     const char* name;
     std::size_t maxRows, maxCols;
-    double density;       // chance that a pair is stored
-    long costLo, costHi;  // integer costs, offset added
+    double density;                 // chance that a pair is stored
+    long costLo, costHi;            // integer costs, offset added
     long unmatchedLo, unmatchedHi;  // integer unmatched, offset/2 added
     double offset;
     int exponent;  // costs and unmatched times 2^exponent
@@ -209,8 +209,19 @@ TEST(AssignSparse, KnownAnswers) {
         {"pairs far below unmatched", 2, 2, {-2, -2, -4, -3}, 1e300, -6, {1, 0}},
         // Tiny costs beside a huge unmatched cost keep every bit: scaling
         // them all down for the sake of unmatched would flush them to 0.
-        {"tiny pairs, huge unmatched", 2, 2, {3e-300, 1e-300, 1e-300, 3e-300}, 1e300, 2e-300, {1, 0}},
-        {"tiny pairs, largest unmatched", 2, 2, {3e-300, 1e-300, 1e-300, 3e-300}, 1.7e308, 2e-300,
+        {"tiny pairs, huge unmatched",
+         2,
+         2,
+         {3e-300, 1e-300, 1e-300, 3e-300},
+         1e300,
+         2e-300,
+         {1, 0}},
+        {"tiny pairs, largest unmatched",
+         2,
+         2,
+         {3e-300, 1e-300, 1e-300, 3e-300},
+         1.7e308,
+         2e-300,
          {1, 0}},
         {"subnormal pairs", 2, 2, {3e-320, 1e-320, 1e-320, 3e-320}, 1.0, 2e-320, {1, 0}},
     };
@@ -226,9 +237,10 @@ TEST(AssignSparse, IntegerTotalsAreExact) {
     // Costs around 2^50 whose differences are single units: a solver that
     // rounds or compares with a tolerance loses the unit that decides.
     const double big = 1125899906842624.0;  // 2^50
-    const Problem p = fromDense(3, 3, {big + 1, big + 2, big + 3,  //
-                                       big + 2, big + 4, big + 6,  //
-                                       big + 3, big + 6, big + 8});
+    const Problem p = fromDense(3, 3,
+                                {big + 1, big + 2, big + 3,  //
+                                 big + 2, big + 4, big + 6,  //
+                                 big + 3, big + 6, big + 8});
     const Solution s = solve(p, big);
     // Every pair costs less than two unmatched sides, so all three rows are
     // matched; of the six ways, rows 0-2, 1-1, 2-0 (3 + 4 + 3) alone is least.
@@ -281,8 +293,8 @@ TEST(AssignMatrix, FullAndCompressedAgreeWithTheSolverOnTheirPairs) {
     struct Case {
         const char* what;
         std::size_t rows, cols;
-        int values;          // costs 0 .. values-1 (whole numbers), or 0 for continuous
-        double blocked;      // chance of a blocked entry
+        int values;      // costs 0 .. values-1 (whole numbers), or 0 for continuous
+        double blocked;  // chance of a blocked entry
         double unmatched;
         mttk::Goal goal;
         std::size_t alike;  // columns 1 .. alike-1 repeat column 0
@@ -325,7 +337,8 @@ TEST(AssignMatrix, FullAndCompressedAgreeWithTheSolverOnTheirPairs) {
                 compress(t.rows, t.cols, flipped, [](double x) { return std::isfinite(x); });
             const Solution want = solve(pairs, t.unmatched);
             for (const bool compressed : {false, true}) {
-                const mttk::CostMatrix m{t.rows, t.cols, compressed ? sparse.cost.data() : full.data(),
+                const mttk::CostMatrix m{t.rows, t.cols,
+                                         compressed ? sparse.cost.data() : full.data(),
                                          compressed ? sparse.colStart.data() : nullptr,
                                          compressed ? sparse.rowIndex.data() : nullptr};
                 Solution got;
@@ -334,8 +347,9 @@ TEST(AssignMatrix, FullAndCompressedAgreeWithTheSolverOnTheirPairs) {
                 ASSERT_EQ(mttk::assignMatrix(m, t.unmatched, t.goal, got.rowToCol.data(),
                                              got.colToRow.data(), got.total),
                           mttk::Status::kOk);
-                const std::string where = std::string(t.what) + (compressed ? ", compressed" : ", full") +
-                                          ", trial " + std::to_string(trial);
+                const std::string where = std::string(t.what) +
+                                          (compressed ? ", compressed" : ", full") + ", trial " +
+                                          std::to_string(trial);
                 // Its value on the pairs: a stored, unblocked pair each.
                 for (std::size_t j = 0; j < t.cols; ++j) {
                     const std::size_t i = got.colToRow[j];

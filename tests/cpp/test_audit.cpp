@@ -81,9 +81,6 @@ TEST(IndexLists, SetOperationsKeepRepetitions) {
 // ---------------------------------------------------------------------------
 // The evaluation.
 
-
-
-
 // The results, with their matrices held here (full unless compressed).
 struct Audit {
     R r{};
@@ -165,11 +162,22 @@ struct CompressedResult {
 };
 
 const std::vector<double R::*>& scalarResults() {
-    static const std::vector<double R::*> all = {
-        &R::MOTA, &R::MOTP, &R::missRate, &R::falsePositiveRate, &R::mismatchRate,
-        &R::mismatchesPerTargetFrame, &R::misses, &R::falsePositives, &R::mismatches,
-        &R::mostlyTracked, &R::partiallyTracked, &R::mostlyLost, &R::recall, &R::precision,
-        &R::falseAlarmsPerFrame, &R::MOTAL};
+    static const std::vector<double R::*> all = {&R::MOTA,
+                                                 &R::MOTP,
+                                                 &R::missRate,
+                                                 &R::falsePositiveRate,
+                                                 &R::mismatchRate,
+                                                 &R::mismatchesPerTargetFrame,
+                                                 &R::misses,
+                                                 &R::falsePositives,
+                                                 &R::mismatches,
+                                                 &R::mostlyTracked,
+                                                 &R::partiallyTracked,
+                                                 &R::mostlyLost,
+                                                 &R::recall,
+                                                 &R::precision,
+                                                 &R::falseAlarmsPerFrame,
+                                                 &R::MOTAL};
     return all;
 }
 
@@ -257,13 +265,13 @@ TEST(AuditTracks, IdentitySwitchRules) {
         const Audit a = run(s, 1.0);
         for (std::size_t t = 0; t < 4; ++t)
             EXPECT_EQ(a.partner(s, 0, t), c.partner[t] < 0 ? -1 : c.partner[t]);
-        EXPECT_EQ(a.r.mismatches, c.switches) << c.partner[0] << c.partner[1] << c.partner[2]
-                                              << c.partner[3];
+        EXPECT_EQ(a.r.mismatches, c.switches)
+            << c.partner[0] << c.partner[1] << c.partner[2] << c.partner[3];
         // MOTAL takes log10(IDSW + 1) in place of IDSW.
         double G = 0.0;
         for (int p : c.partner) G += p != -2;
-        EXPECT_TRUE(ref::sameBits(a.r.MOTAL, 1.0 - (a.r.misses + a.r.falsePositives +
-                                                    std::log10(c.switches + 1.0)) / G));
+        EXPECT_TRUE(ref::sameBits(
+            a.r.MOTAL, 1.0 - (a.r.misses + a.r.falsePositives + std::log10(c.switches + 1.0)) / G));
     }
 }
 
@@ -279,9 +287,9 @@ TEST(AuditTracks, AggregatesAndClasses) {
     const Audit a = run(s, 1.0);
     for (double R::*f : {&R::MOTA, &R::MOTP, &R::recall, &R::precision, &R::MOTAL})
         EXPECT_EQ(a.r.*f, 1.0);
-    for (double R::*f : {&R::missRate, &R::falsePositiveRate, &R::mismatchRate,
-                         &R::mismatchesPerTargetFrame, &R::misses, &R::falsePositives,
-                         &R::mismatches, &R::falseAlarmsPerFrame})
+    for (double R::*f :
+         {&R::missRate, &R::falsePositiveRate, &R::mismatchRate, &R::mismatchesPerTargetFrame,
+          &R::misses, &R::falsePositives, &R::mismatches, &R::falseAlarmsPerFrame})
         EXPECT_EQ(a.r.*f, 0.0);
     EXPECT_EQ(a.r.mostlyTracked, 2.0);
     // An empty result.
@@ -299,12 +307,12 @@ TEST(AuditTracks, AggregatesAndClasses) {
     n.Xgt.assign(8, 1.0);
     n.Ygt.assign(8, 1.0);
     const Audit c = run(n, 1.0);
-    for (double R::*f : {&R::MOTA, &R::MOTP, &R::missRate, &R::falsePositiveRate,
-                         &R::mismatchRate, &R::recall, &R::precision, &R::MOTAL})
+    for (double R::*f : {&R::MOTA, &R::MOTP, &R::missRate, &R::falsePositiveRate, &R::mismatchRate,
+                         &R::recall, &R::precision, &R::MOTAL})
         EXPECT_TRUE(std::isnan(c.r.*f));
-    for (double R::*f : {&R::mismatchesPerTargetFrame, &R::misses, &R::falsePositives,
-                         &R::mismatches, &R::mostlyTracked, &R::partiallyTracked,
-                         &R::mostlyLost, &R::falseAlarmsPerFrame})
+    for (double R::*f :
+         {&R::mismatchesPerTargetFrame, &R::misses, &R::falsePositives, &R::mismatches,
+          &R::mostlyTracked, &R::partiallyTracked, &R::mostlyLost, &R::falseAlarmsPerFrame})
         EXPECT_EQ(c.r.*f, 0.0);
     // Tracked ratios 0.8, 1, 0.2 and 0 over five present frames.
     Sequence r(4, 4, 5);
@@ -356,12 +364,11 @@ TEST(AuditTracks, MatricesAreWrittenOnlyWhereAskedFor) {
     EXPECT_EQ(all.fpIds, (std::vector<double>{0, 0, 1, 0}));
 }
 
-
 void expectSameAsOracle(const Sequence& s, double td, const std::string& where) {
     const Audit fast = run(s, td), oracle = run(s, td, true);
     for (double R::*f : scalarResults())
-        ASSERT_TRUE(ref::sameBits(fast.r.*f, oracle.r.*f)) << where << ": " << fast.r.*f
-                                                          << " vs " << oracle.r.*f;
+        ASSERT_TRUE(ref::sameBits(fast.r.*f, oracle.r.*f))
+            << where << ": " << fast.r.*f << " vs " << oracle.r.*f;
     ASSERT_EQ(fast.corr, oracle.corr) << where;
     ASSERT_EQ(fast.fpIds, oracle.fpIds) << where;
     ASSERT_TRUE(ref::sameBits(fast.dist, oracle.dist)) << where;

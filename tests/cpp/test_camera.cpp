@@ -22,13 +22,13 @@ TEST(UndistortedToDistorted, WorkedExamples) {
         double kappa1, Xu, Yu, Xd, Yd, ulps;
     };
     const Case cases[] = {
-        {0.5, 1.5, 0.0, 1.0, 0.0, 1},           // one real root
+        {0.5, 1.5, 0.0, 1.0, 0.0, 1},  // one real root
         {0.5, 0.9, 1.2, 0.6, 0.8, 1},
-        {-0.1, 0.9, 0.0, 1.0, 0.0, 1},          // three real roots, smaller positive
-        {-1.0 / 3.0, 3.0, 4.0, 0.6, 0.8, 1},    // beyond the peak: clamped to radius 1
+        {-0.1, 0.9, 0.0, 1.0, 0.0, 1},                // three real roots, smaller positive
+        {-1.0 / 3.0, 3.0, 4.0, 0.6, 0.8, 1},          // beyond the peak: clamped to radius 1
         {-1.0 / 3.0, 2.0 / 3.0, 0.0, 1.0, 0.0, 1e8},  // at the peak: ill-conditioned
-        {2.0, 0.0, 0.0, 0.0, 0.0, 0},           // the centre
-        {0.0, 0.25, -7.0, 0.25, -7.0, 0},       // no distortion
+        {2.0, 0.0, 0.0, 0.0, 0.0, 0},                 // the centre
+        {0.0, 0.25, -7.0, 0.25, -7.0, 0},             // no distortion
     };
     for (const Case& c : cases) {
         double Xd = kNaN, Yd = kNaN;
@@ -53,8 +53,8 @@ TEST(UndistortedToDistorted, WorkedExamples) {
 // The forward model as an oracle: Xu = Xd (1 + kappa1 Rd^2) must give back
 // the input, except beyond the peak, where the radius is the peak radius.
 TEST(UndistortedToDistorted, InvertsTheForwardModel) {
-    const double kappas[] = {1e-12, 1e-6, 0.01, 0.5, 3.0, 250.0, -1e-12, -1e-6, -0.01, -0.1,
-                             -0.5, -4.0};
+    const double kappas[] = {1e-12,  1e-6,  0.01,  0.5,  3.0,  250.0,
+                             -1e-12, -1e-6, -0.01, -0.1, -0.5, -4.0};
     const double radii[] = {1e-9, 1e-4, 0.01, 0.3, 1.0, 2.5, 10.0, 400.0};
     const double angles[] = {0.0, 0.7, 2.0, -2.9};
     for (double k : kappas) {
@@ -118,8 +118,8 @@ TEST(ProjectPoints, AgreesWithTheStraightforwardLoop) {
         std::vector<double> fx(X.size(), 0.0), fy(X.size(), 0.0), rx(X.size(), 0.0),
             ry(X.size(), 0.0);
         mttk::projectPoints(cam, X.data(), Y.data(), Z.data(), X.size(), fx.data(), fy.data());
-        mttk::testing::projectPointsOneByOne(cam, X.data(), Y.data(), Z.data(), X.size(),
-                                             rx.data(), ry.data());
+        mttk::testing::projectPointsOneByOne(cam, X.data(), Y.data(), Z.data(), X.size(), rx.data(),
+                                             ry.data());
         // Without distortion the radius takes no part: the same operations
         // in the same order give the same bits. With it, only the radius
         // may differ (its bound in units in the last place is tested below;
@@ -133,9 +133,9 @@ TEST(ProjectPoints, AgreesWithTheStraightforwardLoop) {
                 if (!same && differ++ == 0) first = e;
             }
         }
-        EXPECT_EQ(differ, 0u) << "of " << 2 * X.size() << " results, kappa1 " << kappa1
-                              << ", sx " << cam.sx << ", first at " << first << ": " << fx[first]
-                              << " " << rx[first] << ", " << fy[first] << " " << ry[first];
+        EXPECT_EQ(differ, 0u) << "of " << 2 * X.size() << " results, kappa1 " << kappa1 << ", sx "
+                              << cam.sx << ", first at " << first << ": " << fx[first] << " "
+                              << rx[first] << ", " << fy[first] << " " << ry[first];
         EXPECT_EQ(fx[0], 0.0);
         EXPECT_EQ(fy[0], 0.0);
     }

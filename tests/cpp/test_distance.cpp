@@ -38,13 +38,13 @@ const Case kCases[] = {
     {0x1p600, 0x1p600, 4 * 0x1p600, 5 * 0x1p600, below(5 * 0x1p600), false},
     {0x1p-1074, 0x1p-1074, 4 * 0x1p-1074, 5 * 0x1p-1074, 5 * 0x1p-1074, true},
     {0x1p-1074, 0x1p-1074, 4 * 0x1p-1074, 5 * 0x1p-1074, 4 * 0x1p-1074, false},
-    {1e-180, 1, 6e-180, 1, 1e-200, false},          // 5e-180 apart
+    {1e-180, 1, 6e-180, 1, 1e-200, false},  // 5e-180 apart
     {1e-180, 1, 1e-180, 1 + 0x1p-52, 1e-200, false},
-    {1e190, 1, 2e190, 1, 1e200, true},              // about 1e190 apart
+    {1e190, 1, 2e190, 1, 1e200, true},                                   // about 1e190 apart
     {0x1p1022, 0x1p1022, -0x1p1022, -0x1p1022, 1.25 * 0x1p1023, false},  // 2^1023 sqrt 2
     {0x1p1022, 0x1p1022, -0x1p1022, -0x1p1022, 1.5 * 0x1p1023, true},
     {0x1p1022, 0x1p1022, -0x1p1022, -0x1p1022, kMax, true},
-    {2, 0, 1, 0x1p-27, 1, false},                   // sqrt(1 + 2^-54) > 1
+    {2, 0, 1, 0x1p-27, 1, false},  // sqrt(1 + 2^-54) > 1
     {2, 0, 1, 0x1p-27, std::nextafter(1.0, 2.0), true},
     {2, 0, 1, 0x1.6a09e667f3bccp-26, std::nextafter(1.0, 2.0), true},
     {2, 0, 1, 0x1.6a09e667f3bcdp-26, std::nextafter(1.0, 2.0), false},  // 1 + dy^2 rounds to td^2
@@ -93,8 +93,8 @@ TEST(Distance, TrackauditAndIdauditPairTheSamePoints) {
         ASSERT_EQ(mttk::auditTracks({gt, res, c.td}, a), mttk::Status::kOk);
         mttk::IdentityResult id{};
         ASSERT_EQ(mttk::identityAudit({gt, res, c.td}, id), mttk::Status::kOk);
-        const std::vector<double> paired = c.within ? std::vector<double>{1, 1}
-                                                    : std::vector<double>{0, 0};
+        const std::vector<double> paired =
+            c.within ? std::vector<double>{1, 1} : std::vector<double>{0, 0};
         EXPECT_EQ(corr, paired) << describe(c);
         EXPECT_EQ(id.IDTP, c.within ? 2.0 : 0.0) << describe(c);
     }

@@ -18,7 +18,11 @@ struct Scene {
 };
 
 Scene randomScene(std::mt19937& rng, std::size_t F, std::size_t N) {
-    Scene s{F, N, 0, std::vector<double>(F * N), std::vector<double>(F * N),
+    Scene s{F,
+            N,
+            0,
+            std::vector<double>(F * N),
+            std::vector<double>(F * N),
             std::vector<double>(2 * N)};
     std::uniform_real_distribution<double> u(-100.0, 100.0);
     for (std::size_t i = 0; i < N; ++i) {
@@ -70,8 +74,8 @@ TEST(SmoothPath, GradientHasTheBitsOfTheTripleScatter) {
         const std::size_t n = s.L + rng() % 3;
         const double c = trial % 5 == 0 ? 0.0 : 0.5 + trial;
         std::vector<double> g(n, 0.0);
-        const double E = mttk::smoothPath(s.X.data(), s.Y.data(), s.F, s.N, s.spans.data(), c,
-                                          g.data(), n);
+        const double E =
+            mttk::smoothPath(s.X.data(), s.Y.data(), s.F, s.N, s.spans.data(), c, g.data(), n);
         const std::vector<double> ref = scatterGradient(s, c, n);
         ASSERT_TRUE(sameBits(g, ref)) << "trial " << trial;
         const double Evalue =
@@ -150,9 +154,9 @@ TEST(MinDistances, NearestBorderAndTies) {
         int code;
     };
     const Case cases[] = {
-        {2, 15, 2, 0}, {8, 15, 2, 1}, {5, 18, 2, 3},  // x tie to xmax, ymax nearer
-        {2, 2, 2, 2},                                 // x/y tie goes to y
-        {5, 10, 5, 1},                                // x tie (5, 5) beats y (10, 10)
+        {2, 15, 2, 0}, {8, 15, 2, 1},  {5, 18, 2, 3},  // x tie to xmax, ymax nearer
+        {2, 2, 2, 2},                                  // x/y tie goes to y
+        {5, 10, 5, 1},                                 // x tie (5, 5) beats y (10, 10)
         {0, 10, 0, 0}, {-2, 15, 2, 0}, {12, 1, 1, 2},
     };
     for (const Case& c : cases) {
@@ -173,7 +177,10 @@ TEST(EdgeLife, OnABorderLineTheSignIsTheInsideOne) {
         double sign;
     };
     const Case cases[] = {
-        {0, 10, 0, 1.0}, {10, 10, 0, -1.0}, {5, 0, 1, 1.0}, {5, 20, 1, -1.0},
+        {0, 10, 0, 1.0},
+        {10, 10, 0, -1.0},
+        {5, 0, 1, 1.0},
+        {5, 20, 1, -1.0},
     };
     const double q = std::exp(1.0), gamma = 0.5 * q / ((q + 1) * (q + 1));
     for (const Case& c : cases) {

@@ -59,14 +59,16 @@ TEST(EvidenceFit, ValueAndGradientInClosedForm) {
     const double spans[] = {2, 1, 2, 2};
     const double lambda = 0.5;
     double g[6] = {0, 0, 0, 0, 0, 0};
-    const double E = mttk::evidenceFit(X, Y, 2, 2, {DX, DY, DS, 2, 2}, 1.0, lambda, spans,
-                                       {A1, A3, A4}, g);
+    const double E =
+        mttk::evidenceFit(X, Y, 2, 2, {DX, DY, DS, 2, 2}, 1.0, lambda, spans, {A1, A3, A4}, g);
     EXPECT_DOUBLE_EQ(E, lambda * (0.25 + 0.75 + 0.125) - 2.0 / 26.0);
     // The walk: target 1 frame 2, then target 2 frames 1 and 2; x then y.
-    const double expected[] = {lambda * 2, lambda * -2,
+    const double expected[] = {lambda * 2,
+                               lambda * -2,
                                -2.0 * 2 * 3 / (26.0 * 26.0) + lambda * 3,
                                -2.0 * 2 * 4 / (26.0 * 26.0) + lambda * -3,
-                               lambda * 4, lambda * -4};
+                               lambda * 4,
+                               lambda * -4};
     for (std::size_t p = 0; p < 6; ++p) EXPECT_DOUBLE_EQ(g[p], expected[p]) << p;
     // The default arrays (null) are ones and zeros, and only s^2 counts.
     double g0[6] = {0, 0, 0, 0, 0, 0};

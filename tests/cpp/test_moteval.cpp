@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "mttk/hota.hpp"
-#include "mttk/motfile.hpp"
 #include "mttk/moteval.hpp"
+#include "mttk/motfile.hpp"
 
 namespace {
 
@@ -31,10 +31,14 @@ TEST(MotFile, ReadsWhatItWritesAndNamesBadLines) {
         const char* text;
         std::size_t line;
     };
-    const Case bad[] = {{"1,1,0,0,1,1\n\n1,1,0,0,-1,1\n", 3}, {"0,1,0,0,1,1\n", 1},
-                        {"2147483648,1,0,0,1,1\n", 1},        {"1,1,0,0,1\n", 1},
-                        {"1,1,0,0,1,1,nan\n", 1},             {"1,1,,0,1,1\n", 1},
-                        {"1,1,0,0,1,1,1,1,1,1,1\n", 1},       {"1 1 0 0 1 inf\n", 1},
+    const Case bad[] = {{"1,1,0,0,1,1\n\n1,1,0,0,-1,1\n", 3},
+                        {"0,1,0,0,1,1\n", 1},
+                        {"2147483648,1,0,0,1,1\n", 1},
+                        {"1,1,0,0,1\n", 1},
+                        {"1,1,0,0,1,1,nan\n", 1},
+                        {"1,1,,0,1,1\n", 1},
+                        {"1,1,0,0,1,1,1,1,1,1,1\n", 1},
+                        {"1 1 0 0 1 inf\n", 1},
                         {"1,1,0x10,0,1,1\n", 1}};
     for (const Case& c : bad) {
         EXPECT_FALSE(mttk::readMotText(c.text, std::string(c.text).size(), t, e)) << c.text;
@@ -80,7 +84,8 @@ TEST(MotEval, KeepsLastFramesPairAndCountsSwitchesAndSumsAcrossSequences) {
     mttk::MotRules rules;
     mttk::MotCounts c;
     mttk::HotaCounts h{};
-    ASSERT_EQ(mttk::evaluateMotSequence(gt.view(), res.view(), rules, c, &h, nullptr), mttk::Status::kOk);
+    ASSERT_EQ(mttk::evaluateMotSequence(gt.view(), res.view(), rules, c, &h, nullptr),
+              mttk::Status::kOk);
     EXPECT_EQ(c.tp, 3u);
     EXPECT_EQ(c.fp, 2u);
     EXPECT_EQ(c.idsw, 1u);

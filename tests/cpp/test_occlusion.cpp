@@ -17,7 +17,7 @@ struct Results {
 };
 
 Results model(const std::vector<double>& X, const std::vector<double>& Y, std::size_t F,
-          std::size_t N, const mttk::OcclusionParams& p = kPeople) {
+              std::size_t N, const mttk::OcclusionParams& p = kPeople) {
     Results r;
     for (auto* v : {&r.V, &r.occluder, &r.dEdx, &r.dEdy, &r.dVdx, &r.dVdy}) v->assign(F * N, 0.0);
     const mttk::OcclusionResults out{r.V.data(),    r.occluder.data(), r.dEdx.data(),

@@ -52,9 +52,8 @@ TEST(FindBadStateIndex, ReportsTheFirstUnusableEntry) {
         bool valid;
     };
     const Case cases[] = {
-        {0.0, true},   {-0.999, true}, {0.999, true}, {1.0, true},  {4.999, true},
-        {5.0, false},  {-1.0, false},  {-3.0, false}, {kNaN, false}, {kInf, false},
-        {-kInf, false}, {1e300, false},
+        {0.0, true},   {-0.999, true}, {0.999, true}, {1.0, true},   {4.999, true},  {5.0, false},
+        {-1.0, false}, {-3.0, false},  {kNaN, false}, {kInf, false}, {-kInf, false}, {1e300, false},
     };
     for (const Case& c : cases) {
         const std::vector<double> index = {1.0, c.entry, 2.0};

@@ -28,7 +28,8 @@ struct Sequence {
     }
 };
 
-inline mttk::TrackMatrix fullMatrix(const std::vector<double>& v, std::size_t rows, std::size_t cols) {
+inline mttk::TrackMatrix fullMatrix(const std::vector<double>& v, std::size_t rows,
+                                    std::size_t cols) {
     mttk::TrackMatrix m;
     m.rows = rows;
     m.cols = cols;

@@ -29,11 +29,24 @@
 
 namespace {
 
-const double kPalette[16] = {0.0, 1.0, 2.0, 3.0, -1.0, 0.5, 2.9, -0.5,
-                             __builtin_nan(""), __builtin_inf(), -__builtin_inf(), 1e300,
-                             -0.0, 2147483648.0, 4.0, 10.0};
+const double kPalette[16] = {0.0,
+                             1.0,
+                             2.0,
+                             3.0,
+                             -1.0,
+                             0.5,
+                             2.9,
+                             -0.5,
+                             __builtin_nan(""),
+                             __builtin_inf(),
+                             -__builtin_inf(),
+                             1e300,
+                             -0.0,
+                             2147483648.0,
+                             4.0,
+                             10.0};
 
-const char* const kWords[9] = {"min", "max",     "MAX",     "read",  "write",
+const char* const kWords[9] = {"min",      "max",     "MAX", "read",  "write",
                                "sequence", "combine", "iou", "bottom"};
 
 struct Reader {
@@ -152,8 +165,9 @@ mxArray* interpret(Reader& r, int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs
             error = fakemex::structWithField(field, readArray(r), count);
         }
         for (int k = 0; k < nlhs; ++k)
-            plhs[k] = cellOf(k == 0 ? mxCreateString(token.c_str())
-                                    : k == 1 ? error : mxCreateDoubleMatrix(0, 0, mxREAL));
+            plhs[k] = cellOf(k == 0   ? mxCreateString(token.c_str())
+                             : k == 1 ? error
+                                      : mxCreateDoubleMatrix(0, 0, mxREAL));
         return nullptr;
     }
     for (int k = 0; k < nlhs; ++k) {
@@ -182,7 +196,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         mxArray* a = readArray(r);
         prhs.push_back(a);
         const double* p = mxGetPr(a);
-        const std::size_t n = mxIsDouble(a) ? mxGetNumberOfElements(a) / (mxIsSparse(a) ? 2 : 1) : 0;
+        const std::size_t n =
+            mxIsDouble(a) ? mxGetNumberOfElements(a) / (mxIsSparse(a) ? 2 : 1) : 0;
         before.emplace_back(p, p + (p != nullptr ? n : 0));
     }
     fakemex::setInterpreter([&r](int n, mxArray* out[], int nin, mxArray* in[], const char* name) {
@@ -201,7 +216,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     for (std::size_t k = 0; k < prhs.size(); ++k) {
         const double* p = mxGetPr(prhs[k]);
-        if (!before[k].empty() && std::memcmp(before[k].data(), p, before[k].size() * sizeof(double)) != 0)
+        if (!before[k].empty() &&
+            std::memcmp(before[k].data(), p, before[k].size() * sizeof(double)) != 0)
             std::abort();  // an argument was written
     }
     fakemex::setInterpreter(nullptr);

@@ -16,8 +16,7 @@ struct Search {
     // Decides column j onwards, with `pairs` pairs chosen so far costing sum.
     void column(std::size_t j, std::size_t pairs, double sum) {
         if (j == c.cols) {
-            const double total =
-                sum + unmatched * static_cast<double>(c.rows + c.cols - 2 * pairs);
+            const double total = sum + unmatched * static_cast<double>(c.rows + c.cols - 2 * pairs);
             if (!found || total < best) best = total;
             found = true;
             return;

@@ -24,7 +24,8 @@ void auditTracksOracle(const AuditInput& in, AuditResult& out) {
     const double *Xres = in.res.x.values, *Yres = in.res.y.values;
     const double td = in.td;
     const auto at = [](Index i, Index t, Index rows) {
-        return static_cast<std::size_t>(i) + static_cast<std::size_t>(t) * static_cast<std::size_t>(rows);
+        return static_cast<std::size_t>(i) +
+               static_cast<std::size_t>(t) * static_cast<std::size_t>(rows);
     };
     std::vector<Index> M(NgSize * FSize, kInvalidIndex);
     std::vector<Index> g(FSize), c(FSize), m(FSize), fp(FSize), mme(FSize);
@@ -91,9 +92,9 @@ void auditTracksOracle(const AuditInput& in, AuditResult& out) {
         for (Index k = 0; k < nMatched; ++k)
             partners[static_cast<std::size_t>(k)] = Mt[matched[static_cast<std::size_t>(k)]];
         elementsAlsoIn(partners.data(), nMatched, present.data(), nPresent, presentPartners.data(),
-                  nPresentPartners);
+                       nPresentPartners);
         elementsNotIn(present.data(), nPresent, presentPartners.data(), nPresentPartners,
-                falsePos.data(), nFalsePos);
+                      falsePos.data(), nFalsePos);
         for (Index k = 0; k < nFalsePos; ++k)
             out.falsePositiveIds.full[at(k, t, Nr)] = falsePos[static_cast<std::size_t>(k)] + 1.0;
 
@@ -121,8 +122,10 @@ void auditTracksOracle(const AuditInput& in, AuditResult& out) {
         out.matchDistances.full[e] = dist[e];
         out.correspondences.full[e] = M[e] + 1.0;
     }
-    const double FN = sumInOrder(m.data(), F), FP = sumInOrder(fp.data(), F), IDSW = sumInOrder(mme.data(), F);
-    const double S = sumInOrder(dist.data(), Ng * F), C = sumInOrder(c.data(), F), G = sumInOrder(g.data(), F);
+    const double FN = sumInOrder(m.data(), F), FP = sumInOrder(fp.data(), F),
+                 IDSW = sumInOrder(mme.data(), F);
+    const double S = sumInOrder(dist.data(), Ng * F), C = sumInOrder(c.data(), F),
+                 G = sumInOrder(g.data(), F);
     // The results by their definitions.
     const double Ngd = static_cast<double>(Ng), Fg = static_cast<double>(in.gt.frames());
     out.misses = FN;

@@ -92,8 +92,10 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         mttk::assignMatrix(cost, unmatched, goal, rowToCol, colToRow, total);
     if (status != mttk::Status::kOk) {
         mxFree(rowToCol);
-        gw::fail(call, gw::reason::kNoMemory, "Cost is %zu-by-%zu; working memory for its "
-                 "pairs could not be had", C.rows, C.cols);
+        gw::fail(call, gw::reason::kNoMemory,
+                 "Cost is %zu-by-%zu; working memory for its "
+                 "pairs could not be had",
+                 C.rows, C.cols);
     }
 
     std::size_t pairs = 0;

@@ -30,23 +30,35 @@ struct CountField {
     const char* name;
     std::size_t C::*count;
 };
-const CountField kCounts[] = {
-    {"sequences", &C::sequences}, {"frames", &C::frames}, {"gtDets", &C::gtDets},
-    {"resDets", &C::resDets}, {"gtTracks", &C::gtTracks}, {"resTracks", &C::resTracks},
-    {"truePositives", &C::tp}, {"misses", &C::fn}, {"falsePositives", &C::fp},
-    {"mismatches", &C::idsw}, {"fragmentations", &C::frag}, {"mostlyTracked", &C::mostlyTracked},
-    {"partiallyTracked", &C::partiallyTracked}, {"mostlyLost", &C::mostlyLost},
-    {"IDTP", &C::idtp}, {"IDFN", &C::idfn}, {"IDFP", &C::idfp},
-    {"removedZeroMarked", &C::removedZeroMarked}, {"removedNotPedestrian", &C::removedNotPedestrian},
-    {"removedDistractorMatches", &C::removedDistractorMatches}};
+const CountField kCounts[] = {{"sequences", &C::sequences},
+                              {"frames", &C::frames},
+                              {"gtDets", &C::gtDets},
+                              {"resDets", &C::resDets},
+                              {"gtTracks", &C::gtTracks},
+                              {"resTracks", &C::resTracks},
+                              {"truePositives", &C::tp},
+                              {"misses", &C::fn},
+                              {"falsePositives", &C::fp},
+                              {"mismatches", &C::idsw},
+                              {"fragmentations", &C::frag},
+                              {"mostlyTracked", &C::mostlyTracked},
+                              {"partiallyTracked", &C::partiallyTracked},
+                              {"mostlyLost", &C::mostlyLost},
+                              {"IDTP", &C::idtp},
+                              {"IDFN", &C::idfn},
+                              {"IDFP", &C::idfp},
+                              {"removedZeroMarked", &C::removedZeroMarked},
+                              {"removedNotPedestrian", &C::removedNotPedestrian},
+                              {"removedDistractorMatches", &C::removedDistractorMatches}};
 constexpr std::size_t kNumCounts = std::size(kCounts);
 using H = mttk::HotaCounts;
 struct HotaField {
     const char* name;
     double (H::*curve)[mttk::kHotaAlphas];
 };
-const HotaField kHota[] = {{"hotaTP", &H::TP},       {"hotaFN", &H::FN},       {"hotaFP", &H::FP},
-                           {"hotaAssA", &H::AssA},   {"hotaAssRe", &H::AssRe}, {"hotaAssPr", &H::AssPr},
+const HotaField kHota[] = {{"hotaTP", &H::TP},       {"hotaFN", &H::FN},
+                           {"hotaFP", &H::FP},       {"hotaAssA", &H::AssA},
+                           {"hotaAssRe", &H::AssRe}, {"hotaAssPr", &H::AssPr},
                            {"hotaLocA", &H::LocA}};
 constexpr std::size_t kNumHota = std::size(kHota);
 // The counts row: the counts, the similarity sum, then each HOTA curve.
@@ -57,11 +69,22 @@ struct MetricField {
     const char* name;
     double M::*value;
 };
-const MetricField kMetrics[] = {
-    {"MOTA", &M::MOTA}, {"MOTP", &M::MOTP}, {"MODA", &M::MODA}, {"recall", &M::recall},
-    {"precision", &M::precision}, {"IDF1", &M::IDF1}, {"IDP", &M::IDP}, {"IDR", &M::IDR},
-    {"HOTA", &M::HOTA}, {"DetA", &M::DetA}, {"AssA", &M::AssA}, {"DetRe", &M::DetRe},
-    {"DetPr", &M::DetPr}, {"AssRe", &M::AssRe}, {"AssPr", &M::AssPr}, {"LocA", &M::LocA}};
+const MetricField kMetrics[] = {{"MOTA", &M::MOTA},
+                                {"MOTP", &M::MOTP},
+                                {"MODA", &M::MODA},
+                                {"recall", &M::recall},
+                                {"precision", &M::precision},
+                                {"IDF1", &M::IDF1},
+                                {"IDP", &M::IDP},
+                                {"IDR", &M::IDR},
+                                {"HOTA", &M::HOTA},
+                                {"DetA", &M::DetA},
+                                {"AssA", &M::AssA},
+                                {"DetRe", &M::DetRe},
+                                {"DetPr", &M::DetPr},
+                                {"AssRe", &M::AssRe},
+                                {"AssPr", &M::AssPr},
+                                {"LocA", &M::LocA}};
 constexpr std::size_t kNumMetrics = std::size(kMetrics);
 
 void setName(mxArray* names, std::size_t k, mxArray* name) {
@@ -88,7 +111,8 @@ mttk::MotRows rowsOf(const gw::Call& call, int pos, std::size_t& cols) {
     cols = a.numel == 0 ? 6 : a.cols;
     if (a.numel != 0 && a.cols < 6)
         gw::fail(call, gw::reason::kBadShape,
-                 "%s is %zu-by-%zu; need n-by-6 or wider: frame, id, left, top, width, height[, conf[, class]]",
+                 "%s is %zu-by-%zu; need n-by-6 or wider: frame, id, left, top, width, height[, "
+                 "conf[, class]]",
                  gw::argName(call, pos), a.rows, a.cols);
     mttk::MotRows r;
     if (a.numel == 0) return r;
@@ -135,15 +159,18 @@ void sequence(const gw::Call& call, mxArray* plhs[]) {
     const bool iou = rules.similarity == mttk::MotSimilarity::kIoU;
     if (iou ? !(rules.threshold > 0.0 && rules.threshold <= 1.0)
             : !(rules.threshold > 0.0 && std::isfinite(rules.threshold)))
-        gw::fail(call, gw::reason::kOutOfRange, "threshold is %g; need %s", rules.threshold,
-                 iou ? "an overlap in (0, 1]" : "a distance > 0 and finite (at 0 nothing could match)");
+        gw::fail(
+            call, gw::reason::kOutOfRange, "threshold is %g; need %s", rules.threshold,
+            iou ? "an overlap in (0, 1]" : "a distance > 0 and finite (at 0 nothing could match)");
     const gw::Array flags = gw::realDouble(call, IN_RULES);
     if (flags.numel != 3)
         gw::fail(call, gw::reason::kBadShape,
-                 "rules has %zu elements; need 3: [zeroMarked pedestriansOnly distractors]", flags.numel);
+                 "rules has %zu elements; need 3: [zeroMarked pedestriansOnly distractors]",
+                 flags.numel);
     for (std::size_t k = 0; k < 3; ++k)
         if (flags.data[k] != 0.0 && flags.data[k] != 1.0)
-            gw::fail(call, gw::reason::kOutOfRange, "rules(%zu) is %g; need 0 or 1", k + 1, flags.data[k]);
+            gw::fail(call, gw::reason::kOutOfRange, "rules(%zu) is %g; need 0 or 1", k + 1,
+                     flags.data[k]);
     rules.zeroMarked = flags.data[0] != 0.0;
     rules.pedestriansOnly = flags.data[1] != 0.0;
     rules.distractors = flags.data[2] != 0.0;
@@ -169,7 +196,8 @@ void sequence(const gw::Call& call, mxArray* plhs[]) {
         } else if (s == mttk::Status::kNoMemory) {
             f.reason = gw::reason::kNoMemory;
             std::snprintf(f.message, sizeof f.message,
-                          "not enough memory to evaluate %zu ground-truth and %zu result rows", gt.n, res.n);
+                          "not enough memory to evaluate %zu ground-truth and %zu result rows",
+                          gt.n, res.n);
         } else {
             std::size_t k = 0;
             for (const CountField& cf : kCounts) row[k++] = static_cast<double>(c.*(cf.count));
@@ -192,8 +220,9 @@ void combine(const gw::Call& call, mxArray* plhs[]) {
     gw::checkArity(call, 2, 2);
     const gw::Array c = gw::realDouble(call, IN_COUNTS);
     if (c.cols != kRowLength || c.rows == 0)
-        gw::fail(call, gw::reason::kBadShape, "C is %zu-by-%zu; need n-by-%zu rows of counts, n >= 1",
-                 c.rows, c.cols, kRowLength);
+        gw::fail(call, gw::reason::kBadShape,
+                 "C is %zu-by-%zu; need n-by-%zu rows of counts, n >= 1", c.rows, c.cols,
+                 kRowLength);
     // Counts are whole numbers that a size_t holds exactly (below 2^53 and
     // below SIZE_MAX, whichever is smaller).
     const double countLimit = std::min(9007199254740992.0, static_cast<double>(SIZE_MAX / 2));
@@ -201,8 +230,9 @@ void combine(const gw::Call& call, mxArray* plhs[]) {
         if (!std::isfinite(c.data[k]) ||
             (k / c.rows < kNumCounts &&
              (c.data[k] < 0.0 || c.data[k] != std::floor(c.data[k]) || c.data[k] >= countLimit)))
-            gw::fail(call, gw::reason::kOutOfRange, "C(%zu,%zu) is %g; need counts as MOTEVALUATE gives them",
-                     k % c.rows + 1, k / c.rows + 1, c.data[k]);
+            gw::fail(call, gw::reason::kOutOfRange,
+                     "C(%zu,%zu) is %g; need counts as MOTEVALUATE gives them", k % c.rows + 1,
+                     k / c.rows + 1, c.data[k]);
     const std::size_t n = c.rows;
     mttk::MotCounts* counts = gw::workspaceOf<mttk::MotCounts>(call, n);
     mttk::HotaCounts* hota = gw::workspaceOf<mttk::HotaCounts>(call, n);
@@ -210,10 +240,12 @@ void combine(const gw::Call& call, mxArray* plhs[]) {
         mttk::MotCounts& m = counts[i];
         m = mttk::MotCounts();
         std::size_t k = 0;
-        for (const CountField& cf : kCounts) m.*(cf.count) = static_cast<std::size_t>(c.data[i + (k++) * n]);
+        for (const CountField& cf : kCounts)
+            m.*(cf.count) = static_cast<std::size_t>(c.data[i + (k++) * n]);
         m.similaritySum = c.data[i + (k++) * n];
         for (const HotaField& hf : kHota)
-            for (std::size_t a = 0; a < mttk::kHotaAlphas; ++a) (hota[i].*(hf.curve))[a] = c.data[i + (k++) * n];
+            for (std::size_t a = 0; a < mttk::kHotaAlphas; ++a)
+                (hota[i].*(hf.curve))[a] = c.data[i + (k++) * n];
     }
     const std::size_t cols = kNumMetrics + kNumCounts;
     double* out = gw::createMatrix(plhs, 0, n + 1, cols);
@@ -225,7 +257,8 @@ void combine(const gw::Call& call, mxArray* plhs[]) {
         const mttk::MotMetrics m = mttk::motMetrics(s, all ? hota : hota + i, all ? n : 1);
         std::size_t k = 0;
         for (const MetricField& mf : kMetrics) out[i + (k++) * (n + 1)] = m.*(mf.value);
-        for (const CountField& cf : kCounts) out[i + (k++) * (n + 1)] = static_cast<double>(s.*(cf.count));
+        for (const CountField& cf : kCounts)
+            out[i + (k++) * (n + 1)] = static_cast<double>(s.*(cf.count));
     }
     mxFree(counts);
     mxFree(hota);

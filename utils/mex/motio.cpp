@@ -35,8 +35,8 @@ void readText(const char* text, std::size_t size, const char* name, bool wantLin
     if (!mttk::readMotText(text, size, t, e)) {
         if (e.line == 0) {
             f.reason = gw::reason::kNoMemory;
-            std::snprintf(f.message, sizeof f.message, "%s: not enough memory to read %zu characters",
-                          name, size);
+            std::snprintf(f.message, sizeof f.message,
+                          "%s: not enough memory to read %zu characters", name, size);
             return;
         }
         // Quote the line, at most 80 characters of it.
@@ -103,14 +103,16 @@ void writeBoxes(const gw::Array& B, mxArray* plhs[], Failure& f) {
             why = "the id is not a whole number below 2^53 in magnitude";
         for (std::size_t k = 2; k < 7 && why == nullptr; ++k)
             if (!std::isfinite(col[k][r])) why = "a box value or the score is not finite";
-        if (why == nullptr && (col[4][r] < 0.0 || col[5][r] < 0.0)) why = "the width or height is negative";
+        if (why == nullptr && (col[4][r] < 0.0 || col[5][r] < 0.0))
+            why = "the width or height is negative";
         if (why != nullptr) {
             f.reason = gw::reason::kOutOfRange;
             std::snprintf(f.message, sizeof f.message, "B row %zu: %s", r + 1, why);
             return;
         }
     }
-    const std::string text = mttk::writeMotResults(n, col[0], col[1], col[2], col[3], col[4], col[5], col[6]);
+    const std::string text =
+        mttk::writeMotResults(n, col[0], col[1], col[2], col[3], col[4], col[5], col[6]);
     plhs[0] = mxCreateString(text.c_str());
 }
 
@@ -132,7 +134,8 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         // The name of a file: room for a long path (a name too long even
         // for this is left as "text").
         char name[2048] = "text";
-        if (nrhs > IN_NAME && mxIsChar(prhs[IN_NAME])) mxGetString(prhs[IN_NAME], name, sizeof name);
+        if (nrhs > IN_NAME && mxIsChar(prhs[IN_NAME]))
+            mxGetString(prhs[IN_NAME], name, sizeof name);
         // The host's own copy of the characters, freed below.
         char* text = mxArrayToString(t);
         if (text == nullptr)
@@ -152,13 +155,15 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         const gw::Array B = gw::realDouble(call, IN_DATA);
         if (B.numel != 0 && (B.cols < 6 || B.cols > 7))
             gw::fail(call, gw::reason::kBadShape,
-                     "B is %zu-by-%zu; need n-by-6 or n-by-7: frame, id, left, top, width, height[, score]",
+                     "B is %zu-by-%zu; need n-by-6 or n-by-7: frame, id, left, top, width, "
+                     "height[, score]",
                      B.rows, B.cols);
         try {
             writeBoxes(B, plhs, f);
         } catch (...) {
             f.reason = gw::reason::kNoMemory;
-            std::snprintf(f.message, sizeof f.message, "not enough memory to format %zu boxes", B.rows);
+            std::snprintf(f.message, sizeof f.message, "not enough memory to format %zu boxes",
+                          B.rows);
         }
     }
     if (f.reason != nullptr) gw::fail(call, f.reason, "%s", f.message);

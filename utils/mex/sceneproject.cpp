@@ -10,12 +10,10 @@
 namespace gw = mttk::gateway;
 
 namespace {
-enum {
-    IN_X, IN_Y, IN_Z, IN_DPX, IN_DPY, IN_SX, IN_CX, IN_CY, IN_F, IN_KAPPA1, IN_R, IN_T, NUM_IN
-};
+enum { IN_X, IN_Y, IN_Z, IN_DPX, IN_DPY, IN_SX, IN_CX, IN_CY, IN_F, IN_KAPPA1, IN_R, IN_T, NUM_IN };
 enum { OUT_XF, OUT_YF, NUM_OUT };
 const char* const kArgNames[] = {"X",  "Y",  "Z", "dpx",    "dpy", "sx",
-                                       "Cx", "Cy", "f", "kappa1", "R",   "T"};
+                                 "Cx", "Cy", "f", "kappa1", "R",   "T"};
 static_assert(sizeof kArgNames / sizeof *kArgNames == NUM_IN, "one name per argument");
 }  // namespace
 

@@ -10,8 +10,7 @@ namespace mttk {
 // smaller positive one; clamped to the peak radius sqrt(-1/(3 kappa1)) when
 // kappa1 < 0 and Ru lies at or beyond the peak) and scales (Xu, Yu) by
 // Rd/Ru. (0, 0) and kappa1 = 0 return the input unchanged.
-void undistortedToDistortedSensorCoord(double Xu, double Yu, double& Xd, double& Yd,
-                                       double kappa1);
+void undistortedToDistortedSensorCoord(double Xu, double Yu, double& Xd, double& Yd, double kappa1);
 
 struct Camera {
     double dpx, dpy;  // sensor element pitch

@@ -58,7 +58,7 @@ BorderDistance minDistances(const double* area, double x, double y);
 // x > xmax for code 1, y >= ymin for code 2, y > ymax for code 3) and -1
 // otherwise; on a border line it is the inside value. A one-frame span
 // strictly inside the sequence draws both terms, so its entry gets 2 gamma.
-double edgeLife(const double* X, const double* Y, std::size_t F, std::size_t N,
-                const double* area, double b, const double* spans, double* gradient);
+double edgeLife(const double* X, const double* Y, std::size_t F, std::size_t N, const double* area,
+                double b, const double* spans, double* gradient);
 
 }  // namespace mttk

@@ -13,8 +13,8 @@ namespace mttk {
 // zero and must be finite and fit in 32 bits. Returns the first bad row, or
 // kAllValid; then walkLength receives 2 * sum (last - first + 1) over the
 // targets with last >= first.
-std::size_t findBadDetectionSpan(const double* spans, std::size_t N, std::size_t F,
-                                 std::size_t R, std::size_t& walkLength);
+std::size_t findBadDetectionSpan(const double* spans, std::size_t N, std::size_t F, std::size_t R,
+                                 std::size_t& walkLength);
 
 // The detection tables: R-by-D, row t is frame t, column k slot k. A slot is
 // present where DX != 0 (NaN counts as present); DY and DS are read only

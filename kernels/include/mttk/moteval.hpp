@@ -23,10 +23,10 @@ struct MotRows {
     const double* id = nullptr;     // finite; one row per id and frame
     const double* left = nullptr;
     const double* top = nullptr;
-    const double* width = nullptr;  // >= 0
-    const double* height = nullptr; // >= 0
-    const double* conf = nullptr;   // may be null: every row conf 1
-    const double* cls = nullptr;    // may be null: no classes
+    const double* width = nullptr;   // >= 0
+    const double* height = nullptr;  // >= 0
+    const double* conf = nullptr;    // may be null: every row conf 1
+    const double* cls = nullptr;     // may be null: no classes
 };
 
 // How ground-truth boxes and result boxes are compared.
@@ -55,14 +55,14 @@ bool isDistractorClass(double cls);
 // from their HotaCounts).
 struct MotCounts {
     std::size_t sequences = 0;
-    std::size_t frames = 0;       // the highest frame number in either file
-    std::size_t gtDets = 0;       // ground-truth rows scored
-    std::size_t resDets = 0;      // result rows scored
+    std::size_t frames = 0;   // the highest frame number in either file
+    std::size_t gtDets = 0;   // ground-truth rows scored
+    std::size_t resDets = 0;  // result rows scored
     std::size_t gtTracks = 0, resTracks = 0;
     // CLEAR MOT
     std::size_t tp = 0, fn = 0, fp = 0, idsw = 0, frag = 0;
     std::size_t mostlyTracked = 0, partiallyTracked = 0, mostlyLost = 0;
-    double similaritySum = 0.0;   // over the CLEAR matches: MOTP = similaritySum / tp
+    double similaritySum = 0.0;  // over the CLEAR matches: MOTP = similaritySum / tp
     // identity
     std::size_t idtp = 0, idfn = 0, idfp = 0;
     // preprocessing

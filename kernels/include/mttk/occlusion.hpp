@@ -38,6 +38,6 @@ struct OcclusionResults {
 // target index is the occluder. Returns kNoMemory, with the results
 // incomplete, when working memory could not be had.
 Status occlusionModel(const double* X, const double* Y, std::size_t F, std::size_t N,
-                    const OcclusionParams& p, const OcclusionResults& r);
+                      const OcclusionParams& p, const OcclusionResults& r);
 
 }  // namespace mttk

@@ -19,11 +19,11 @@ namespace mttk {
 struct SimilarityFrames {
     std::size_t frames = 0;
     std::size_t gtIds = 0, resIds = 0;
-    const std::size_t* gtStart = nullptr;   // frames + 1 entries
+    const std::size_t* gtStart = nullptr;  // frames + 1 entries
     const std::size_t* gtId = nullptr;
     const std::size_t* resStart = nullptr;  // frames + 1 entries
     const std::size_t* resId = nullptr;
-    const std::size_t* pairStart = nullptr; // frames + 1 entries
+    const std::size_t* pairStart = nullptr;  // frames + 1 entries
     const std::size_t* pairGt = nullptr;
     const std::size_t* pairRes = nullptr;
     const double* pairSim = nullptr;

@@ -18,16 +18,14 @@ inline constexpr std::size_t kAllValid = static_cast<std::size_t>(-1);
 // (-1 < v < 1) nor a position whose x and y both lie in a state of
 // stateLength elements (1 <= trunc(v) <= stateLength - 1). NaN is never
 // valid. Returns kAllValid when every entry is usable.
-std::size_t findBadStateIndex(const double* index, std::size_t count,
-                              std::size_t stateLength);
+std::size_t findBadStateIndex(const double* index, std::size_t count, std::size_t stateLength);
 
 // For every e < count with p = trunc(index[e]) != 0:
 //   X[e] = state[p - 1], Y[e] = state[p]     (p is 1-based)
 // Entries with p = 0 are left as they are (the caller passes zero-filled
 // results). Y may be null when the caller does not want it. The index must
 // have passed findBadStateIndex for the same state length.
-void unpackState(const double* state, const double* index, std::size_t count,
-                 double* X, double* Y);
+void unpackState(const double* state, const double* index, std::size_t count, double* X, double* Y);
 
 // TrackSpans: an N-by-2 column-major matrix; row i holds first_i and last_i,
 // the 1-based first and last frame of target i, truncated toward zero. The

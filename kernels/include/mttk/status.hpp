@@ -6,8 +6,8 @@ namespace mttk {
 
 enum class Status {
     kOk,
-    kNoMemory,   // working memory could not be had
-    kBadInput,   // the input breaks a rule that the caller was meant to check
+    kNoMemory,  // working memory could not be had
+    kBadInput,  // the input breaks a rule that the caller was meant to check
 };
 
 }  // namespace mttk

@@ -17,10 +17,10 @@ struct mxArray {
     // catches an access one past the end.
     double* real = nullptr;
     double* imag = nullptr;
-    std::size_t stored = 0;  // doubles held in real (fewer than numel if sparse)
-    std::vector<mwIndex> ir, jc;               // sparse: rows of the stored values, column starts
-    std::string text;                          // char arrays
-    std::vector<mxArray*> cells;               // cell arrays (owned)
+    std::size_t stored = 0;       // doubles held in real (fewer than numel if sparse)
+    std::vector<mwIndex> ir, jc;  // sparse: rows of the stored values, column starts
+    std::string text;             // char arrays
+    std::vector<mxArray*> cells;  // cell arrays (owned)
     std::vector<std::pair<std::string, mxArray*>> fields;  // 1-by-1 structs (owned)
 };
 
@@ -56,7 +56,8 @@ void* hostAlloc(std::size_t bytes) {
 }
 
 double* zeros(std::size_t n) {
-    if (n > kMaxBytes / sizeof(double)) throw fakemex::Error{fakemex::kOutOfMemory, "out of memory"};
+    if (n > kMaxBytes / sizeof(double))
+        throw fakemex::Error{fakemex::kOutOfMemory, "out of memory"};
     return static_cast<double*>(hostAlloc(n * sizeof(double)));
 }
 
@@ -184,7 +185,8 @@ mxArray* mxCreateSparse(mwSize m, mwSize n, mwSize nzmax, mxComplexity c) {
     a->dims = {m, n};
     a->sparse = true;
     a->complex = c == mxCOMPLEX;
-    if (nzmax > kMaxBytes / sizeof(double)) throw fakemex::Error{fakemex::kOutOfMemory, "out of memory"};
+    if (nzmax > kMaxBytes / sizeof(double))
+        throw fakemex::Error{fakemex::kOutOfMemory, "out of memory"};
     a->stored = nzmax;
     std::free(a->real);
     a->real = nullptr;
@@ -246,7 +248,8 @@ mxArray* mxDuplicateArray(const mxArray* a) {
     }
     for (std::size_t k = 0; k < a->cells.size(); ++k)
         if (a->cells[k] != nullptr) b->cells[k] = adopt(mxDuplicateArray(a->cells[k]));
-    for (const auto& f : a->fields) b->fields.emplace_back(f.first, adopt(mxDuplicateArray(f.second)));
+    for (const auto& f : a->fields)
+        b->fields.emplace_back(f.first, adopt(mxDuplicateArray(f.second)));
     return b;
 }
 

@@ -23,8 +23,8 @@ mxArray* otherArray(mxClassID id, std::size_t rows, std::size_t cols);
 // How a call back into the interpreter answers: fills the results, or
 // returns an exception array. The default answers every call with empty
 // doubles.
-using Interpreter = std::function<mxArray*(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[],
-                                           const char* name)>;
+using Interpreter =
+    std::function<mxArray*(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[], const char* name)>;
 void setInterpreter(Interpreter fn);
 
 // A 1-by-1 struct with one field, as the ErrorHandler of cellfun gives
