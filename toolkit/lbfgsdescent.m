@@ -62,6 +62,10 @@ end
 o = options(opts);
 shape = size(x);
 x = double(x(:));
+% A column X goes to FUN as it is; any other shape is restored for it.
+if numel(shape) == 2 && shape(2) == 1
+  shape = [];
+end
 [f, g] = evaluate(fun, x, shape);
 if ~isfinite(f)
   error('mttk:lbfgsdescent:badResult', 'lbfgsdescent: FUN(X0) is %g; need a finite value at the start', f);
@@ -69,21 +73,26 @@ end
 evaluations = 1;
 S = zeros(numel(x), 0);
 Yc = zeros(numel(x), 0);
+rho = zeros(1, 0);                   % 1/(s'*y) of each kept pair
 stop = 'iterations';
 it = 0;
-if strcmp(o.Display, 'iter')
+display = o.Display;
+quiet = ischar(display) && strcmp(display, 'off');
+if strcmp(display, 'iter')
   fprintf('%5s %15s %11s %11s\n', 'iter', 'f', 'step', 'max|grad|');
 end
-while it < o.MaxIterations
-  if all(abs(g) <= o.GradientTolerance)
+maxit = o.MaxIterations; memory = o.Memory;
+ftol = o.FunctionTolerance; gtol = o.GradientTolerance;
+while it < maxit
+  if all(abs(g) <= gtol)
     stop = 'gradient';
     break;
   end
   it = it + 1;
-  d = -direction(g, S, Yc);
+  d = -direction(g, S, Yc, rho);
   slope = g' * d;
   if ~(slope < 0)                    % rounding in the recursion: restart
-    S = S(:, []); Yc = Yc(:, []);
+    S = S(:, []); Yc = Yc(:, []); rho = rho([]);
     d = -g / max(1, norm(g));
     slope = g' * d;
   end
@@ -100,29 +109,31 @@ while it < o.MaxIterations
   s = step * d;
   y = gn - g;
   if s' * y > eps * norm(s) * norm(y)
-    S = [S, s]; Yc = [Yc, y]; %#ok<AGROW>
-    if size(S, 2) > o.Memory
-      S(:, 1) = []; Yc(:, 1) = [];
+    S = [S, s]; Yc = [Yc, y]; rho = [rho, 1 / sum(y .* s)]; %#ok<AGROW>
+    if size(S, 2) > memory
+      S(:, 1) = []; Yc(:, 1) = []; rho(1) = [];
     end
   end
   change = abs(f - fn);
   x = x + s; f = fn; g = gn;
-  report(o.Display, it, f, norm(s), max(abs(g)), x, shape);
-  if change <= o.FunctionTolerance * max(1, abs(f))
+  if ~quiet
+    report(display, it, f, norm(s), max(abs(g)), x, shape);
+  end
+  if change <= ftol * max(1, abs(f))
     stop = 'function';
     break;
   end
 end
-x = reshape(x, shape);
+x = restore(x, shape);
 info = struct('iterations', it, 'evaluations', evaluations, 'stop', stop);
 end
 
-function q = direction(g, S, Yc)
-% The two-loop recursion: q = H*g for the L-BFGS inverse Hessian H.
+function q = direction(g, S, Yc, rho)
+% The two-loop recursion: q = H*g for the L-BFGS inverse Hessian H, with
+% RHO(m) = 1/(S(:, m)'*Yc(:, m)) kept along with the pairs.
 k = size(S, 2);
 q = g;
 alpha = zeros(k, 1);
-rho = 1 ./ sum(Yc .* S, 1);
 for m = k:-1:1
   alpha(m) = rho(m) * (S(:, m)' * q);
   q = q - alpha(m) * Yc(:, m);
@@ -142,6 +153,7 @@ function [step, fbest, gbest, n] = wolfe(fun, x, f, slope, d, shape)
 c1 = 1e-4; c2 = 0.9;
 lo = 0; hi = Inf; a = 1;
 step = 0; fbest = f; gbest = [];
+dmax = max(abs(d)); xmin = eps * max(1, max(abs(x)));
 for n = 1:50
   [fa, ga] = evaluate(fun, x + a * d, shape);
   if ~(fa <= f + c1 * a * slope)     % NaN and Inf count as too large
@@ -162,21 +174,31 @@ for n = 1:50
   else
     a = (lo + hi) / 2;
   end
-  if a * max(abs(d)) <= eps * max(1, max(abs(x)))
+  if a * dmax <= xmin
     break;                           % the step no longer moves x
   end
 end
 end
 
+function x = restore(x, shape)
+% X in the shape FUN takes ([] for a column).
+if ~isempty(shape)
+  x = reshape(x, shape);
+end
+end
+
 function [f, g] = evaluate(fun, x, shape)
+if ~isempty(shape)
+  x = reshape(x, shape);
+end
 try
-  [f, g] = fun(reshape(x, shape));
+  [f, g] = fun(x);
 catch err
   % A function that returns its value alone fails in the host's own words
   % (Octave: "element number 2 undefined in return list"); say what is
   % missing. Any other failure is FUN's own error and goes up as it is.
   try
-    fun(reshape(x, shape));
+    fun(x);
   catch
     rethrow(err);
   end
@@ -201,8 +223,8 @@ f = double(f);
 g = double(g(:));
 % Where the value is NaN or Inf the point is refused anyway, and so is its
 % gradient; where it is finite, every gradient entry must be too.
-bad = find(~isfinite(g), 1);
-if isfinite(f) && ~isempty(bad)
+if isfinite(f) && ~all(isfinite(g))
+  bad = find(~isfinite(g), 1);
   error('mttk:lbfgsdescent:badResult', ...
         'lbfgsdescent: FUN returned the finite value %g with gradient element %d = %g; need a finite gradient', ...
         f, bad, g(bad));
@@ -215,7 +237,7 @@ if ischar(display)
     fprintf('%5d %15.6g %11.3g %11.3g\n', it, f, step, gmax);
   end
 else
-  display(struct('iteration', it, 'f', f, 'step', step, 'gradient', gmax, 'x', reshape(x, shape)));
+  display(struct('iteration', it, 'f', f, 'step', step, 'gradient', gmax, 'x', restore(x, shape)));
 end
 end
 
