@@ -581,26 +581,9 @@ py::dict combine(const py::list& all) {
     }
     if (hota.empty()) throw py::value_error("combine: need the counts of at least one sequence");
     const mttk::MotMetrics m = mttk::motMetrics(summed, hota.data(), hota.size());
-    using M = mttk::MotMetrics;
-    const std::pair<const char*, double M::*> fields[] = {{"MOTA", &M::MOTA},
-                                                          {"MOTP", &M::MOTP},
-                                                          {"MODA", &M::MODA},
-                                                          {"recall", &M::recall},
-                                                          {"precision", &M::precision},
-                                                          {"IDF1", &M::IDF1},
-                                                          {"IDP", &M::IDP},
-                                                          {"IDR", &M::IDR},
-                                                          {"HOTA", &M::HOTA},
-                                                          {"DetA", &M::DetA},
-                                                          {"AssA", &M::AssA},
-                                                          {"DetRe", &M::DetRe},
-                                                          {"DetPr", &M::DetPr},
-                                                          {"AssRe", &M::AssRe},
-                                                          {"AssPr", &M::AssPr},
-                                                          {"LocA", &M::LocA}};
     py::dict d = countsDict(summed, Q{});
     d.attr("pop")("hota");
-    for (const auto& f : fields) d[f.first] = m.*f.second;
+    for (const auto& f : mttk::kMotMetricFields) d[f.name] = m.*f.value;
     return d;
 }
 

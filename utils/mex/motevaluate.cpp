@@ -64,27 +64,8 @@ constexpr std::size_t kNumHota = std::size(kHota);
 // The counts row: the counts, the similarity sum, then each HOTA curve.
 constexpr std::size_t kRowLength = kNumCounts + 1 + kNumHota * mttk::kHotaAlphas;
 
-using M = mttk::MotMetrics;
-struct MetricField {
-    const char* name;
-    double M::*value;
-};
-const MetricField kMetrics[] = {{"MOTA", &M::MOTA},
-                                {"MOTP", &M::MOTP},
-                                {"MODA", &M::MODA},
-                                {"recall", &M::recall},
-                                {"precision", &M::precision},
-                                {"IDF1", &M::IDF1},
-                                {"IDP", &M::IDP},
-                                {"IDR", &M::IDR},
-                                {"HOTA", &M::HOTA},
-                                {"DetA", &M::DetA},
-                                {"AssA", &M::AssA},
-                                {"DetRe", &M::DetRe},
-                                {"DetPr", &M::DetPr},
-                                {"AssRe", &M::AssRe},
-                                {"AssPr", &M::AssPr},
-                                {"LocA", &M::LocA}};
+using MetricField = mttk::MotMetricField;
+constexpr const auto& kMetrics = mttk::kMotMetricFields;
 constexpr std::size_t kNumMetrics = std::size(kMetrics);
 
 void setName(mxArray* names, std::size_t k, mxArray* name) {

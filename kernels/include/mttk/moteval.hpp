@@ -109,6 +109,29 @@ struct MotMetrics {
     double HOTA, DetA, AssA, DetRe, DetPr, AssRe, AssPr, LocA;  // NaN without HOTA counts
 };
 
+// MotMetrics by name, in the order every table shows them: the one list
+// that each host's results are named from.
+struct MotMetricField {
+    const char* name;
+    double MotMetrics::*value;
+};
+inline constexpr MotMetricField kMotMetricFields[] = {{"MOTA", &MotMetrics::MOTA},
+                                                      {"MOTP", &MotMetrics::MOTP},
+                                                      {"MODA", &MotMetrics::MODA},
+                                                      {"recall", &MotMetrics::recall},
+                                                      {"precision", &MotMetrics::precision},
+                                                      {"IDF1", &MotMetrics::IDF1},
+                                                      {"IDP", &MotMetrics::IDP},
+                                                      {"IDR", &MotMetrics::IDR},
+                                                      {"HOTA", &MotMetrics::HOTA},
+                                                      {"DetA", &MotMetrics::DetA},
+                                                      {"AssA", &MotMetrics::AssA},
+                                                      {"DetRe", &MotMetrics::DetRe},
+                                                      {"DetPr", &MotMetrics::DetPr},
+                                                      {"AssRe", &MotMetrics::AssRe},
+                                                      {"AssPr", &MotMetrics::AssPr},
+                                                      {"LocA", &MotMetrics::LocA}};
+
 // MOTA = (TP - FP - IDSW) / max(1, TP + FN), MOTP = similaritySum / max(1, TP),
 // MODA = (TP - FP) / max(1, TP + FN), recall TP / max(1, TP + FN), precision
 // TP / max(1, TP + FP), IDF1 = IDTP / max(1, IDTP + (IDFN + IDFP)/2), IDP and
