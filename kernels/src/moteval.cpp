@@ -12,6 +12,7 @@
 
 #include "mttk/assign.hpp"
 #include "mttk/hota.hpp"
+#include "mttk/point_similarity.hpp"
 
 namespace mttk {
 namespace {
@@ -261,9 +262,16 @@ Status evaluate(const MotRows& gt, const MotRows& res, const MotRules& rules, Mo
     // One similarity per frame, over the frames that hold a row.
     const std::vector<double> frames = framesOf(gt, g.order, res, r.order);
     const std::size_t F = frames.size();
-    std::vector<std::size_t> gtStart(F + 1, 0), resStart(F + 1, 0), pairStart(F + 1, 0);
-    std::vector<std::size_t> gtId, resId, pairGt, pairRes;
-    std::vector<double> pairSim;
+    SimilarityStore store;
+    store.frames = F;
+    store.gtIds = g.ids;
+    store.resIds = r.ids;
+    store.gtStart.assign(F + 1, 0);
+    store.resStart.assign(F + 1, 0);
+    store.pairStart.assign(F + 1, 0);
+    auto &gtStart = store.gtStart, &resStart = store.resStart, &pairStart = store.pairStart;
+    auto &gtId = store.gtId, &resId = store.resId, &pairGt = store.pairGt, &pairRes = store.pairRes;
+    auto& pairSim = store.pairSim;
     gtId.reserve(g.order.size());
     resId.reserve(r.order.size());
     {
@@ -286,18 +294,7 @@ Status evaluate(const MotRows& gt, const MotRows& res, const MotRules& rules, Mo
             pairStart[t + 1] = pairSim.size();
         }
     }
-    SimilarityFrames sf;
-    sf.frames = F;
-    sf.gtIds = g.ids;
-    sf.resIds = r.ids;
-    sf.gtStart = gtStart.data();
-    sf.gtId = gtId.data();
-    sf.resStart = resStart.data();
-    sf.resId = resId.data();
-    sf.pairStart = pairStart.data();
-    sf.pairGt = pairGt.data();
-    sf.pairRes = pairRes.data();
-    sf.pairSim = pairSim.data();
+    const SimilarityFrames sf = store.view();
 
     // CLEAR MOT and the identity pair counts, frame by frame.
     const double thr = matchThreshold(rules) - kAllowance;
