@@ -33,12 +33,14 @@ function metrics = evaluate_mot_files(gt, res, threshold, varargin)
 %
 %   The rules, per frame, with S the similarity (IoU, or max(0, 1 -
 %   d/(2 TD)) for points, where d <= TD is S >= 0.5):
-%     - CLEAR: an optimal one-to-one matching of pairs with S at or above
-%       the threshold, which keeps the pairs of the frame before where it
-%       can (it maximises 1000*[matched the frame before] + S); a mismatch
-%       when a target's result id differs from the one at its previous
-%       match; a fragmentation when a target is matched again after frames
-%       in which it was present but unmatched; mostly tracked above 80 % of
+%     - CLEAR: a frame without ground truth or without results only adds
+%       false positives or misses; in every other frame, an optimal
+%       one-to-one matching of pairs with S at or above the threshold,
+%       which keeps the pairs of the last such frame where it can (it
+%       maximises 1000*[matched there] + S); a mismatch when a target's
+%       result id differs from the one at its previous match; a
+%       fragmentation when a target is matched again after such a frame
+%       in which it was absent or unmatched; mostly tracked above 80 % of
 %       a target's frames, mostly lost below 20 %.
 %     - identity: the one-to-one assignment of ground-truth to result ids
 %       that maximises the frames in which the pair reaches the threshold.

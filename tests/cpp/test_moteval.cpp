@@ -117,4 +117,79 @@ TEST(MotEval, KeepsLastFramesPairAndCountsSwitchesAndSumsAcrossSequences) {
     EXPECT_EQ(err.row, 3u);
 }
 
+// Frames in which the ground truth or the result is empty are not steps of
+// the CLEAR matching: a pair matched on both sides of one stays carried over
+// and unfragmented. A frame with both, in which a target is absent or
+// unmatched, ends that target's run: its next match is a fragment and gets
+// no carry-over bonus.
+TEST(MotEval, EmptyFramesAreNotStepsOfTheClearMatching) {
+    struct Row {
+        double frame, id, x;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Row> gt, res;
+        std::size_t tp, fn, fp, idsw, frag;
+        double similaritySum;
+    };
+    const Case cases[] = {
+        {"an empty result frame between two matches",
+         {{1, 1, 0}, {2, 1, 0}, {3, 1, 0}},
+         {{1, 1, 0}, {3, 1, 0}},
+         2,
+         1,
+         0,
+         0,
+         0,
+         2.0},
+        {"a step in which the target is absent",
+         {{1, 1, 0}, {2, 2, 100}, {3, 1, 0}},
+         {{1, 1, 0}, {2, 7, 50}, {3, 1, 0}},
+         2,
+         1,
+         1,
+         0,
+         1,
+         2.0},
+        // Frame 3: result 1 overlaps 2/3 and was matched before the empty
+        // frame; result 2 overlaps fully. The carried pair wins.
+        {"a carried pair across an empty ground-truth frame",
+         {{1, 1, 0}, {3, 1, 0}},
+         {{1, 1, 0}, {2, 1, 0}, {3, 1, 2}, {3, 2, 0}},
+         2,
+         0,
+         2,
+         0,
+         0,
+         1.0 + 2.0 / 3},
+        // The same, with a step between that matches another target: no
+        // bonus, so the full overlap wins, a switch and a fragment.
+        {"no carry-over across a step without the target",
+         {{1, 1, 0}, {2, 2, 100}, {3, 1, 0}},
+         {{1, 1, 0}, {2, 3, 100}, {3, 1, 2}, {3, 2, 0}},
+         3,
+         0,
+         1,
+         1,
+         1,
+         3.0},
+    };
+    for (const Case& k : cases) {
+        Rows gt, res;
+        for (const Row& r : k.gt) gt.add(r.frame, r.id, r.x);
+        for (const Row& r : k.res) res.add(r.frame, r.id, r.x);
+        mttk::MotCounts c;
+        ASSERT_EQ(
+            mttk::evaluateMotSequence(gt.view(), res.view(), mttk::MotRules(), c, nullptr, nullptr),
+            mttk::Status::kOk)
+            << k.what;
+        EXPECT_EQ(c.tp, k.tp) << k.what;
+        EXPECT_EQ(c.fn, k.fn) << k.what;
+        EXPECT_EQ(c.fp, k.fp) << k.what;
+        EXPECT_EQ(c.idsw, k.idsw) << k.what;
+        EXPECT_EQ(c.frag, k.frag) << k.what;
+        EXPECT_DOUBLE_EQ(c.similaritySum, k.similaritySum) << k.what;
+    }
+}
+
 }  // namespace

@@ -27,9 +27,20 @@ tbl = {
   % Result 1 then result 2 on one target: one switch, IDF1 from result 2.
   'switch', rows(1:3, [1 1 1], [0 0 0]), rows(1:3, [1 2 2], [0 0 0]), ...
       struct('mismatches', 1, 'fragmentations', 0, 'IDTP', 2, 'IDF1', 2/3, 'MOTA', 2/3)
-  % Lost in frame 3, found again in frame 4 by another id.
-  'fragment', rows(1:4, ones(1, 4), zeros(1, 4)), rows([1 2 4], [1 1 2], [0 0 0]), ...
-      struct('fragmentations', 1, 'mismatches', 1, 'misses', 1)
+  % Lost in frame 3 (its result is elsewhere), found again in frame 4 by
+  % another id.
+  'fragment', rows(1:4, ones(1, 4), zeros(1, 4)), rows(1:4, [1 1 9 2], [0 0 100 0]), ...
+      struct('fragmentations', 1, 'mismatches', 1, 'misses', 1, 'falsePositives', 1)
+  % No result at all in frame 3: that frame is passed over, so frames 2
+  % and 4 are consecutive steps of the matching and nothing fragments.
+  'empty result frame', rows(1:4, ones(1, 4), zeros(1, 4)), rows([1 2 4], [1 1 2], [0 0 0]), ...
+      struct('fragmentations', 0, 'mismatches', 1, 'misses', 1)
+  % No ground truth in frame 2: the pair of frame 1 is still carried over
+  % in frame 3 (overlap 2/3) against a full overlap.
+  'carry-over across an empty ground-truth frame', rows([1 3], [1 1], [0 0]), ...
+      rows([1 2 3 3], [1 1 1 2], [0 0 2 0]), ...
+      struct('truePositives', 2, 'falsePositives', 2, 'mismatches', 0, 'fragmentations', 0, ...
+             'MOTP', (1 + 2/3) / 2)
   % Matched in 4 of 5 frames (80 %: partly), 9 of 10 (mostly), 1 of 5
   % (20 %: partly), 1 of 10 (10 %: lost).
   'MT/PT/ML boundary', [rows(1:5, 1 * ones(1, 5), 0 * ones(1, 5)); rows(1:10, 2 * ones(1, 10), 100 * ones(1, 10))
