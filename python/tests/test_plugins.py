@@ -112,7 +112,8 @@ def test_folder_evaluation_equals_the_toolkit(mot_folder, tmp_path, how, octave_
         pytest.skip(missing)
     gt, res = mot_folder
     ours, theirs = tmp_path / "python.csv", tmp_path / "octave.csv"
-    assert mttk_eval.main([gt, res, "--quiet", "--csv", str(ours)] + how) == 0
-    octave(f"evaluate_mot_files('{gt}', '{res}', {octave_options}, 'csv', '{theirs}', 'display', false);",
-           tmp_path)
+    # The folder's SEQ-003 has no result: both front ends score it as empty when asked.
+    assert mttk_eval.main([gt, res, "--quiet", "--csv", str(ours), "--missing-as-empty"] + how) == 0
+    octave(f"evaluate_mot_files('{gt}', '{res}', {octave_options}, 'csv', '{theirs}', 'display', false, "
+           "'missingAsEmpty', true);", tmp_path)
     assert ours.read_text() == theirs.read_text()

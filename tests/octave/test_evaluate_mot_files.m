@@ -80,8 +80,8 @@ assert(m(1).gtDets == 3 && m(1).truePositives == 3 && m(1).removedDistractorMatc
 end
 
 function benchmark_folder_layout
-% Two sequences, one without a result file (counted as empty), a seqmap,
-% and the csv table; the combination sums the counts.
+% Two sequences, one without a result file (an error, or counted as empty
+% when asked), a seqmap, and the csv table; the combination sums the counts.
 [d, cleanup] = scratch(); %#ok<ASGLU>
 mkdir(fullfile(d, 'gt', 'A', 'gt')); mkdir(fullfile(d, 'gt', 'B', 'gt')); mkdir(fullfile(d, 'res'));
 write(fullfile(d, 'gt', 'A', 'gt'), 'gt.txt', rows(1:3, [1 1 1], [0 0 0], [-1 -1 -1], [-1 -1 -1], [-1 -1 -1]));
@@ -89,7 +89,10 @@ write(fullfile(d, 'gt', 'B', 'gt'), 'gt.txt', rows(1:2, [5 5], [0 0], [-1 -1], [
 fid = fopen(fullfile(d, 'gt', 'A', 'seqinfo.ini'), 'w'); fprintf(fid, '[Sequence]\nseqLength=3\n'); fclose(fid);
 writemot(fullfile(d, 'res', 'A.txt'), rows(1:3, [7 7 7], [0 0 0]));
 csv = fullfile(d, 'table.csv');
-printed = evalc('m = evaluate_mot_files(fullfile(d, ''gt''), fullfile(d, ''res''), 0.5, ''similarity'', ''iou'', ''csv'', csv);');
+expect_error({'mttk:evaluate_mot_files:noFile', fullfile(d, 'res', 'B.txt')}, 1, @evaluate_mot_files, ...
+             fullfile(d, 'gt'), fullfile(d, 'res'), 0.5, 'similarity', 'iou', 'display', false);
+assert(exist(csv, 'file') == 0);
+printed = evalc('m = evaluate_mot_files(fullfile(d, ''gt''), fullfile(d, ''res''), 0.5, ''similarity'', ''iou'', ''csv'', csv, ''missingAsEmpty'', true);');
 assert(isequal({m.sequence}, {'A', 'B', 'COMBINED'}));
 assert(isequal([m.truePositives], [3 0 3]) && isequal([m.misses], [0 2 2]));
 assert(abs(m(3).MOTA - 3/5) < 1e-15 && m(1).HOTA == 1);
@@ -101,7 +104,7 @@ assert(numel(lines) == 4 && strcmp(fields{1}, 'COMBINED') && str2double(fields{2
 % A seqmap picks and orders the sequences; one without ground truth is an error.
 seqmap = write(d, 'seqmap.txt', []);
 fid = fopen(seqmap, 'w'); fprintf(fid, 'name\nB\n'); fclose(fid);
-m = evaluate_mot_files(fullfile(d, 'gt'), fullfile(d, 'res'), 0.5, struct('similarity', 'iou', 'seqmap', seqmap, 'display', false));
+m = evaluate_mot_files(fullfile(d, 'gt'), fullfile(d, 'res'), 0.5, struct('similarity', 'iou', 'seqmap', seqmap, 'display', false, 'missingAsEmpty', 1));
 assert(isequal({m.sequence}, {'B', 'COMBINED'}));
 fid = fopen(seqmap, 'w'); fprintf(fid, 'name\nB\nC\n'); fclose(fid);
 expect_error({'mttk:evaluate_mot_files:noFile', 'sequence C'}, 1, @evaluate_mot_files, fullfile(d, 'gt'), ...
@@ -113,7 +116,17 @@ expect_error({'mttk:evaluate_mot_files:badFile', 'sequence B twice'}, 1, @evalua
 % A sequence whose name has a comma is one quoted field of the csv.
 mkdir(fullfile(d, 'gt', 'C,D', 'gt'));
 write(fullfile(d, 'gt', 'C,D', 'gt'), 'gt.txt', rows(1, 5, 0, -1, -1, -1));
-evaluate_mot_files(fullfile(d, 'gt'), fullfile(d, 'res'), 0.5, 'similarity', 'iou', 'csv', csv, 'display', false);
+% One message names every missing result.
+try
+  evaluate_mot_files(fullfile(d, 'gt'), fullfile(d, 'res'), 0.5, 'similarity', 'iou', 'display', false);
+  error('test:noError', 'two missing results passed');
+catch err
+  assert(strcmp(err.identifier, 'mttk:evaluate_mot_files:noFile'), err.message);
+  assert(~isempty(strfind(err.message, '2 of 3')) && ~isempty(strfind(err.message, 'B.txt')) && ...
+         ~isempty(strfind(err.message, 'C,D.txt')), err.message);
+end
+evaluate_mot_files(fullfile(d, 'gt'), fullfile(d, 'res'), 0.5, 'similarity', 'iou', 'csv', csv, 'display', false, ...
+                   'missingAsEmpty', true);
 lines = regexp(fileread(csv), '[^\n]+', 'match');
 assert(numel(lines) == 5 && strncmp(lines{4}, '"C,D",0,', 8), lines{4});
 % A result that is a folder is not a missing result.
@@ -124,7 +137,8 @@ rmdir(fullfile(d, 'res', 'C,D.txt'));
 % A result beyond the sequence's length is refused.
 writemot(fullfile(d, 'res', 'A.txt'), rows(4, 7, 0));
 expect_error({'mttk:evaluate_mot_files:badFile', 'A.txt has frame 4'}, 1, @evaluate_mot_files, ...
-             fullfile(d, 'gt'), fullfile(d, 'res'), 0.5, 'similarity', 'iou', 'display', false);
+             fullfile(d, 'gt'), fullfile(d, 'res'), 0.5, 'similarity', 'iou', 'display', false, ...
+             'missingAsEmpty', true);
 end
 
 function points_and_threshold
