@@ -117,3 +117,41 @@ def test_folder_evaluation_equals_the_toolkit(mot_folder, tmp_path, how, octave_
     octave(f"evaluate_mot_files('{gt}', '{res}', {octave_options}, 'csv', '{theirs}', 'display', false, "
            "'missingAsEmpty', true);", tmp_path)
     assert ours.read_text() == theirs.read_text()
+
+
+# Rows the writers refuse: writemot and write_mot by one rule, in the same words.
+BAD_ROWS = [
+    [0, 1, 0, 0, 1, 1],
+    [-2, 1, 0, 0, 1, 1],
+    [2**31, 1, 0, 0, 1, 1],
+    [1, 2**53, 0, 0, 1, 1],
+    [1, -2**53, 0, 0, 1, 1],
+    [1, 0.5, 0, 0, 1, 1],
+    [1, 1, 0, 0, 1, -1],
+    [1, 1, np.inf, 0, 1, 1],
+]
+
+
+def test_writers_refuse_the_same_rows_in_the_same_words(tmp_path):
+    missing = plugins_missing("motio")
+    if missing:
+        pytest.skip(missing)
+    ours = []
+    for row in BAD_ROWS:
+        with pytest.raises(ValueError) as info:
+            mttk.write_mot(np.array([[1, 1, 0, 0, 1, 1], row], dtype=float))
+        assert str(info.value).startswith("write_mot: boxes[1]: ")
+        ours.append(str(info.value).split("]: ", 1)[1])
+    rows = "; ".join(" ".join(repr(float(v)).replace("inf", "Inf") for v in r) for r in BAD_ROWS)
+    out = octave(f"""B = [{rows}];
+for k = 1:size(B, 1)
+  try
+    writemot('w.txt', [1 1 0 0 1 1; B(k, :)]);
+    disp('written');
+  catch err
+    assert(strcmp(err.identifier, 'mttk:writemot:badInput'));
+    disp(strrep(err.message, 'writemot: T row 2: ', ''));
+  end
+end""", tmp_path)
+    assert out.splitlines() == ours
+    assert not (tmp_path / "w.txt").exists()

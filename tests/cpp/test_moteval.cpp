@@ -1,6 +1,8 @@
 // The MOT text reader and writer, and the sequence evaluation's counts.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,54 @@ TEST(MotFile, ReadsWhatItWritesAndNamesBadLines) {
         EXPECT_FALSE(mttk::readMotText(c.text, std::string(c.text).size(), t, e)) << c.text;
         EXPECT_EQ(e.line, c.line) << c.text;
     }
+}
+
+// Every writer checks rows by one rule: what the reader accepts, and ids
+// it reads back exactly. Each bad row names its field and value.
+TEST(MotFile, WritersRefuseWhatTheReaderWouldAndReportFailedWrites) {
+    struct Case {
+        double frame, id, left, height;
+        const char* why;  // empty: written
+    };
+    const Case cases[] = {
+        {1, -4503599627370495, -1e300, 0, ""},
+        {2147483647, 9007199254740991, 0, 1, ""},
+        {0, 1, 0, 1, "frame is 0; need a whole number from 1 to 2^31-1"},
+        {-3, 1, 0, 1, "frame is -3; need"},
+        {2147483648, 1, 0, 1, "frame is 2147483648; need"},
+        {1.5, 1, 0, 1, "frame is 1.5; need"},
+        {1, 9007199254740992, 0, 1, "id is 9007199254740992; need a whole number below 2^53"},
+        {1, -9007199254740992, 0, 1, "id is -9007199254740992; need"},
+        {1, 2.5, 0, 1, "id is 2.5; need"},
+        {1, 1, 0, -1, "height is -1; need >= 0"},
+        {1, 1, std::nan(""), 1, "left is nan; need a finite number"},
+    };
+    for (const Case& c : cases) {
+        const double one = 1.0;
+        mttk::MotWriteError e;
+        const bool ok =
+            mttk::checkMotResults(1, &c.frame, &c.id, &c.left, &one, &one, &c.height, &one, e);
+        EXPECT_EQ(ok, c.why[0] == '\0') << c.why;
+        if (!ok) {
+            EXPECT_EQ(e.why.rfind(c.why, 0), 0u) << e.why;
+        } else {  // and the reader takes it back as it was
+            const std::string text =
+                mttk::writeMotResults(1, &c.frame, &c.id, &c.left, &one, &one, &c.height, &one);
+            mttk::MotTable t;
+            mttk::MotReadError re;
+            ASSERT_TRUE(mttk::readMotText(text.data(), text.size(), t, re)) << re.why;
+            EXPECT_EQ(t.field[1][0], c.id);
+        }
+    }
+    // A full disk shows only at the flush; a folder cannot be opened.
+    std::string why;
+    if (std::FILE* probe = std::fopen("/dev/full", "wb")) {
+        std::fclose(probe);
+        EXPECT_FALSE(mttk::writeTextFile("/dev/full", "1,1,0,0,1,1\n", 12, why));
+        EXPECT_NE(why.find("could not write all of /dev/full"), std::string::npos) << why;
+    }
+    EXPECT_FALSE(mttk::writeTextFile(".", "x", 1, why));
+    EXPECT_NE(why.find("cannot open ."), std::string::npos) << why;
 }
 
 // Rows of 10-by-10 boxes at (x, 0).

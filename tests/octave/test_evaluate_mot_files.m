@@ -191,7 +191,14 @@ W = readmot('w', 'Text', '');
 assert(isempty(W.frame) && W.fields == 0);
 writemot(file, W);
 assert(isempty(fileread(file)));
-expect_error({'mttk:writemot:badInput', 'T row 2'}, 0, @writemot, file, [1 1 0 0 1 1; 1.5 1 0 0 1 1]);
+expect_error({'mttk:writemot:badInput', 'T row 2: frame is 1.5'}, 0, @writemot, file, [1 1 0 0 1 1; 1.5 1 0 0 1 1]);
+expect_error({'mttk:writemot:badInput', 'T row 1: id is 9007199254740992'}, 0, @writemot, file, [1 2^53 0 0 1 1]);
+% Every failed write is reported: a full disk shows only at the flush.
+if exist('/dev/full', 'file')
+  expect_error({'mttk:writemot:cannotWrite', 'could not write all of /dev/full'}, 0, @writemot, ...
+               '/dev/full', [1 1 1 1 1 1]);
+end
+expect_error({'mttk:writemot:cannotWrite', 'cannot open'}, 0, @writemot, d, [1 1 1 1 1 1]);
 end
 
 function malformed_files_name_file_and_line

@@ -1,4 +1,4 @@
-%MOTIO The MOT benchmark's text format in memory (plug-in).
+%MOTIO The MOT benchmark's text format (plug-in).
 %   [M, LINES] = MOTIO('read', TEXT, NAME) parses the characters TEXT of a MOT file
 %   (one box a line: frame, id, left, top, width, height, conf, x, y, z; 6
 %   to 10 numbers separated by commas or white space; blank lines skipped)
@@ -12,9 +12,14 @@
 %   TEXT = MOTIO('write', B) formats the n-by-6 or n-by-7 boxes B (frame,
 %   id, left, top, width, height[, score]) as result lines
 %   "frame,id,left,top,width,height,score,-1,-1,-1", each number in the
-%   shortest form that reads back as the same double.
+%   shortest form that reads back as the same double. A row that READMOT
+%   would refuse, or whose id is not a whole number below 2^53 in
+%   magnitude, raises mttk:motio:outOfRange naming the row and the value.
 %
-%   The plug-in does no file input or output: READMOT and WRITEMOT do.
+%   MOTIO('write', B, FILE) writes those lines to FILE (created or
+%   emptied); a failed open, write, flush or close raises
+%   mttk:motio:cannotWrite with the system's reason. READMOT reads files;
+%   WRITEMOT calls this form.
 %
 %   See also READMOT, WRITEMOT.
 
