@@ -9,7 +9,8 @@ function metrics = evaluate_mot_files(gt, res, threshold, varargin)
 %   scores a benchmark the way the MOT benchmarks score 2-D boxes: box
 %   overlap (IoU) of at least 0.5 matches. GTFOLDER holds one folder a
 %   sequence, <seq>/gt/gt.txt with <seq>/seqinfo.ini (optional; its
-%   seqLength bounds the result's frames); the results are
+%   seqLength bounds the result's frames; read as MOTIO reads it, a
+%   malformed one an error); the results are
 %   RESFOLDER/<seq>.txt. The sequences are those a seqmap file names (option
 %   'seqmap': a first line "name", then one sequence a line), or else every
 %   folder of GTFOLDER that holds gt/gt.txt. A missing result file is an
@@ -227,14 +228,30 @@ function T = read_file(file, format)
 try
   T = readmot(file, 'Format', format);
 catch err
-  [reason, message] = callee_error(err, 'readmot');
-  if strcmp(reason, 'cannotRead')
-    reason = 'noFile';
-  elseif strcmp(reason, 'badLine')
-    reason = 'badFile';
-  end
-  error(['mttk:evaluate_mot_files:' reason], '%s', message);
+  file_error(err, 'readmot');
 end
+end
+
+function info = read_seqinfo(file)
+% [seqLength frameRate imWidth imHeight] of a seqinfo.ini (NaN where not
+% given), with this function's error ids.
+try
+  info = motio('seqinfo', file);
+catch err
+  file_error(err, 'motio');
+end
+end
+
+function file_error(err, callee)
+% CALLEE's error about a file raised again under this function's ids: a
+% file that cannot be read is noFile, a malformed line badFile.
+[reason, message] = callee_error(err, callee);
+if strcmp(reason, 'cannotRead')
+  reason = 'noFile';
+elseif strcmp(reason, 'badLine')
+  reason = 'badFile';
+end
+error(['mttk:evaluate_mot_files:' reason], '%s', message);
 end
 
 function [names, gtFiles, resFiles, seqLength] = sequences(gt, res, seqmap)
@@ -303,10 +320,8 @@ for s = 1:numel(names)
   end
   ini = fullfile(gt, names{s}, 'seqinfo.ini');
   if exist(ini, 'file') == 2
-    len = regexp(fileread(ini), 'seqLength\s*=\s*(\d+)', 'tokens', 'once');
-    if ~isempty(len)
-      seqLength(s) = str2double(len{1});
-    end
+    info = read_seqinfo(ini);
+    seqLength(s) = info(1);
   end
 end
 end

@@ -33,7 +33,6 @@ same paths.
 import argparse
 import math
 import os
-import re
 import sys
 import time
 from dataclasses import dataclass
@@ -91,12 +90,13 @@ def read_seqmap(path):
 
 
 def sequence_length(ini):
-    """seqLength from a seqinfo.ini, or 0 where the file or the entry is not there."""
+    """seqLength from a seqinfo.ini, read as an ini file by the kernel's
+    reader (the one evaluate_mot_files uses), or 0 where the file or the
+    entry is not there; a malformed file is a ValueError naming the line."""
     if not os.path.isfile(ini):
         return 0
-    with open(ini, encoding="utf-8", errors="replace") as f:
-        found = re.search(r"seqLength\s*=\s*(\d+)", f.read())
-    return int(found.group(1)) if found else 0
+    length = _mttk.read_seqinfo(ini)["seqLength"]
+    return 0 if length is None else int(length)
 
 
 def find_sequences(gt_folder, results_folder, seqmap=None, missing_as_empty=False):

@@ -27,6 +27,7 @@
 #include "mttk/moteval.hpp"
 #include "mttk/motfile.hpp"
 #include "mttk/point_similarity.hpp"
+#include "mttk/seqinfo.hpp"
 #include "mttk/tracks.hpp"
 
 namespace py = pybind11;
@@ -429,6 +430,26 @@ py::object writeMot(py::handle hboxes, py::object path) {
     return py::str(text);
 }
 
+// A seqinfo.ini's values by key (None where the file gives none); a bad
+// line is a ValueError naming the file and the line, an unreadable file an
+// OSError.
+py::dict readSeqInfo(const std::string& path) {
+    mttk::SeqInfo info{};
+    mttk::SeqInfoError e;
+    if (!unlocked([&] { return mttk::readSeqInfoFile(path.c_str(), info, e); })) {
+        if (e.line != 0)
+            throw py::value_error(path + " line " + std::to_string(e.line) + ": " + e.why);
+        PyErr_SetString(PyExc_OSError, e.why.c_str());
+        throw py::error_already_set();
+    }
+    py::dict d;
+    for (const auto& f : mttk::kSeqInfoFields) {
+        const double v = info.*f.value;
+        d[f.key] = std::isnan(v) ? py::object(py::none()) : py::object(py::float_(v));
+    }
+    return d;
+}
+
 // ---- Sequence evaluation -----------------------------------------------------
 
 // The fields of MotCounts, by name, for the per-sequence counts that travel
@@ -619,6 +640,8 @@ PYBIND11_MODULE(_mttk, m) {
           "MOT text as a (rows, fields) array.");
     m.def("write_mot", &writeMot, py::arg("boxes"), py::arg("path") = py::none(),
           "Result boxes as MOT text, or written to path.");
+    m.def("read_seqinfo", &readSeqInfo, py::arg("path"),
+          "A seqinfo.ini's seqLength, frameRate, imWidth, imHeight (None where not given).");
     m.def("evaluate_sequence", &evaluateSequence, py::arg("gt_path"), py::arg("res_path"),
           py::arg("similarity") = "iou", py::arg("threshold") = 0.5,
           py::arg("zero_marked") = py::none(), py::arg("pedestrians_only") = py::none(),

@@ -102,6 +102,8 @@ EMPTY = ["--missing-as-empty"]  # the folder's SEQ-003 has no result
     (lambda gt, res: (res / "SEQ-001.txt").unlink(), [],
      ["no result file for 2 of 5 sequences", "SEQ-001.txt", "SEQ-003.txt", "--missing-as-empty"]),
     (lambda gt, res: (res / "SEQ-003.txt").mkdir(), [], ["SEQ-003", "is a folder"]),
+    (lambda gt, res: (gt / "SEQ-002" / "seqinfo.ini").write_bytes(b"[Sequence]\nframeRate=3\xe9\n"), EMPTY,
+     ["SEQ-002", "seqinfo.ini line 2", "frameRate is '3\\xE9'"]),
 ])
 def test_bad_folders_are_named(mot_folder, tmp_path, capsys, damage, args, fragments):
     gt, res = copy_folder(mot_folder, tmp_path)

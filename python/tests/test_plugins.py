@@ -155,3 +155,43 @@ for k = 1:size(B, 1)
 end""", tmp_path)
     assert out.splitlines() == ours
     assert not (tmp_path / "w.txt").exists()
+
+# seqinfo.ini files: each front end reads them through the same reader,
+# into the same values or the same refusal.
+SEQINFO = [
+    b"[Sequence]\nname=A\nseqLength=40\nframeRate=30\nimWidth=1920\nimHeight=1080\n",
+    b"; seqLength=5\n# seqLength=6\n[Sequence]\nseqLength=40\nframeRate=2.5e1\n",
+    b"\xef\xbb\xbf[sequence]\r\nSEQLENGTH : 7\r\nname=Caf\xe9\r\n",
+    b"[Sequence]\nseqLength=99999999999999999999999\n",
+    b"[Sequence]\nseqLength=12.5\n",
+    b"[Sequence]\nframeRate=2\xe9\n",
+    b"[Sequence]\nseqLength=3\nseqLength=4\n",
+    b"[Sequence\nseqLength=3\n",
+]
+
+
+def test_seqinfo_reads_alike_in_both_front_ends(tmp_path):
+    missing = plugins_missing("motio")
+    if missing:
+        pytest.skip(missing)
+    ours = []
+    for k, text in enumerate(SEQINFO):
+        path = tmp_path / f"s{k}.ini"
+        path.write_bytes(text)
+        try:
+            info = mttk_eval._mttk.read_seqinfo(str(path))
+            ours.append(" ".join("NaN" if v is None else "%g" % v for v in info.values()))
+        except ValueError as e:
+            ours.append(str(e))
+    out = octave(f"""for k = 0:{len(SEQINFO) - 1}
+  f = fullfile(pwd, sprintf('s%d.ini', k));
+  try
+    S = motio('seqinfo', f);
+    disp(strtrim(sprintf('%g ', S)));
+  catch err
+    assert(strcmp(err.identifier, 'mttk:motio:badLine'));
+    disp(strrep(err.message, 'motio: ', ''));
+  end
+end""", tmp_path)
+    assert out.splitlines() == ours
+    assert ours[:3] == ["40 30 1920 1080", "40 25 NaN NaN", "7 NaN NaN NaN"]

@@ -86,7 +86,8 @@ function benchmark_folder_layout
 mkdir(fullfile(d, 'gt', 'A', 'gt')); mkdir(fullfile(d, 'gt', 'B', 'gt')); mkdir(fullfile(d, 'res'));
 write(fullfile(d, 'gt', 'A', 'gt'), 'gt.txt', rows(1:3, [1 1 1], [0 0 0], [-1 -1 -1], [-1 -1 -1], [-1 -1 -1]));
 write(fullfile(d, 'gt', 'B', 'gt'), 'gt.txt', rows(1:2, [5 5], [0 0], [-1 -1], [-1 -1], [-1 -1]));
-fid = fopen(fullfile(d, 'gt', 'A', 'seqinfo.ini'), 'w'); fprintf(fid, '[Sequence]\nseqLength=3\n'); fclose(fid);
+% seqinfo.ini is an ini file: the comment is not A's length (its result has 3 frames).
+fid = fopen(fullfile(d, 'gt', 'A', 'seqinfo.ini'), 'w'); fprintf(fid, '; seqLength=2\n[Sequence]\nseqLength=3\n'); fclose(fid);
 writemot(fullfile(d, 'res', 'A.txt'), rows(1:3, [7 7 7], [0 0 0]));
 csv = fullfile(d, 'table.csv');
 expect_error({'mttk:evaluate_mot_files:noFile', fullfile(d, 'res', 'B.txt')}, 1, @evaluate_mot_files, ...
@@ -139,6 +140,11 @@ writemot(fullfile(d, 'res', 'A.txt'), rows(4, 7, 0));
 expect_error({'mttk:evaluate_mot_files:badFile', 'A.txt has frame 4'}, 1, @evaluate_mot_files, ...
              fullfile(d, 'gt'), fullfile(d, 'res'), 0.5, 'similarity', 'iou', 'display', false, ...
              'missingAsEmpty', true);
+% A length that is not a frame count is an error naming the file and line.
+fid = fopen(fullfile(d, 'gt', 'A', 'seqinfo.ini'), 'w'); fprintf(fid, '[Sequence]\nseqLength=99999999999999999999999\n'); fclose(fid);
+expect_error({'mttk:evaluate_mot_files:badFile', 'seqinfo.ini line 2: seqLength is ''99999999999999999999999'''}, ...
+             1, @evaluate_mot_files, fullfile(d, 'gt'), fullfile(d, 'res'), 0.5, 'similarity', 'iou', ...
+             'display', false, 'missingAsEmpty', true);
 end
 
 function points_and_threshold

@@ -1,25 +1,29 @@
 // [M, lines] = motio('read', text, name)    text = motio('write', B)
-// motio('write', B, file)
+// motio('write', B, file)                    [S, keys] = motio('seqinfo', file)
 //
 // The MOT benchmark's text format: 'read' parses the characters of a file
 // into one row a line and one column a field; 'write' formats result boxes
 // as result lines, and with a file name writes them there, reporting every
-// failed write or close. The toolkit's readmot reads the file around it.
+// failed write or close; 'seqinfo' reads a sequence's seqinfo.ini. The
+// toolkit's readmot reads the file around 'read'.
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "mttk/motfile.hpp"
+#include "mttk/seqinfo.hpp"
 #include "mttk_gateway.hpp"
 
 namespace gw = mttk::gateway;
 
 namespace {
 enum { IN_MODE, IN_DATA, IN_NAME, NUM_IN };
-const char* const kArgNames[NUM_IN] = {"mode", "text or B", "name or file"};
+const char* const kArgNames[NUM_IN] = {"mode", "text, B or file", "name or file"};
 const char* const kBadLine = "badLine";
 const char* const kCannotWrite = "cannotWrite";
+const char* const kCannotRead = "cannotRead";
 const char* const kBadMode = "badMode";
 
 // Why a call failed, held on the stack so that it can be raised after every
@@ -110,6 +114,31 @@ void writeBoxes(const gw::Array& B, const char* file, mxArray* plhs[], Failure& 
     }
 }
 
+// 'seqinfo': the values of kSeqInfoFields as a row (NaN where the file
+// gives none) and, when asked, their keys.
+void seqInfo(const char* file, bool wantKeys, mxArray* plhs[], Failure& f) {
+    mttk::SeqInfo info{};
+    mttk::SeqInfoError e;
+    if (!mttk::readSeqInfoFile(file, info, e)) {
+        f.reason = e.line == 0 ? kCannotRead : kBadLine;
+        if (e.line == 0)
+            std::snprintf(f.message, sizeof f.message, "%s", e.why.c_str());
+        else
+            std::snprintf(f.message, sizeof f.message, "%s line %zu: %s", file, e.line,
+                          e.why.c_str());
+        return;
+    }
+    constexpr std::size_t n = std::size(mttk::kSeqInfoFields);
+    double* S = gw::createMatrix(plhs, 0, 1, n);
+    for (std::size_t k = 0; k < n; ++k) S[k] = info.*(mttk::kSeqInfoFields[k].value);
+    if (wantKeys) {
+        mxArray* keys = mxCreateCellMatrix(1, n);
+        for (std::size_t k = 0; k < n; ++k)
+            mxSetCell(keys, static_cast<mwIndex>(k), mxCreateString(mttk::kSeqInfoFields[k].key));
+        plhs[1] = keys;
+    }
+}
+
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
@@ -117,10 +146,26 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     gw::checkArity(call, 2, 2);
     char mode[8] = {0};
     if (!mxIsChar(prhs[IN_MODE]) || mxGetString(prhs[IN_MODE], mode, sizeof mode) != 0 ||
-        (std::strcmp(mode, "read") != 0 && std::strcmp(mode, "write") != 0))
-        gw::fail(call, kBadMode, "mode must be 'read' or 'write'");
+        (std::strcmp(mode, "read") != 0 && std::strcmp(mode, "write") != 0 &&
+         std::strcmp(mode, "seqinfo") != 0))
+        gw::fail(call, kBadMode, "mode must be 'read', 'write' or 'seqinfo'");
     Failure f;
-    if (mode[0] == 'r') {
+    if (mode[0] == 's') {
+        const mxArray* a = prhs[IN_DATA];
+        if (!mxIsChar(a) || mxGetM(a) > 1)
+            gw::fail(call, kCannotRead, "file must be a file name; got a %s", mxGetClassName(a));
+        // The host's own copy of the name, freed below.
+        char* file = mxArrayToString(a);
+        if (file == nullptr)
+            gw::fail(call, gw::reason::kNoMemory, "file: the name could not be copied");
+        try {
+            seqInfo(file, gw::wants(call, 1), plhs, f);
+        } catch (...) {
+            f.reason = gw::reason::kNoMemory;
+            std::snprintf(f.message, sizeof f.message, "%s: not enough memory", file);
+        }
+        mxFree(file);
+    } else if (mode[0] == 'r') {
         const mxArray* t = prhs[IN_DATA];
         if (!mxIsChar(t) || (mxGetM(t) > 1 && mxGetN(t) > 1))
             gw::fail(call, gw::reason::kNotRealDouble, "text must be a character row; got a %s",

@@ -21,6 +21,17 @@
 %   mttk:motio:cannotWrite with the system's reason. READMOT reads files;
 %   WRITEMOT calls this form.
 %
+%   [S, KEYS] = MOTIO('seqinfo', FILE) reads a sequence's seqinfo.ini as an
+%   ini file: S is [seqLength frameRate imWidth imHeight] (KEYS names
+%   them), NaN where the file gives none. Keys count in the section
+%   [Sequence] (or before any section), in any case; lines starting with
+%   ';' or '#' are comments; values are decimal numbers ('2.5e1' is 25):
+%   seqLength a whole number from 1 to 2^31-1, the others finite and > 0.
+%   A line that is none of these, a key given twice, or a value that is
+%   not such a number raises mttk:motio:badLine naming FILE and the line
+%   (bytes outside ASCII quoted as \xNN); a file that cannot be read,
+%   mttk:motio:cannotRead.
+%
 %   See also READMOT, WRITEMOT.
 
 function varargout = motio(varargin) %#ok<STOUT,INUSD>
