@@ -401,6 +401,8 @@ py::object writeMot(py::handle hboxes, py::object path) {
             "; need (n, 6) or (n, 7): frame, id, left, top, width, height[, conf]");
     const bool toFile = !path.is_none();
     const std::string file = toFile ? py::str(path).cast<std::string>() : std::string();
+    if (file.find('\0') != std::string::npos)
+        throw py::value_error(std::string(fn) + ": path holds a NUL character");
     std::vector<double> field[7];
     for (std::size_t k = 0; k < 7; ++k) field[k].resize(n, 1.0);
     const double* d = b.data();
@@ -434,6 +436,8 @@ py::object writeMot(py::handle hboxes, py::object path) {
 // line is a ValueError naming the file and the line, an unreadable file an
 // OSError.
 py::dict readSeqInfo(const std::string& path) {
+    if (path.find('\0') != std::string::npos)
+        throw py::value_error("read_seqinfo: path holds a NUL character");
     mttk::SeqInfo info{};
     mttk::SeqInfoError e;
     if (!unlocked([&] { return mttk::readSeqInfoFile(path.c_str(), info, e); })) {

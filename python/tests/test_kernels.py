@@ -195,6 +195,7 @@ def test_mot_text_round_trip(tmp_path):
     (lambda: mttk.write_mot(np.array([[1, 1, 0, 0, 1, 1], [1, 1, np.nan, 0, 1, 1]])),
      ["boxes[1]: left is nan", "finite"]),
     (lambda: mttk.write_mot(np.ones((2, 5))), ["boxes has shape (2, 5)", "(n, 6) or (n, 7)"]),
+    (lambda: mttk.write_mot(np.ones((1, 6)), "r.txt\0x"), ["path holds a NUL character"]),
 ])
 def test_bad_mot_text_is_named(call, fragments):
     with pytest.raises(ValueError) as info:
