@@ -97,7 +97,8 @@ function tracks = trackmot(detfile, resultfile, varargin)
 %
 %   Errors (mttk:trackmot:<reason>): nargin, badOption (also Occlusion
 %   true without computeOcclusions2 on the path: mttk_setup('examples')
-%   puts it there); and those of READMOTDETECTIONS and WRITEMOT.
+%   puts it there), badLine and cannotRead (a seqinfo.ini that MOTIO
+%   cannot read); and those of READMOTDETECTIONS and WRITEMOT.
 %
 %   Example:
 %     tracks = trackmot('TUD-Stadtmitte/det.txt', 'result.txt', 'FrameRate', 25);
@@ -502,18 +503,20 @@ for folder = {here, fileparts(here)}
   if exist(file, 'file') ~= 2
     continue;
   end
-  text = fileread(file);
-  value = @(key) str2double(regexp(text, ['(?m)^\s*' key '\s*=\s*([0-9.]+)'], 'tokens', 'once'));
-  rate = value('frameRate'); w = value('imWidth'); h = value('imHeight');
-  if isfinite(rate) && rate > 0
-    info.frameRate = rate;
+  try
+    [S, ~, name] = motio('seqinfo', file);   % [seqLength frameRate imWidth imHeight], NaN: not given
+  catch err
+    [reason, message] = callee_error(err, 'motio');
+    error(['mttk:trackmot:' reason], 'trackmot: %s', message);
   end
-  if isfinite(w) && isfinite(h) && w > 0 && h > 0
-    info.imageSize = [w h];
+  if isfinite(S(2))
+    info.frameRate = S(2);
   end
-  name = regexp(text, '(?m)^\s*name\s*=\s*(\S[^\r\n]*?)\s*$', 'tokens', 'once');
+  if all(isfinite(S(3:4)))
+    info.imageSize = S(3:4);
+  end
   if ~isempty(name)
-    info.name = name{1};
+    info.name = name;
   end
   return;
 end

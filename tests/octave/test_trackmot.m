@@ -64,7 +64,7 @@ function settings_from_seqinfo
 [folder, det] = scene_file(two_walkers());
 cleanup = onCleanup(@() removefolder(folder));
 fid = fopen(fullfile(folder, 'seqinfo.ini'), 'w');
-fprintf(fid, '[Sequence]\nname=walkers\nframeRate=7\nimWidth=800\nimHeight=600\n');
+fprintf(fid, '; frameRate=99\n[Sequence]\nname=walkers\nframeRate=7e0\nimWidth=800\nimHeight=600\n');
 fclose(fid);
 t = trackmot(det, '');
 assert(t.options.FrameRate == 7 && isequal(t.options.ImageSize, [800 600]));
