@@ -2,12 +2,37 @@
 plug-ins where they are there."""
 import os
 import sys
-import sysconfig
 import shutil
 import subprocess
 from pathlib import Path
 
-import pytest
+# ---------------------------------------------------------------------------
+# Under make test (MTTK_DEPS_PACKAGES, written by scripts/install-deps.sh
+# --path): only the modules of the packages that script installs can be
+# imported, here and in every Python process the tests start (guard/).
+
+GUARD = Path(__file__).parent / "guard"
+
+
+def _guard_imports():
+    listing = os.environ.get("MTTK_DEPS_PACKAGES", "")
+    if not listing or not os.path.exists(listing):
+        return None
+    sys.path.insert(0, str(GUARD))
+    import mttk_import_guard
+    packages = Path(listing).read_text().split()
+    done = subprocess.run(["dpkg-query", "-L", *packages], capture_output=True, text=True)
+    tops = sorted({t for line in done.stdout.splitlines() if (t := mttk_import_guard.site_top(line))})
+    allowed = Path(listing).with_name("python-tops")
+    allowed.write_text("\n".join(tops) + "\n")
+    os.environ["MTTK_DEPS_TOPS"] = str(allowed)
+    os.environ["PYTHONPATH"] = os.pathsep.join(p for p in (str(GUARD), os.environ.get("PYTHONPATH")) if p)
+    return mttk_import_guard.install()
+
+
+_ALLOWED = _guard_imports()
+
+import pytest  # noqa: E402 (after the guard, as every import below)
 
 import motfolder
 
@@ -44,45 +69,15 @@ def octave(script, cwd):
     return done.stdout
 
 
-def modules_not_installed(listing):
-    """The imported modules whose files no package of LISTING (one Debian
-    package a line, as scripts/install-deps.sh --path writes it) installed,
-    as lines 'file: why'. The project's own files and the standard library
-    are not checked."""
-    allowed = set(Path(listing).read_text().split())
-    own = (str(SOURCE_ROOT), str(PLUGIN_ROOT),
-           *(str(Path(p).resolve()) for p in os.environ.get("PYTHONPATH", "").split(os.pathsep) if p))
-    stdlib = {sysconfig.get_paths()[k] for k in ("stdlib", "platstdlib")}
-    roots = set()
-    for module in list(sys.modules.values()):
-        file = getattr(module, "__file__", None)
-        if not file:
-            continue
-        path = os.path.realpath(file)
-        if path.startswith(own) or any(path.startswith(s + os.sep) and "-packages" not in path for s in stdlib):
-            continue
-        # A package's folder (or a lone module) right under site- or dist-packages.
-        parts = Path(path).parts
-        at = next((i for i, p in enumerate(parts) if p in ("dist-packages", "site-packages")), None)
-        roots.add(str(Path(*parts[:at + 2])) if at is not None and at + 2 < len(parts) else path)
-    problems = []
-    for root in sorted(roots):
-        done = subprocess.run(["dpkg-query", "-S", root], capture_output=True, text=True)
-        owners = {o.strip() for line in done.stdout.splitlines() for o in line.rsplit(":", 1)[0].split(",")}
-        owners = {o.split(":")[0] for o in owners}
-        if not owners & allowed:
-            problems.append(f"{root}: " + (f"from {', '.join(sorted(owners))}" if owners else "from no Debian package"))
-    return problems
-
-
 def pytest_sessionfinish(session, exitstatus):
-    """Under make test, every module the tests imported must come from a
-    package that scripts/install-deps.sh installs: one a machine has from
-    elsewhere (pip, or installed by hand) would be missing on a fresh one."""
-    listing = os.environ.get("MTTK_DEPS_PACKAGES")
-    if not listing or not os.path.exists(listing):
+    """Fails the session when a pytest plug-in from outside the allowed
+    packages was loaded (before the guard could stop it)."""
+    if _ALLOWED is None:
         return
-    problems = modules_not_installed(listing)
+    import mttk_import_guard
+    problems = sorted(f"{dist.project_name}: {getattr(plugin, '__file__', '?')}"
+                      for plugin, dist in session.config.pluginmanager.list_plugin_distinfo()
+                      if mttk_import_guard.site_top(getattr(plugin, "__file__", "") or "") not in (None, *_ALLOWED))
     if problems:
-        print("\nimported modules that scripts/install-deps.sh does not install:\n  " + "\n  ".join(problems))
+        print("\npytest plug-ins that scripts/install-deps.sh does not install:\n  " + "\n  ".join(problems))
         session.exitstatus = 1
