@@ -23,6 +23,27 @@ def mot_folder(tmp_path_factory):
                         no_result_every=3, seed=3)
 
 
+@pytest.fixture(scope="session")
+def tracker_folders(mot_folder, tmp_path_factory):
+    """Two trackers' results on one ground truth, (gt, [alpha, beta]), in
+    TrackEval's layout where it has one: gt = gt/BENCH-train with the seqmap
+    gt/seqmaps/BENCH-train.txt (SEQ-004, SEQ-001, SEQ-002, in that order),
+    alpha = trackers/alpha/data/<seq>.txt (mot_folder's results) and, in
+    our layout, beta/<seq>.txt (those results with every third line
+    dropped)."""
+    gt, res = mot_folder
+    root = tmp_path_factory.mktemp("trackers")
+    shutil.copytree(gt, root / "gt" / "BENCH-train")
+    (root / "gt" / "seqmaps").mkdir()
+    (root / "gt" / "seqmaps" / "BENCH-train.txt").write_text("name\nSEQ-004\nSEQ-001\nSEQ-002\n")
+    shutil.copytree(res, root / "trackers" / "alpha" / "data")
+    (root / "beta").mkdir()
+    for f in Path(res).iterdir():
+        lines = f.read_text().splitlines(keepends=True)
+        (root / "beta" / f.name).write_text("".join(l for k, l in enumerate(lines) if k % 3))
+    return str(root / "gt" / "BENCH-train"), [str(root / "trackers" / "alpha"), str(root / "beta")]
+
+
 def plugins_missing(*names):
     """Why the Octave comparison cannot run, or '' when it can."""
     if shutil.which("octave-cli") is None:

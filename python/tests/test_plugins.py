@@ -119,6 +119,27 @@ def test_folder_evaluation_equals_the_toolkit(mot_folder, tmp_path, how, octave_
     assert ours.read_text() == theirs.read_text()
 
 
+def test_tracker_comparison_equals_the_toolkit(tracker_folders, tmp_path):
+    # Several trackers in TrackEval's layout and ours: the same table and
+    # curves, byte for byte, and a picture from each front end.
+    missing = plugins_missing("motio", "motevaluate")
+    if missing:
+        pytest.skip(missing)
+    gt, (alpha, beta) = tracker_folders
+    files = {k: (tmp_path / f"python-{k}", tmp_path / f"octave-{k}") for k in ("table.csv", "curves.csv",
+                                                                                "curves.png")}
+    assert mttk_eval.main([gt, alpha, beta, "--quiet", "--csv", str(files["table.csv"][0]),
+                           "--curves-csv", str(files["curves.csv"][0]),
+                           "--curves-png", str(files["curves.png"][0])]) == 0
+    octave(f"m = evaluate_mot_files('{gt}', {{'{alpha}', '{beta}'}}, 0.5, 'similarity', 'iou', "
+           f"'csv', '{files['table.csv'][1]}', 'curvesCsv', '{files['curves.csv'][1]}', "
+           f"'curvesPng', '{files['curves.png'][1]}', 'display', false);", tmp_path)
+    for ours, theirs in (files["table.csv"], files["curves.csv"]):
+        assert ours.read_text() == theirs.read_text()
+    for picture in files["curves.png"]:
+        assert picture.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n" and picture.stat().st_size > 10000
+
+
 # Rows the writers refuse: writemot and write_mot by one rule, in the same words.
 BAD_ROWS = [
     [0, 1, 0, 0, 1, 1],
