@@ -445,7 +445,15 @@ if ~isempty(seqmap)
   if exist(seqmap, 'file') ~= 2
     error('mttk:evaluate_mot_files:noFile', 'cannot find the seqmap file ''%s''', seqmap);
   end
-  names = regexp(fileread(seqmap), '[^\r\n]+', 'match');
+  text = fileread(seqmap);
+  % A byte order mark before the first line: its bytes, or one character
+  % where the host decodes UTF-8.
+  if strncmp(text, char([239 187 191]), 3)
+    text = text(4:end);
+  elseif ~isempty(text) && double(text(1)) == 65279
+    text = text(2:end);
+  end
+  names = regexp(text, '[^\r\n]+', 'match');
   names = strtrim(names);
   names = names(~cellfun('isempty', names));
   if ~isempty(names) && strcmpi(names{1}, 'name')

@@ -101,8 +101,8 @@ class Tracker:
 
 def read_seqmap(path):
     """The sequence names of a seqmap file: a name a line, after a first
-    line "name"."""
-    with open(path, encoding="utf-8") as f:
+    line "name" (a byte order mark before it is skipped)."""
+    with open(path, encoding="utf-8-sig") as f:
         names = [line.strip() for line in f.read().splitlines()]
     names = [n for n in names if n]
     return names[1:] if names and names[0].lower() == "name" else names
@@ -172,6 +172,10 @@ def ground_truth(gt_folder, seqmap=None):
         if not os.path.isfile(seqmap):
             raise FileNotFoundError(f"cannot find the seqmap file '{seqmap}'")
         names = read_seqmap(seqmap)
+        twice = next((n for k, n in enumerate(names) if n in names[:k]), None)
+        if twice is not None:
+            # Scored twice, it would count twice in the combination.
+            raise ValueError(f"the seqmap file '{seqmap}' names the sequence {twice} twice")
     else:
         names = sorted(d for d in os.listdir(gt_folder) if not d.startswith(".")
                        and os.path.isfile(os.path.join(gt_folder, d, "gt", "gt.txt")))
@@ -328,8 +332,16 @@ def _exact(value):
     return "%.17g" % value
 
 
+def csv_field(name):
+    """A name as one CSV field: quoted, its quotes doubled, where it holds a
+    comma, a quote or a line break (a sequence's folder name may)."""
+    if any(c in name for c in ',"\r\n'):
+        return '"' + name.replace('"', '""') + '"'
+    return name
+
+
 def _names(row, several):
-    return ([row["tracker"]] if several else []) + [row["sequence"]]
+    return [csv_field(n) for n in ([row["tracker"]] if several else []) + [row["sequence"]]]
 
 
 def write_csv(rows, path, several=False):
