@@ -372,9 +372,12 @@ def draw_curves(rows, path):
     """A PNG of HOTA, DetA and AssA against alpha, a panel each, with one
     line a tracker (its COMBINED row). Needs matplotlib (python3-matplotlib),
     imported only here."""
-    import matplotlib
-    matplotlib.use("Agg")
-    from matplotlib import pyplot
+    try:
+        import matplotlib
+        matplotlib.use("Agg")
+        from matplotlib import pyplot
+    except ImportError as e:
+        raise ImportError(f"the picture of the curves needs matplotlib (Debian: python3-matplotlib): {e}") from e
     combined = [r for r in rows if r["sequence"] == COMBINED]
     fig, axes = pyplot.subplots(1, 3, figsize=(15, 4.8), dpi=100)
     try:

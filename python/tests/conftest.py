@@ -54,15 +54,16 @@ def plugins_missing(*names):
     return ""
 
 
-def octave(script, cwd):
-    """Runs an Octave script with the plug-ins and the toolkit on the path."""
+def octave(script, cwd, stderr=False):
+    """Runs an Octave script with the plug-ins and the toolkit on the path;
+    its stdout (and stderr, when asked)."""
     paths = ", ".join(f"'{p}'" for p in (PLUGIN_ROOT / "mex" / "bin", PLUGIN_ROOT / "utils" / "mex" / "bin",
                                           SOURCE_ROOT / "toolkit"))
     code = f"addpath({paths});\n{script}"
     done = subprocess.run(["octave-cli", "--norc", "--no-history", "--no-window-system", "--eval", code],
                           cwd=cwd, capture_output=True, text=True, timeout=300)
     assert done.returncode == 0, done.stdout + done.stderr
-    return done.stdout
+    return (done.stdout, done.stderr) if stderr else done.stdout
 
 
 def modules_not_installed(listing):

@@ -196,6 +196,15 @@ def test_picture_only_when_asked(tracker_folders, tmp_path):
         assert done.returncode == 0, done.stderr
         assert done.stdout.splitlines()[-1] == imported
     assert picture.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n" and picture.stat().st_size > 10000
+    # Without matplotlib the table and CSV are still written; the picture is
+    # an error that says what to install.
+    hidden = "import sys; sys.modules['matplotlib'] = None; " + code
+    done = subprocess.run([sys.executable, "-c", hidden.replace("== 0", "== 2"), gt, *trackers, "--quiet",
+                           "--csv", str(tmp_path / "m.csv"), "--curves-png", str(tmp_path / "none.png")],
+                          capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    assert "python3-matplotlib" in done.stderr and "COMBINED" in done.stdout
+    assert (tmp_path / "m.csv").exists() and not (tmp_path / "none.png").exists()
 
 
 def test_version_and_help():

@@ -138,6 +138,10 @@ def test_tracker_comparison_equals_the_toolkit(tracker_folders, tmp_path):
         assert ours.read_text() == theirs.read_text()
     for picture in files["curves.png"]:
         assert picture.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n" and picture.stat().st_size > 10000
+    # Progress goes to stderr from both, the table to stdout.
+    out, err = octave(f"evaluate_mot_files('{gt}', {{'{alpha}', '{beta}'}}, 0.5, 'similarity', 'iou');",
+                      tmp_path, stderr=True)
+    assert "[6/6] beta SEQ-002" in err and "[" not in out and out.splitlines()[-1].startswith("beta ")
 
 
 # Odd folders that both front ends must answer alike: (name, what to do to a

@@ -178,10 +178,9 @@ for t = 1:2
   assert(isequal(rmfield(m(3 * t - 2:3 * t), 'tracker'), alone));
 end
 assert(m(3).mismatches == 2 && m(6).truePositives == 8 && m(6).misses == 8);
-% The printed table: a COMBINED row a tracker (evalc holds the progress
-% lines of stderr too).
+% The printed table: a COMBINED row a tracker (Octave's evalc holds the
+% progress lines of stderr too).
 lines = regexp(printed, '[^\n]+', 'match');
-assert(strcmp(lines{4}, '[4/4] second A'), lines{4});
 lines = lines(~strncmp(lines, '[', 1));
 assert(numel(lines) == 3 && strncmp(lines{2}, 'first   COMBINED', 16) && strncmp(lines{3}, 'second  COMBINED', 16));
 % Each score is the mean of its curve; the second tracker's matches
