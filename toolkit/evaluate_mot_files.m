@@ -312,8 +312,10 @@ for m = metrics(:)'
   for c = 1:numel(curves)
     values = [values; a.(curves{c})]; %#ok<AGROW>
   end
-  prefix = strrep([tracker_field(m, several), csv_field(m.sequence)], '%', '%%');
-  fprintf(fid, [prefix, repmat(',%.17g', 1, size(values, 1)), '\n'], values);
+  prefix = [tracker_field(m, several), csv_field(m.sequence)];
+  for k = 1:size(values, 2)
+    fprintf(fid, '%s%s\n', prefix, sprintf(',%.17g', values(:, k)));
+  end
 end
 end
 

@@ -428,12 +428,12 @@ def run(runs, options, client=None, batch_size=0, progress=None):
     sequence's, then the tracker's COMBINED. The sequences of all trackers
     are counted as one list (on the Dask client, if given)."""
     several = len(runs) > 1
-    sequences = [s for _, seqs in runs for s in seqs]
-    labels = {id(s): (f"{t.name} {s.name}" if several else s.name) for t, seqs in runs for s in seqs}
+    # Progress names the tracker too when there are several.
+    labelled = [Sequence(f"{t.name} {s.name}" if several else s.name, s.gt, s.result, s.length)
+                for t, seqs in runs for s in seqs]
     if client is not None and batch_size <= 0:
         workers = max(1, len(client.scheduler_info().get("workers", {})))
-        batch_size = max(1, len(sequences) // (4 * workers))
-    labelled = [Sequence(labels[id(s)], s.gt, s.result, s.length) for s in sequences]
+        batch_size = max(1, len(labelled) // (4 * workers))
     counted = count_all(labelled, options, client, batch_size, progress)
     rows, at = [], 0
     for tracker, seqs in runs:

@@ -175,6 +175,7 @@ ODD_FOLDERS = [
      False, False, "csv"),
     ("comma in a sequence name", lambda r: _rename(r, "S2", "S,2"), False, False, "csv"),
     ("quote in a sequence name", lambda r: _rename(r, "S2", 'S"2'), False, False, "csv"),
+    ("percent and backslash in a sequence name", lambda r: _rename(r, "S2", "S%d\\n2"), False, False, "csv"),
     ("frame beyond seqLength", lambda r: (r / "res" / "S1.txt").write_text("5,1,0,0,10,10,1\n"), False, False,
      ("badFile", "S1.txt has frame 5")),
     ("empty frames", lambda r: ((r / "gt" / "S1" / "gt" / "gt.txt").write_text(
@@ -200,8 +201,9 @@ def odd_folder(root, damage):
 
 
 def test_odd_folders_answer_alike(tmp_path):
-    # Each odd folder through both front ends: the same CSV, or the same
-    # error reason with a message naming the same thing.
+    # Each odd folder through both front ends: the same CSV files (table
+    # and curves), or the same error reason with a message naming the same
+    # thing.
     missing = plugins_missing("motio", "motevaluate")
     if missing:
         pytest.skip(missing)
@@ -214,7 +216,8 @@ def test_odd_folders_answer_alike(tmp_path):
         script.append(f"root = '{root}';\n"
                       "try\n"
                       f"  evaluate_mot_files(fullfile(root, 'gt'), fullfile(root, 'res'), 0.5, 'similarity', 'iou', "
-                      f"'display', false, 'csv', fullfile(root, 'octave.csv'), {options});\n"
+                      f"'display', false, 'csv', fullfile(root, 'octave.csv'), "
+                      f"'curvesCsv', fullfile(root, 'octave-curves.csv'), {options});\n"
                       "catch err\n"
                       "  fid = fopen(fullfile(root, 'octave.err'), 'w'); "
                       "fprintf(fid, '%s\\n%s', err.identifier, err.message); fclose(fid);\n"
@@ -223,6 +226,7 @@ def test_odd_folders_answer_alike(tmp_path):
             rows = mttk_eval.evaluate(root / "gt", root / "res", seqmap=root / "gt" / "seqmap.txt" if seqmap else None,
                                       missing_as_empty=as_empty)
             mttk_eval.write_csv(rows, root / "python.csv")
+            mttk_eval.write_curves_csv(rows, root / "python-curves.csv")
         except (OSError, ValueError) as e:
             reason = "noFile" if isinstance(e, OSError) else "badFile"
             (root / "python.err").write_text(f"mttk:evaluate_mot_files:{reason}\n{e}")
@@ -235,6 +239,8 @@ def test_odd_folders_answer_alike(tmp_path):
         if outcome == "csv":
             if got["python"] != got["octave"] or not all(isinstance(v, str) for v in got.values()):
                 differences.append((name, got))
+            elif (root / "python-curves.csv").read_text() != (root / "octave-curves.csv").read_text():
+                differences.append((name, "the curves' CSV files differ"))
         else:
             reason, fragment = outcome
             if not all(isinstance(v, list) and v[0] == "mttk:evaluate_mot_files:" + reason and fragment in v[1]
