@@ -18,8 +18,9 @@ all: build
 # on to its prerequisites, so deps installs everything in one go.
 EXTRA_PACKAGES =
 demo: EXTRA_PACKAGES = gnuplot-nox fonts-freefont-otf
-# The toolkit's picture tests draw too (gnuplot's cairo device, no Ghostscript).
-test: EXTRA_PACKAGES = gnuplot-nox fonts-freefont-otf
+# The toolkit's picture tests draw too (gnuplot's cairo device, no Ghostscript),
+# and so do mttk-eval's curves (matplotlib, an optional dependency of the package).
+test: EXTRA_PACKAGES = gnuplot-nox fonts-freefont-otf python3-matplotlib
 fuzz: EXTRA_PACKAGES = clang libclang-rt-14-dev
 portability: EXTRA_PACKAGES = clang g++-multilib g++-mingw-w64-x86-64 wine64 qemu-user \
     gnuplot-nox fonts-freefont-otf

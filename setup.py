@@ -8,6 +8,7 @@ from pybind11.setup_helpers import Pybind11Extension
 from setuptools import setup
 
 root = Path(__file__).resolve().parent
+version = (root / "VERSION").read_text().strip()
 sources = sorted(str(p.relative_to(root)) for p in (root / "kernels" / "src").glob("*.cpp"))
 sources.append("python/src/_mttk.cpp")
 # A changed header rebuilds the extension too.
@@ -20,10 +21,11 @@ extension = Pybind11Extension(
     depends=headers,
     cxx_std=17,
     extra_compile_args=["-ffp-contract=off"],
+    define_macros=[("MTTK_VERSION", '"%s"' % version)],
 )
 
 setup(
-    version=(root / "VERSION").read_text().strip(),
+    version=version,
     ext_modules=[extension],
     # Apart from CMake's build folder.
     options={"build": {"build_base": "build/setuptools"}, "egg_info": {"egg_base": "build"}},

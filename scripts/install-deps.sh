@@ -67,6 +67,7 @@ raise SystemExit(not os.path.exists(os.path.join(sysconfig.get_paths()["include"
         python3-pytest) module pytest ;;
         python3-dask) module dask ;;
         python3-distributed) module distributed ;;
+        python3-matplotlib) module matplotlib ;;
         python3-pip) module pip ;;
         python3-setuptools) module setuptools ;;
         python3-wheel) module wheel ;;

@@ -61,11 +61,10 @@ if ~ischar(text)
   end
 end
 text = reshape(text, 1, []);
-% A byte order mark, which some editors put at the start of UTF-8 files:
-% its three bytes in Octave, one character where the host decodes UTF-8.
-if strncmp(text, char([239 187 191]), 3)
-  text = text(4:end);
-elseif ~isempty(text) && double(text(1)) == 65279
+% A byte order mark at the start of a UTF-8 file: MOTIO skips its three
+% bytes (as Octave reads them); a host that decodes UTF-8 makes it one
+% character, which it could not hand over as those bytes.
+if ~isempty(text) && double(text(1)) == 65279
   text = text(2:end);
 end
 try

@@ -463,6 +463,9 @@ MotMetrics motMetrics(const MotCounts& s, const HotaCounts* hota, std::size_t n)
     m.IDR = ratio(idtp, idtp + idfn);
     const double nan = std::numeric_limits<double>::quiet_NaN();
     m.HOTA = m.DetA = m.AssA = m.DetRe = m.DetPr = m.AssRe = m.AssPr = m.LocA = nan;
+    for (const HotaCurveField& f : kHotaCurveFields)
+        std::fill_n(m.perAlpha.*f.curve, kHotaAlphas, nan);
+    std::fill_n(m.perAlpha.OWTA, kHotaAlphas, nan);
     if (hota != nullptr && n > 0) {
         const HotaMetrics h = hotaMetrics(hota, n);
         m.HOTA = h.HOTA;
@@ -473,6 +476,7 @@ MotMetrics motMetrics(const MotCounts& s, const HotaCounts* hota, std::size_t n)
         m.AssRe = h.AssRe;
         m.AssPr = h.AssPr;
         m.LocA = h.LocA;
+        m.perAlpha = h.perAlpha;
     }
     return m;
 }

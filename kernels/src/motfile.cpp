@@ -193,6 +193,12 @@ void appendNumber(std::string& s, double v) {
 
 bool readMotText(const char* text, std::size_t size, MotTable& out, MotReadError& err) {
     out = MotTable();
+    // A UTF-8 byte order mark, which some editors put at the start of a
+    // file, is no part of the first line.
+    if (size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
+        text += 3;
+        size -= 3;
+    }
     try {
         return readLines(text, size, out, err);
     } catch (const std::bad_alloc&) {

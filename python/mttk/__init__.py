@@ -13,6 +13,11 @@ array around.
 
 Indices in the results are 0-based, with -1 for none (the plug-ins count
 from 1, with 0 for none). Every kernel runs with the GIL released.
+
+``evaluate(gt, results, ...)`` scores benchmark folders of one or several
+trackers and returns the table's rows as plain Python data (see
+mttk.eval.evaluate); ``python3 -m mttk.eval`` (mttk-eval) does the same
+from the shell.
 """
 import os
 from dataclasses import dataclass
@@ -21,7 +26,18 @@ import numpy as np
 
 from mttk import _mttk
 
-__all__ = ["ClearMot", "Identity", "Assignment", "Hota", "trackaudit", "idaudit", "assignpairs",
+__version__ = _mttk.__version__
+
+
+def __getattr__(name):
+    # mttk.evaluate comes from mttk.eval, imported when first asked for, so
+    # that python3 -m mttk.eval does not find its module imported already.
+    if name == "evaluate":
+        from mttk.eval import evaluate
+        return evaluate
+    raise AttributeError(f"module 'mttk' has no attribute {name!r}")
+
+__all__ = ["evaluate", "ClearMot", "Identity", "Assignment", "Hota", "trackaudit", "idaudit", "assignpairs",
            "hotaudit", "read_mot", "parse_mot", "write_mot"]
 
 

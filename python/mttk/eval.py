@@ -1,17 +1,29 @@
-"""Evaluation of a benchmark folder of tracking results, serially or on Dask.
+"""Evaluation of benchmark folders of tracking results, serially or on Dask.
 
-    python3 -m mttk.eval GT_FOLDER RESULTS_FOLDER [--iou 0.5 | --distance TD]
-                         [--csv FILE] [--missing-as-empty]
-                         [--workers N | --scheduler ADDRESS]
+    python3 -m mttk.eval GT_FOLDER RESULTS_FOLDER [RESULTS_FOLDER ...]
+                         [--iou 0.5 | --distance TD] [--csv FILE]
+                         [--per-sequence] [--curves-csv FILE] [--curves-png FILE]
+                         [--missing-as-empty] [--workers N | --scheduler ADDRESS]
 
-GT_FOLDER holds one folder per sequence, ``<seq>/gt/gt.txt`` (and
-``<seq>/seqinfo.ini``, whose seqLength bounds the result's frames); a seqmap
-(``--seqmap FILE``: a first line ``name``, then one sequence a line) chooses
-and orders them, otherwise every sequence folder counts, by name. The result of
-sequence ``<seq>`` is ``RESULTS_FOLDER/<seq>.txt``; missing ones are an
-error that names them all, unless ``--missing-as-empty`` scores them as
-empty results. Every sequence gets a row of metrics, and the row
-``COMBINED`` combines them all.
+Folder layouts accepted (ours, and TrackEval's):
+
+  ground truth  GT_FOLDER/<seq>/gt/gt.txt, with GT_FOLDER/<seq>/seqinfo.ini
+                (its seqLength bounds the result's frames); TrackEval's
+                gt/<benchmark>-<split>/<seq>/gt/gt.txt is the same, given as
+                GT_FOLDER = gt/<benchmark>-<split>, and its seqmap
+                gt/seqmaps/<benchmark>-<split>.txt is used when there is one
+  results       RESULTS_FOLDER/<seq>.txt, the tracker named after the folder;
+                TrackEval's trackers/.../<name>/data/<seq>.txt, given as
+                <name> or <name>/data, the tracker named <name>
+
+A seqmap (``--seqmap FILE``: a first line ``name``, then one sequence a line)
+chooses and orders the sequences, otherwise every sequence folder counts, by
+name. Missing results are an error that names them all, unless
+``--missing-as-empty`` scores them as empty results. Every tracker gets a row
+of metrics per sequence and a row ``COMBINED`` combining them all; with
+several trackers the table shows one COMBINED row a tracker (every row with
+``--per-sequence``) and the CSV gains a ``tracker`` column. Progress goes to
+stderr.
 
 Everything about one sequence (reading the files, the benchmark's rules,
 matching and counting) is done by the C++ kernels; this module walks the
@@ -80,10 +92,17 @@ class Options:
     distractors: Optional[bool] = None
 
 
+@dataclass(frozen=True)
+class Tracker:
+    """One tracker's results: its name and the folder of its <seq>.txt."""
+    name: str
+    folder: str
+
+
 def read_seqmap(path):
     """The sequence names of a seqmap file: a name a line, after a first
-    line "name"."""
-    with open(path, encoding="utf-8") as f:
+    line "name" (a byte order mark before it is skipped)."""
+    with open(path, encoding="utf-8-sig") as f:
         names = [line.strip() for line in f.read().splitlines()]
     names = [n for n in names if n]
     return names[1:] if names and names[0].lower() == "name" else names
@@ -99,48 +118,112 @@ def sequence_length(ini):
     return 0 if length is None else int(length)
 
 
-def find_sequences(gt_folder, results_folder, seqmap=None, missing_as_empty=False):
-    """The sequences of a benchmark folder: those the seqmap names, in its
-    order, or else every folder with gt/gt.txt, by name. A result that is a
-    folder is an error (IsADirectoryError); so are missing results
-    (FileNotFoundError naming them all) unless missing_as_empty, when they
-    are scored as empty."""
-    for what, folder in (("ground-truth", gt_folder), ("results", results_folder)):
-        if os.path.isfile(folder):
-            raise ValueError(f"the {what} folder '{folder}' is a file; give the folders of "
-                             "<seq>/gt/gt.txt and of <seq>.txt")
-        if not os.path.isdir(folder):
-            raise ValueError(f"cannot find the {what} folder '{folder}'")
+def _folder(path, what, layout):
+    """PATH, which must be a folder (FileNotFoundError, or ValueError for a
+    file)."""
+    if os.path.isfile(path):
+        raise ValueError(f"the {what} folder '{path}' is a file; give the folders of {layout}")
+    if not os.path.isdir(path):
+        raise FileNotFoundError(f"cannot find the {what} folder '{path}'")
+
+
+def find_tracker(path):
+    """The tracker of a results folder: PATH/<seq>.txt, named after the
+    folder, or TrackEval's <name>/data/<seq>.txt, given as <name> or
+    <name>/data, named <name>."""
+    _folder(path, "results", "<seq>/gt/gt.txt and of <seq>.txt")
+    full = os.path.abspath(path)
+    if os.path.isdir(os.path.join(full, "data")):
+        return Tracker(os.path.basename(full), os.path.join(full, "data"))
+    name = os.path.basename(full)
+    if name == "data":
+        name = os.path.basename(os.path.dirname(full))
+    return Tracker(name, full)
+
+
+def find_trackers(paths):
+    """The trackers of results folders, in the order given; two of one name
+    are an error, as the name is what tells them apart in the table."""
+    trackers = [find_tracker(p) for p in paths]
+    seen = {}
+    for path, t in zip(paths, trackers):
+        if t.name in seen:
+            raise ValueError(f"two results folders give the tracker name '{t.name}': '{seen[t.name]}' "
+                             f"and '{path}' (a tracker is named after its folder)")
+        seen[t.name] = path
+    return trackers
+
+
+def default_seqmap(gt_folder):
+    """TrackEval's seqmap of a ground-truth folder gt/<benchmark>-<split>:
+    gt/seqmaps/<benchmark>-<split>.txt, or None where there is none."""
+    full = os.path.abspath(gt_folder)
+    path = os.path.join(os.path.dirname(full), "seqmaps", os.path.basename(full) + ".txt")
+    return path if os.path.isfile(path) else None
+
+
+def ground_truth(gt_folder, seqmap=None):
+    """[(name, gt.txt, seqLength or 0)]: the sequences a seqmap names (the
+    one given, or else TrackEval's beside the folder), in its order, or else
+    every folder with gt/gt.txt, by name."""
+    _folder(gt_folder, "ground-truth", "<seq>/gt/gt.txt and of <seq>.txt")
+    seqmap = seqmap or default_seqmap(gt_folder)
     if seqmap:
         if not os.path.isfile(seqmap):
-            raise ValueError(f"cannot find the seqmap file '{seqmap}'")
+            raise FileNotFoundError(f"cannot find the seqmap file '{seqmap}'")
         names = read_seqmap(seqmap)
+        twice = next((n for k, n in enumerate(names) if n in names[:k]), None)
+        if twice is not None:
+            # Scored twice, it would count twice in the combination.
+            raise ValueError(f"the seqmap file '{seqmap}' names the sequence {twice} twice")
     else:
         names = sorted(d for d in os.listdir(gt_folder) if not d.startswith(".")
                        and os.path.isfile(os.path.join(gt_folder, d, "gt", "gt.txt")))
     if not names:
-        raise ValueError(f"no sequence folders <seq>/gt/gt.txt in '{gt_folder}'")
-    sequences, missing = [], []
+        raise FileNotFoundError(f"no sequence folders <seq>/gt/gt.txt in '{gt_folder}'")
+    out = []
     for name in names:
         gt = os.path.join(gt_folder, name, "gt", "gt.txt")
         if not os.path.isfile(gt):
-            raise ValueError(f"sequence {name}: no ground truth '{gt}'")
-        result = os.path.join(results_folder, name + ".txt")
-        if os.path.isdir(result):
-            raise IsADirectoryError(f"the result of sequence {name}, '{result}', is a folder")
-        if not os.path.exists(result):
-            missing.append(result)
-        sequences.append(Sequence(name, os.path.abspath(gt),
-                                  os.path.abspath(result) if os.path.exists(result) else "",
-                                  sequence_length(os.path.join(gt_folder, name, "seqinfo.ini"))))
+            raise FileNotFoundError(f"sequence {name}: no ground truth '{gt}'")
+        out.append((name, os.path.abspath(gt),
+                    sequence_length(os.path.join(gt_folder, name, "seqinfo.ini"))))
+    return out
+
+
+def find_runs(gt_folder, results_folders, seqmap=None, missing_as_empty=False):
+    """[(Tracker, [Sequence])]: each results folder's sequences against the
+    one ground truth. A result that is a folder is an error
+    (IsADirectoryError); so are missing results (FileNotFoundError naming
+    them all, of every tracker) unless missing_as_empty, when they are
+    scored as empty."""
+    truth = ground_truth(gt_folder, seqmap)
+    runs, missing = [], []
+    for tracker in find_trackers(results_folders):
+        sequences = []
+        for name, gt, length in truth:
+            result = os.path.join(tracker.folder, name + ".txt")
+            if os.path.isdir(result):
+                raise IsADirectoryError(f"the result of sequence {name}, '{result}', is a folder")
+            if not os.path.exists(result):
+                missing.append(result)
+                result = ""
+            sequences.append(Sequence(name, gt, result, length))
+        runs.append((tracker, sequences))
     # A result laid out where it is not looked for must not score as a
     # tracker that found nothing.
     if missing and not missing_as_empty:
         raise FileNotFoundError(
-            f"no result file for {len(missing)} of {len(names)} sequences: "
+            f"no result file for {len(missing)} of {len(truth) * len(runs)} sequences: "
             + ", ".join(f"'{m}'" for m in missing)
             + " (--missing-as-empty, or missing_as_empty=True, scores a missing result as empty)")
-    return sequences
+    return runs
+
+
+def find_sequences(gt_folder, results_folder, seqmap=None, missing_as_empty=False):
+    """The sequences of one results folder against a ground-truth folder
+    (see find_runs)."""
+    return find_runs(gt_folder, [results_folder], seqmap, missing_as_empty)[0][1]
 
 
 def count_sequence(sequence, options):
@@ -195,25 +278,47 @@ def count_all(sequences, options, client=None, batch_size=1, progress=None):
     return [row for batch in results for row in batch]
 
 
-def metrics_rows(counted):
-    """[(name, metrics)]: each sequence's own, then COMBINED."""
-    rows = [(name, combine([c])) for name, c in counted]
-    rows.append((COMBINED, combine([c for _, c in counted])))
+def table_row(tracker, sequence, metrics):
+    """One row of the table: tracker, sequence and the CSV's columns (counts
+    as ints), then per_alpha, the HOTA curves against alpha (lists)."""
+    row = {"tracker": tracker, "sequence": sequence}
+    for column, key, _ in COLUMNS:
+        row[column] = metrics[key]
+    row["per_alpha"] = dict(alpha=metrics["alpha"], **metrics["per_alpha"])
+    return row
+
+
+def metrics_rows(counted, tracker=""):
+    """The rows of one tracker: each sequence's own, then COMBINED."""
+    rows = [table_row(tracker, name, combine([c])) for name, c in counted]
+    rows.append(table_row(tracker, COMBINED, combine([c for _, c in counted])))
     return rows
 
 
-def format_table(rows):
-    """The printed table: metrics in percent with one decimal, counts whole."""
-    out = ["%-24s %6s %6s %6s %6s %6s %6s %6s %6s %6s %5s %5s %4s %4s %4s"
+def shown_rows(rows, several, per_sequence=False):
+    """The rows the printed table shows: with one tracker every row (a
+    single sequence alone, as it is the combination); with several, each
+    tracker's COMBINED row, or every row when per_sequence."""
+    if several:
+        return rows if per_sequence else [r for r in rows if r["sequence"] == COMBINED]
+    return rows[:-1] if len(rows) == 2 else rows
+
+
+def format_table(rows, several=False):
+    """The printed table: metrics in percent with one decimal, counts whole;
+    a first column with the tracker when there are several."""
+    width = max([7] + [len(r["tracker"]) for r in rows])
+    head = ("%-*s " % (width, "tracker")) if several else ""
+    out = [head + "%-24s %6s %6s %6s %6s %6s %6s %6s %6s %6s %5s %5s %4s %4s %4s"
            % (("sequence",) + tuple(c for c, _, _ in COLUMNS))]
-    for name, m in rows:
-        cells = ["%-24s" % name]
-        for (column, key, pct), width in zip(COLUMNS, (6,) * 9 + (5, 5, 4, 4, 4)):
-            v = m[key]
+    for r in rows:
+        cells = (["%-*s" % (width, r["tracker"])] if several else []) + ["%-24s" % r["sequence"]]
+        for (column, _, pct), w in zip(COLUMNS, (6,) * 9 + (5, 5, 4, 4, 4)):
+            v = r[column]
             if not pct:
-                cells.append("%*d" % (width, v))
+                cells.append("%*d" % (w, v))
             else:
-                cells.append("%*.1f" % (width, 100 * v) if math.isfinite(v) else "%*s" % (width, _exact(v)))
+                cells.append("%*.1f" % (w, 100 * v) if math.isfinite(v) else "%*s" % (w, _exact(v)))
         out.append(" ".join(cells))
     return "\n".join(out)
 
@@ -227,14 +332,71 @@ def _exact(value):
     return "%.17g" % value
 
 
-def write_csv(rows, path):
-    """The CSV file: a header line, then a line a sequence and COMBINED;
+def csv_field(name):
+    """A name as one CSV field: quoted, its quotes doubled, where it holds a
+    comma, a quote or a line break (a sequence's folder name may)."""
+    if any(c in name for c in ',"\r\n'):
+        return '"' + name.replace('"', '""') + '"'
+    return name
+
+
+def _names(row, several):
+    return [csv_field(n) for n in ([row["tracker"]] if several else []) + [row["sequence"]]]
+
+
+def write_csv(rows, path, several=False):
+    """The CSV file: a header line, then a line a sequence and COMBINED (of
+    each tracker, with a first column tracker when there are several);
     metrics as fractions to 17 significant digits (they read back exactly)."""
     with open(path, "w", encoding="utf-8") as f:
-        f.write(",".join(["sequence"] + [c for c, _, _ in COLUMNS]) + "\n")
-        for name, m in rows:
-            f.write(",".join([name] + [_exact(m[key]) if pct else "%d" % m[key]
-                                       for _, key, pct in COLUMNS]) + "\n")
+        f.write(",".join((["tracker"] if several else []) + ["sequence"] + [c for c, _, _ in COLUMNS]) + "\n")
+        for r in rows:
+            f.write(",".join(_names(r, several) + [_exact(r[c]) if pct else "%d" % r[c]
+                                                   for c, _, pct in COLUMNS]) + "\n")
+
+
+def write_curves_csv(rows, path, several=False):
+    """The HOTA curves as CSV: [tracker,]sequence,alpha and the curves, a
+    line per row of the table and threshold alpha."""
+    curves = [k for k in rows[0]["per_alpha"] if k != "alpha"]
+    with open(path, "w", encoding="utf-8") as f:
+        f.write(",".join((["tracker"] if several else []) + ["sequence", "alpha"] + curves) + "\n")
+        for r in rows:
+            a = r["per_alpha"]
+            for k, alpha in enumerate(a["alpha"]):
+                f.write(",".join(_names(r, several) + [_exact(alpha)] + [_exact(a[c][k]) for c in curves])
+                        + "\n")
+
+
+def draw_curves(rows, path):
+    """A PNG of HOTA, DetA and AssA against alpha, a panel each, with one
+    line a tracker (its COMBINED row). Needs matplotlib (python3-matplotlib),
+    imported only here."""
+    try:
+        import matplotlib
+        matplotlib.use("Agg")
+        from matplotlib import pyplot
+    except ImportError as e:
+        raise ImportError(f"the picture of the curves needs matplotlib (Debian: python3-matplotlib): {e}") from e
+    combined = [r for r in rows if r["sequence"] == COMBINED]
+    fig, axes = pyplot.subplots(1, 3, figsize=(15, 4.8), dpi=100)
+    try:
+        for ax, curve in zip(axes, ("HOTA", "DetA", "AssA")):
+            for r in combined:
+                a = r["per_alpha"]
+                ax.plot(a["alpha"], [100 * v for v in a[curve]], marker=".",
+                        label="%s (%.1f)" % (r["tracker"], 100 * r[curve]))
+            ax.set_title(f"{curve} against alpha")
+            ax.set_xlabel("alpha (least similarity of a match)")
+            ax.set_ylabel(f"{curve} (%)")
+            ax.set_xlim(0, 1)
+            ax.set_ylim(0, 100)
+            ax.grid(True, alpha=0.3)
+            ax.legend(loc="upper right", fontsize="small", title="tracker (mean)")
+        fig.tight_layout()
+        fig.savefig(path)
+    finally:
+        pyplot.close(fig)
 
 
 def _client(args):
@@ -252,10 +414,74 @@ def _client(args):
     return None, []
 
 
+def _progress(started, quiet):
+    """progress(done, total, name): a line to stderr a sequence counted,
+    when there are several and not quiet."""
+    def progress(done, total, name):
+        if not quiet and total > 1:
+            print(f"[{done}/{total}] {name} ({time.monotonic() - started:.1f} s)", file=sys.stderr, flush=True)
+    return progress
+
+
+def run(runs, options, client=None, batch_size=0, progress=None):
+    """The rows of every tracker of find_runs' RUNS, in order: each
+    sequence's, then the tracker's COMBINED. The sequences of all trackers
+    are counted as one list (on the Dask client, if given)."""
+    several = len(runs) > 1
+    # Progress names the tracker too when there are several.
+    labelled = [Sequence(f"{t.name} {s.name}" if several else s.name, s.gt, s.result, s.length)
+                for t, seqs in runs for s in seqs]
+    if client is not None and batch_size <= 0:
+        workers = max(1, len(client.scheduler_info().get("workers", {})))
+        batch_size = max(1, len(labelled) // (4 * workers))
+    counted = count_all(labelled, options, client, batch_size, progress)
+    rows, at = [], 0
+    for tracker, seqs in runs:
+        mine = [(s.name, c) for s, (_, c) in zip(seqs, counted[at:at + len(seqs)])]
+        at += len(seqs)
+        rows.extend(metrics_rows(mine, tracker.name))
+    return rows
+
+
+def evaluate(gt, results, *, iou=None, distance=None, point="bottom", zero_marked=None,
+             pedestrians_only=None, distractors=None, seqmap=None, missing_as_empty=False,
+             progress=False):
+    """Scores one or several trackers' results against one ground truth.
+
+    gt: the ground-truth folder; results: a results folder or a list of
+    them (the layouts of ``python3 -m mttk.eval --help``). Boxes match at
+    overlap iou (0.5 by default) or, with distance, when their points
+    (point: 'bottom' or 'center') are at most that far apart. zero_marked,
+    pedestrians_only and distractors choose the benchmark's rules (None:
+    what the ground truth supports); seqmap chooses and orders the
+    sequences; missing_as_empty scores a missing result as empty instead of
+    raising FileNotFoundError; progress prints a line a sequence to stderr.
+
+    Returns a list of dicts, one a tracker and sequence and a last one a
+    tracker with sequence 'COMBINED', with the CSV's field names: tracker,
+    sequence, MOTA, MOTP, IDF1, HOTA, DetA, AssA, LocA (fractions), FP, FN,
+    IDSW, Frag, MT, PT, ML (ints); and per_alpha, a dict of lists: alpha
+    (0.05, 0.10, .., 0.95) and the curves HOTA, DetA, AssA, DetRe, DetPr,
+    AssRe, AssPr and LocA against it. A file or folder that is not there is
+    FileNotFoundError, a malformed one ValueError naming the file and line.
+    """
+    if isinstance(results, (str, os.PathLike)):
+        results = [results]
+    results = [os.fspath(r) for r in results]
+    if not results:
+        raise ValueError("results: need at least one results folder")
+    options = make_options(iou, distance, point, zero_marked, pedestrians_only, distractors)
+    runs = find_runs(os.fspath(gt), results, seqmap and os.fspath(seqmap), missing_as_empty)
+    return run(runs, options, progress=_progress(time.monotonic(), not progress))
+
+
 def parse_args(argv):
-    p = argparse.ArgumentParser(prog="mttk-eval", description=__doc__.split("\n\n")[0])
+    parts = __doc__.split("\n\n")
+    p = argparse.ArgumentParser(prog="mttk-eval", description=parts[0], epilog="\n\n".join(parts[2:4]),
+                                formatter_class=argparse.RawDescriptionHelpFormatter)
     p.add_argument("gt_folder", metavar="GT_FOLDER")
-    p.add_argument("results_folder", metavar="RESULTS_FOLDER")
+    p.add_argument("results_folders", metavar="RESULTS_FOLDER", nargs="+",
+                   help="one or several trackers' results, compared in one table")
     how = p.add_mutually_exclusive_group()
     how.add_argument("--iou", type=float, metavar="T",
                      help="boxes match at overlap T or more (the default, 0.5)")
@@ -271,6 +497,14 @@ def parse_args(argv):
                        help=text)
     p.add_argument("--seqmap", metavar="FILE", help="the sequences to evaluate, in order")
     p.add_argument("--csv", metavar="FILE", help="also write the rows to FILE")
+    p.add_argument("--per-sequence", action="store_true",
+                   help="with several trackers, show every sequence's row, not only COMBINED")
+    p.add_argument("--curves-csv", metavar="FILE",
+                   help="write the HOTA curves (HOTA, DetA, AssA, DetRe, DetPr, AssRe, AssPr, LocA "
+                        "against alpha) of every row to FILE")
+    p.add_argument("--curves-png", metavar="FILE",
+                   help="draw HOTA, DetA and AssA against alpha, a line a tracker, into the PNG FILE "
+                        "(needs matplotlib, Debian's python3-matplotlib)")
     p.add_argument("--missing-as-empty", action="store_true",
                    help="score a sequence without a result file as an empty result "
                         "(default: name the missing files and stop)")
@@ -286,44 +520,49 @@ def parse_args(argv):
     return args
 
 
+def make_options(iou=None, distance=None, point="bottom", zero_marked=None, pedestrians_only=None,
+                 distractors=None):
+    """Options from the front ends' words: IoU at least iou (0.5 by
+    default), or points (point 'bottom' or 'center') within distance."""
+    if iou is not None and distance is not None:
+        raise ValueError("give iou or distance, not both")
+    if point not in ("bottom", "center"):
+        raise ValueError(f"point is {point!r}; need 'bottom' or 'center'")
+    if distance is not None:
+        return Options(point, float(distance), zero_marked, pedestrians_only, distractors)
+    return Options("iou", 0.5 if iou is None else float(iou), zero_marked, pedestrians_only, distractors)
+
+
 def options_of(args):
-    if args.distance is not None:
-        return Options(args.point, args.distance, args.zero_marked, args.pedestrians_only,
+    return make_options(args.iou, args.distance, args.point, args.zero_marked, args.pedestrians_only,
                        args.distractors)
-    return Options("iou", 0.5 if args.iou is None else args.iou, args.zero_marked,
-                   args.pedestrians_only, args.distractors)
 
 
 def main(argv=None):
     args = parse_args(argv)
     try:
-        sequences = find_sequences(args.gt_folder, args.results_folder, args.seqmap,
-                                   args.missing_as_empty)
-        options = options_of(args)
+        runs = find_runs(args.gt_folder, args.results_folders, args.seqmap, args.missing_as_empty)
         client, closing = _client(args)
         try:
-            batch = args.batch
-            if client is not None and batch <= 0:
-                workers = max(1, len(client.scheduler_info().get("workers", {})))
-                batch = max(1, len(sequences) // (4 * workers))
-            started = time.monotonic()
-
-            def progress(done, total, name):
-                if not args.quiet and total > 1:
-                    print(f"[{done}/{total}] {name} ({time.monotonic() - started:.1f} s)",
-                          file=sys.stderr, flush=True)
-            counted = count_all(sequences, options, client, batch, progress)
+            rows = run(runs, options_of(args), client, args.batch, _progress(time.monotonic(), args.quiet))
         finally:
             for c in closing:
                 c.close()
-        rows = metrics_rows(counted)
     except (ValueError, OSError) as e:
         print(f"mttk-eval: {e}", file=sys.stderr)
         return 2
-    # One sequence: its row is the combination.
-    print(format_table(rows[:-1] if len(rows) == 2 else rows))
-    if args.csv:
-        write_csv(rows, args.csv)
+    several = len(runs) > 1
+    print(format_table(shown_rows(rows, several, args.per_sequence), several))
+    try:
+        if args.csv:
+            write_csv(rows, args.csv, several)
+        if args.curves_csv:
+            write_curves_csv(rows, args.curves_csv, several)
+        if args.curves_png:
+            draw_curves(rows, args.curves_png)
+    except (ImportError, OSError) as e:
+        print(f"mttk-eval: {e}", file=sys.stderr)
+        return 2
     return 0
 
 

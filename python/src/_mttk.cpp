@@ -308,24 +308,41 @@ Q hotaCountsOf(const py::handle& h) {
     return c;
 }
 
+// A curve as a plain list of floats (an evaluation's rows are plain data).
+py::list plainRow(const double (&v)[kA]) {
+    py::list l;
+    for (const double x : v) l.append(x);
+    return l;
+}
+
+// The thresholds alpha, as `convert` (row or plainRow) gives them.
+template <class Convert>
+auto alphas(Convert convert) {
+    double alpha[kA];
+    for (std::size_t a = 0; a < kA; ++a) alpha[a] = mttk::hotaAlpha(a);
+    return convert(alpha);
+}
+
+// The curves a benchmark table reports, by the kernel's names.
+template <class Convert>
+py::dict curvesDict(const mttk::HotaCurve& c, Convert convert) {
+    py::dict d;
+    for (const mttk::HotaCurveField& f : mttk::kHotaCurveFields) d[f.name] = convert(c.*(f.curve));
+    return d;
+}
+
 py::dict hotaMetricsDict(const mttk::HotaMetrics& m) {
     using M = mttk::HotaMetrics;
-    using C = mttk::HotaCurve;
     const std::pair<const char*, double M::*> scalars[] = {
         {"HOTA", &M::HOTA},   {"DetA", &M::DetA},   {"AssA", &M::AssA},
         {"DetRe", &M::DetRe}, {"DetPr", &M::DetPr}, {"AssRe", &M::AssRe},
         {"AssPr", &M::AssPr}, {"LocA", &M::LocA},   {"OWTA", &M::OWTA},
         {"HOTA0", &M::HOTA0}, {"LocA0", &M::LocA0}, {"HOTALocA0", &M::HOTALocA0}};
-    const std::pair<const char*, double(C::*)[kA]> curves[] = {
-        {"HOTA", &C::HOTA},   {"DetA", &C::DetA},   {"AssA", &C::AssA},
-        {"DetRe", &C::DetRe}, {"DetPr", &C::DetPr}, {"AssRe", &C::AssRe},
-        {"AssPr", &C::AssPr}, {"LocA", &C::LocA},   {"OWTA", &C::OWTA}};
-    py::dict d, perAlpha;
+    py::dict d;
     for (const auto& f : scalars) d[f.first] = m.*f.second;
-    for (const auto& f : curves) perAlpha[f.first] = row(m.perAlpha.*f.second);
-    double alpha[kA];
-    for (std::size_t a = 0; a < kA; ++a) alpha[a] = mttk::hotaAlpha(a);
-    d["alpha"] = row(alpha);
+    d["alpha"] = alphas(row);
+    py::dict perAlpha = curvesDict(m.perAlpha, row);
+    perAlpha["OWTA"] = row(m.perAlpha.OWTA);
     d["per_alpha"] = perAlpha;
     return d;
 }
@@ -627,6 +644,8 @@ py::dict combine(const py::list& all) {
     py::dict d = countsDict(summed, Q{});
     d.attr("pop")("hota");
     for (const auto& f : mttk::kMotMetricFields) d[f.name] = m.*f.value;
+    d["alpha"] = alphas(plainRow);
+    d["per_alpha"] = curvesDict(m.perAlpha, plainRow);
     return d;
 }
 
@@ -634,6 +653,7 @@ py::dict combine(const py::list& all) {
 
 PYBIND11_MODULE(_mttk, m) {
     m.doc() = "mttk kernels: the evaluation and assignment kernels over numpy arrays";
+    m.attr("__version__") = MTTK_VERSION;
     m.def("trackaudit", &trackaudit, py::arg("xgt"), py::arg("ygt"), py::arg("xres"),
           py::arg("yres"), py::arg("td"), py::arg("per_frame") = true,
           "CLEAR MOT metrics of tracks of shape (frames, targets); see mttk.trackaudit.");
@@ -649,8 +669,9 @@ PYBIND11_MODULE(_mttk, m) {
           "MOT text as a (rows, fields) array.");
     m.def("write_mot", &writeMot, py::arg("boxes"), py::arg("path") = py::none(),
           "Result boxes as MOT text, or written to path.");
-    m.def("read_seqinfo", &readSeqInfo, py::arg("path"),
-          "A seqinfo.ini's seqLength, frameRate, imWidth, imHeight and name (None where not given).");
+    m.def(
+        "read_seqinfo", &readSeqInfo, py::arg("path"),
+        "A seqinfo.ini's seqLength, frameRate, imWidth, imHeight and name (None where not given).");
     m.def("evaluate_sequence", &evaluateSequence, py::arg("gt_path"), py::arg("res_path"),
           py::arg("similarity") = "iou", py::arg("threshold") = 0.5,
           py::arg("zero_marked") = py::none(), py::arg("pedestrians_only") = py::none(),

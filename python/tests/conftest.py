@@ -48,6 +48,27 @@ def mot_folder(tmp_path_factory):
                         no_result_every=3, seed=3)
 
 
+@pytest.fixture(scope="session")
+def tracker_folders(mot_folder, tmp_path_factory):
+    """Two trackers' results on one ground truth, (gt, [alpha, beta]), in
+    TrackEval's layout where it has one: gt = gt/BENCH-train with the seqmap
+    gt/seqmaps/BENCH-train.txt (SEQ-004, SEQ-001, SEQ-002, in that order),
+    alpha = trackers/alpha/data/<seq>.txt (mot_folder's results) and, in
+    our layout, beta/<seq>.txt (those results with every third line
+    dropped)."""
+    gt, res = mot_folder
+    root = tmp_path_factory.mktemp("trackers")
+    shutil.copytree(gt, root / "gt" / "BENCH-train")
+    (root / "gt" / "seqmaps").mkdir()
+    (root / "gt" / "seqmaps" / "BENCH-train.txt").write_text("name\nSEQ-004\nSEQ-001\nSEQ-002\n")
+    shutil.copytree(res, root / "trackers" / "alpha" / "data")
+    (root / "beta").mkdir()
+    for f in Path(res).iterdir():
+        lines = f.read_text().splitlines(keepends=True)
+        (root / "beta" / f.name).write_text("".join(l for k, l in enumerate(lines) if k % 3))
+    return str(root / "gt" / "BENCH-train"), [str(root / "trackers" / "alpha"), str(root / "beta")]
+
+
 def plugins_missing(*names):
     """Why the Octave comparison cannot run, or '' when it can."""
     if shutil.which("octave-cli") is None:
@@ -58,15 +79,16 @@ def plugins_missing(*names):
     return ""
 
 
-def octave(script, cwd):
-    """Runs an Octave script with the plug-ins and the toolkit on the path."""
+def octave(script, cwd, stderr=False):
+    """Runs an Octave script with the plug-ins and the toolkit on the path;
+    its stdout (and stderr, when asked)."""
     paths = ", ".join(f"'{p}'" for p in (PLUGIN_ROOT / "mex" / "bin", PLUGIN_ROOT / "utils" / "mex" / "bin",
                                           SOURCE_ROOT / "toolkit"))
     code = f"addpath({paths});\n{script}"
     done = subprocess.run(["octave-cli", "--norc", "--no-history", "--no-window-system", "--eval", code],
                           cwd=cwd, capture_output=True, text=True, timeout=300)
     assert done.returncode == 0, done.stdout + done.stderr
-    return done.stdout
+    return (done.stdout, done.stderr) if stderr else done.stdout
 
 
 def pytest_sessionfinish(session, exitstatus):

@@ -6,9 +6,11 @@ import shutil
 import subprocess
 import sys
 import time
+from pathlib import Path
 
 import pytest
 
+import mttk
 from mttk import eval as mttk_eval
 
 COLUMNS = "sequence,MOTA,MOTP,IDF1,HOTA,DetA,AssA,LocA,FP,FN,IDSW,Frag,MT,PT,ML"
@@ -122,6 +124,96 @@ def test_module_and_console_script_run(mot_folder, tmp_path):
                            "--csv", str(tmp_path / "m.csv")], capture_output=True, text=True, timeout=120)
     assert done.returncode == 0, done.stderr
     assert "[5/5] SEQ-005" in done.stderr and "COMBINED" in done.stdout
+
+
+def test_trackers_compare_in_one_table(tracker_folders, tmp_path, capsys):
+    gt, (alpha, beta) = tracker_folders
+    both = tmp_path / "both.csv"
+    code, out, _ = run([gt, alpha, beta, "--csv", both], capsys)
+    assert code == 0
+    lines = both.read_text().splitlines()
+    assert lines[0] == "tracker," + COLUMNS
+    # TrackEval's seqmap beside the ground truth picks and orders the
+    # sequences; a tracker is named after its folder (alpha above data).
+    assert [l.split(",")[:2] for l in lines[1:]] == [
+        [t, s] for t in ("alpha", "beta") for s in ("SEQ-004", "SEQ-001", "SEQ-002", "COMBINED")]
+    # Each tracker's rows are what it scores alone.
+    for name, folder in (("alpha", alpha), ("beta", beta + "/")):
+        alone = tmp_path / (name + ".csv")
+        assert run([gt, folder, "--csv", alone], capsys)[0] == 0
+        assert alone.read_text().splitlines() == [COLUMNS] + [l[len(name) + 1:] for l in lines[1:]
+                                                                if l.startswith(name + ",")]
+    assert lines[4] != lines[8]
+    # The table: a tracker's COMBINED row each, or every row on request.
+    assert [l.split()[:2] for l in out.splitlines()] == [["tracker", "sequence"], ["alpha", "COMBINED"],
+                                                          ["beta", "COMBINED"]]
+    code, out, _ = run([gt, alpha, beta, "--per-sequence"], capsys)
+    assert len(out.splitlines()) == 9
+    # Two folders of one name could not be told apart.
+    code, out, err = run([gt, alpha, alpha + "/data"], capsys)
+    assert code == 2 and "two results folders give the tracker name 'alpha'" in err
+
+
+def test_evaluate_returns_the_rows_and_curves(tracker_folders, tmp_path, capsys):
+    gt, (alpha, beta) = tracker_folders
+    rows = mttk.evaluate(gt, [alpha, Path(beta)])
+    assert run([gt, alpha, beta, "--csv", tmp_path / "m.csv", "--curves-csv", tmp_path / "c.csv"], capsys)[0] == 0
+    lines = (tmp_path / "m.csv").read_text().splitlines()
+    fields = lines[0].split(",")
+    assert [list(r)[:-1] for r in rows] == [fields] * len(rows) and list(rows[0])[-1] == "per_alpha"
+    for row, line in zip(rows, lines[1:]):
+        assert all(type(row[f]) is int for f in ("FP", "FN", "IDSW", "Frag", "MT", "PT", "ML"))
+        assert line == ",".join(mttk_eval._exact(row[f]) if type(row[f]) is float else str(row[f])
+                                for f in fields)
+        # Each score is the mean of its curve over the 19 thresholds.
+        curves = row["per_alpha"]
+        assert curves["alpha"] == pytest.approx([0.05 * k for k in range(1, 20)], abs=1e-15)
+        for name in ("HOTA", "DetA", "AssA", "LocA"):
+            assert sum(curves[name]) / 19 == pytest.approx(row[name], rel=1e-12)
+        assert all(h <= max(d, a) + 1e-12 for h, d, a in zip(curves["HOTA"], curves["DetA"], curves["AssA"]))
+    # The curves' CSV: a line a row and threshold, the same numbers.
+    curve_lines = (tmp_path / "c.csv").read_text().splitlines()
+    assert curve_lines[0] == "tracker,sequence,alpha,HOTA,DetA,AssA,DetRe,DetPr,AssRe,AssPr,LocA"
+    assert len(curve_lines) == 1 + 19 * len(rows)
+    last = curve_lines[-1].split(",")
+    assert last[:2] == ["beta", "COMBINED"]
+    assert [float(v) for v in last[3:]] == [rows[-1]["per_alpha"][c][-1] for c in curve_lines[0].split(",")[3:]]
+    # One tracker: no tracker column in the file, the name in the rows.
+    assert mttk.evaluate(gt, beta, iou=0.5)[0]["tracker"] == "beta"
+    with pytest.raises(FileNotFoundError, match="ground-truth folder"):
+        mttk.evaluate(tmp_path / "nowhere", alpha)
+
+
+def test_picture_only_when_asked(tracker_folders, tmp_path):
+    # matplotlib is imported for the picture alone; the table does not wait for it.
+    gt, trackers = tracker_folders
+    code = ("import sys; from mttk import eval as e; assert e.main(sys.argv[1:]) == 0; "
+            "print('matplotlib' in sys.modules)")
+    picture = tmp_path / "curves.png"
+    for extra, imported in (([], "False"), (["--curves-png", str(picture)], "True")):
+        done = subprocess.run([sys.executable, "-c", code, gt, *trackers, "--quiet", *extra],
+                              capture_output=True, text=True, timeout=120)
+        assert done.returncode == 0, done.stderr
+        assert done.stdout.splitlines()[-1] == imported
+    assert picture.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n" and picture.stat().st_size > 10000
+    # Without matplotlib the table and CSV are still written; the picture is
+    # an error that says what to install.
+    hidden = "import sys; sys.modules['matplotlib'] = None; " + code
+    done = subprocess.run([sys.executable, "-c", hidden.replace("== 0", "== 2"), gt, *trackers, "--quiet",
+                           "--csv", str(tmp_path / "m.csv"), "--curves-png", str(tmp_path / "none.png")],
+                          capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    assert "python3-matplotlib" in done.stderr and "COMBINED" in done.stdout
+    assert (tmp_path / "m.csv").exists() and not (tmp_path / "none.png").exists()
+
+
+def test_version_and_help():
+    assert mttk.__version__ == (Path(__file__).parents[2] / "VERSION").read_text().strip()
+    done = subprocess.run([sys.executable, "-m", "mttk.eval", "--help"], capture_output=True, text=True,
+                          timeout=60)
+    assert done.returncode == 0 and done.stderr == ""
+    for layout in ("<seq>/gt/gt.txt", "gt/seqmaps/<benchmark>-<split>.txt", "<name>/data/<seq>.txt"):
+        assert layout in done.stdout
 
 
 @pytest.fixture

@@ -119,6 +119,136 @@ def test_folder_evaluation_equals_the_toolkit(mot_folder, tmp_path, how, octave_
     assert ours.read_text() == theirs.read_text()
 
 
+def test_tracker_comparison_equals_the_toolkit(tracker_folders, tmp_path):
+    # Several trackers in TrackEval's layout and ours: the same table and
+    # curves, byte for byte, and a picture from each front end.
+    missing = plugins_missing("motio", "motevaluate")
+    if missing:
+        pytest.skip(missing)
+    gt, (alpha, beta) = tracker_folders
+    files = {k: (tmp_path / f"python-{k}", tmp_path / f"octave-{k}") for k in ("table.csv", "curves.csv",
+                                                                                "curves.png")}
+    assert mttk_eval.main([gt, alpha, beta, "--quiet", "--csv", str(files["table.csv"][0]),
+                           "--curves-csv", str(files["curves.csv"][0]),
+                           "--curves-png", str(files["curves.png"][0])]) == 0
+    octave(f"m = evaluate_mot_files('{gt}', {{'{alpha}', '{beta}'}}, 0.5, 'similarity', 'iou', "
+           f"'csv', '{files['table.csv'][1]}', 'curvesCsv', '{files['curves.csv'][1]}', "
+           f"'curvesPng', '{files['curves.png'][1]}', 'display', false);", tmp_path)
+    for ours, theirs in (files["table.csv"], files["curves.csv"]):
+        assert ours.read_text() == theirs.read_text()
+    for picture in files["curves.png"]:
+        assert picture.read_bytes()[:8] == b"\x89PNG\r\n\x1a\n" and picture.stat().st_size > 10000
+    # Progress goes to stderr from both, the table to stdout.
+    out, err = octave(f"evaluate_mot_files('{gt}', {{'{alpha}', '{beta}'}}, 0.5, 'similarity', 'iou');",
+                      tmp_path, stderr=True)
+    assert "[6/6] beta SEQ-002" in err and "[" not in out and out.splitlines()[-1].startswith("beta ")
+
+
+# Odd folders that both front ends must answer alike: (name, what to do to a
+# two-sequence folder S1, S2 of gt/<seq>/gt/gt.txt with seqLength 4 and
+# res/<seq>.txt, whether a seqmap gt/seqmap.txt is given, missing results
+# as empty, and the outcome: "csv" for a table, or the error's reason and
+# what its message must name).
+BOM = b"\xef\xbb\xbf"
+
+
+def _rename(root, old, new):
+    (root / "gt" / old).rename(root / "gt" / new)
+    (root / "res" / (old + ".txt")).rename(root / "res" / (new + ".txt"))
+
+
+def _prepend(path, data):
+    path.write_bytes(data + path.read_bytes())
+
+
+ODD_FOLDERS = [
+    ("seqmap naming a sequence twice", lambda r: (r / "gt" / "seqmap.txt").write_text("name\nS1\nS2\nS1\n"),
+     True, False, ("badFile", "S1 twice")),
+    ("BOM at the start of a seqmap", lambda r: (r / "gt" / "seqmap.txt").write_bytes(BOM + b"name\nS2\n"),
+     True, False, "csv"),
+    ("missing result", lambda r: (r / "res" / "S2.txt").unlink(), False, False, ("noFile", "S2.txt")),
+    ("missing result, as empty", lambda r: (r / "res" / "S2.txt").unlink(), False, True, "csv"),
+    ("result that is a folder", lambda r: ((r / "res" / "S2.txt").unlink(), (r / "res" / "S2.txt").mkdir()),
+     False, True, ("noFile", "is a folder")),
+    ("BOM at the start of a result", lambda r: _prepend(r / "res" / "S1.txt", BOM), False, False, "csv"),
+    ("BOM at the start of the ground truth", lambda r: _prepend(r / "gt" / "S2" / "gt" / "gt.txt", BOM),
+     False, False, "csv"),
+    ("comma in a sequence name", lambda r: _rename(r, "S2", "S,2"), False, False, "csv"),
+    ("quote in a sequence name", lambda r: _rename(r, "S2", 'S"2'), False, False, "csv"),
+    ("percent and backslash in a sequence name", lambda r: _rename(r, "S2", "S%d\\n2"), False, False, "csv"),
+    ("frame beyond seqLength", lambda r: (r / "res" / "S1.txt").write_text("5,1,0,0,10,10,1\n"), False, False,
+     ("badFile", "S1.txt has frame 5")),
+    ("empty frames", lambda r: ((r / "gt" / "S1" / "gt" / "gt.txt").write_text(
+        "1,1,0,0,10,10,1\n2,1,0,0,10,10,1\n4,1,0,0,10,10,1\n"),
+        (r / "res" / "S1.txt").write_text("1,7,0,0,10,10,1\n3,7,0,0,10,10,1\n4,8,1,0,10,10,1\n")),
+     False, False, "csv"),
+    ("empty result file", lambda r: (r / "res" / "S1.txt").write_text(""), False, False, "csv"),
+]
+
+
+def odd_folder(root, damage):
+    """The two-sequence folder under ROOT, with DAMAGE done to it."""
+    for seq, shift in (("S1", 0), ("S2", 3)):
+        (root / "gt" / seq / "gt").mkdir(parents=True)
+        (root / "gt" / seq / "seqinfo.ini").write_text("[Sequence]\nseqLength=4\n")
+        (root / "gt" / seq / "gt" / "gt.txt").write_text(
+            "".join(f"{f},1,{shift * f},0,10,10,1\n{f},2,50,0,10,10,1\n" for f in (1, 2, 3)))
+    (root / "res").mkdir()
+    for seq, shift in (("S1", 0), ("S2", 3)):
+        (root / "res" / (seq + ".txt")).write_text(
+            "".join(f"{f},{1 + (f > 2)},{shift * f + 1},0,10,10,1\n" for f in (1, 2, 3)))
+    damage(root)
+
+
+def test_odd_folders_answer_alike(tmp_path):
+    # Each odd folder through both front ends: the same CSV files (table
+    # and curves), or the same error reason with a message naming the same
+    # thing.
+    missing = plugins_missing("motio", "motevaluate")
+    if missing:
+        pytest.skip(missing)
+    script = []
+    for k, (name, damage, seqmap, as_empty, _) in enumerate(ODD_FOLDERS):
+        root = tmp_path / f"case{k}"
+        odd_folder(root, damage)
+        options = ("'seqmap', fullfile(root, 'gt', 'seqmap.txt'), " if seqmap else "") + \
+            f"'missingAsEmpty', {str(as_empty).lower()}"
+        script.append(f"root = '{root}';\n"
+                      "try\n"
+                      f"  evaluate_mot_files(fullfile(root, 'gt'), fullfile(root, 'res'), 0.5, 'similarity', 'iou', "
+                      f"'display', false, 'csv', fullfile(root, 'octave.csv'), "
+                      f"'curvesCsv', fullfile(root, 'octave-curves.csv'), {options});\n"
+                      "catch err\n"
+                      "  fid = fopen(fullfile(root, 'octave.err'), 'w'); "
+                      "fprintf(fid, '%s\\n%s', err.identifier, err.message); fclose(fid);\n"
+                      "end\n")
+        try:
+            rows = mttk_eval.evaluate(root / "gt", root / "res", seqmap=root / "gt" / "seqmap.txt" if seqmap else None,
+                                      missing_as_empty=as_empty)
+            mttk_eval.write_csv(rows, root / "python.csv")
+            mttk_eval.write_curves_csv(rows, root / "python-curves.csv")
+        except (OSError, ValueError) as e:
+            reason = "noFile" if isinstance(e, OSError) else "badFile"
+            (root / "python.err").write_text(f"mttk:evaluate_mot_files:{reason}\n{e}")
+    octave("".join(script), tmp_path)
+    differences = []  # every case that differs, not only the first
+    for k, (name, _, _, _, outcome) in enumerate(ODD_FOLDERS):
+        root = tmp_path / f"case{k}"
+        got = {side: ((root / f"{side}.err").read_text().split("\n", 1) if (root / f"{side}.err").exists()
+                      else (root / f"{side}.csv").read_text()) for side in ("python", "octave")}
+        if outcome == "csv":
+            if got["python"] != got["octave"] or not all(isinstance(v, str) for v in got.values()):
+                differences.append((name, got))
+            elif (root / "python-curves.csv").read_text() != (root / "octave-curves.csv").read_text():
+                differences.append((name, "the curves' CSV files differ"))
+        else:
+            reason, fragment = outcome
+            if not all(isinstance(v, list) and v[0] == "mttk:evaluate_mot_files:" + reason and fragment in v[1]
+                       for v in got.values()):
+                differences.append((name, got))
+    assert not differences, "\n".join(map(str, differences))
+
+
 # Rows the writers refuse: writemot and write_mot by one rule, in the same words.
 BAD_ROWS = [
     [0, 1, 0, 0, 1, 1],

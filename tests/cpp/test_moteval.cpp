@@ -46,6 +46,16 @@ TEST(MotFile, ReadsWhatItWritesAndNamesBadLines) {
         EXPECT_FALSE(mttk::readMotText(c.text, std::string(c.text).size(), t, e)) << c.text;
         EXPECT_EQ(e.line, c.line) << c.text;
     }
+    // A byte order mark at the start is skipped; anywhere else it is no number.
+    const std::string marked =
+        "\xEF\xBB\xBF"
+        "3,1,0,0,1,1\n";
+    ASSERT_TRUE(mttk::readMotText(marked.data(), marked.size(), t, e)) << e.why;
+    EXPECT_EQ(t.rows, 1u);
+    EXPECT_EQ(t.field[0][0], 3.0);
+    const std::string later = "3,1,0,0,1,1\n" + marked;
+    EXPECT_FALSE(mttk::readMotText(later.data(), later.size(), t, e));
+    EXPECT_EQ(e.line, 2u);
 }
 
 // Every writer checks rows by one rule: what the reader accepts, and ids

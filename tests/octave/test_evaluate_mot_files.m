@@ -2,7 +2,7 @@ function cases = test_evaluate_mot_files
 % Tests of evaluate_mot_files, readmot and writemot on small MOT files
 % written to a temp folder, and on the benchmark's TUD-Stadtmitte when the
 % shared data is there.
-cases = {@rules_table, @benchmark_folder_layout, @points_and_threshold, ...
+cases = {@rules_table, @benchmark_folder_layout, @compare_trackers, @points_and_threshold, ...
          @reader_writer_round_trip, @malformed_files_name_file_and_line, ...
          @detections_wrapper, @scoretracks_layout, @tud_stadtmitte_peer_numbers};
 end
@@ -145,6 +145,58 @@ fid = fopen(fullfile(d, 'gt', 'A', 'seqinfo.ini'), 'w'); fprintf(fid, '[Sequence
 expect_error({'mttk:evaluate_mot_files:badFile', 'seqinfo.ini line 2: seqLength is ''99999999999999999999999'''}, ...
              1, @evaluate_mot_files, fullfile(d, 'gt'), fullfile(d, 'res'), 0.5, 'similarity', 'iou', ...
              'display', false, 'missingAsEmpty', true);
+end
+
+function compare_trackers
+% Two trackers in TrackEval's layout (its seqmap beside the ground truth)
+% and ours: one struct of rows, each tracker's as it scores alone, with
+% the curves; a picture; two trackers of one name refused.
+[d, cleanup] = scratch(); %#ok<ASGLU>
+gt = fullfile(d, 'gt', 'BENCH-train');
+for s = {'A', 'B'}
+  mkdir(fullfile(gt, s{1}, 'gt'));
+  write(fullfile(gt, s{1}, 'gt'), 'gt.txt', rows([1:4, 1:4], [1 1 1 1 2 2 2 2], [0 0 0 0 50 50 50 50], ...
+                                                 -ones(1, 8), -ones(1, 8), -ones(1, 8)));
+end
+mkdir(fullfile(d, 'gt', 'seqmaps'));
+fid = fopen(fullfile(d, 'gt', 'seqmaps', 'BENCH-train.txt'), 'w'); fprintf(fid, 'name\nB\nA\n'); fclose(fid);
+mkdir(fullfile(d, 'trackers', 'first', 'data')); mkdir(fullfile(d, 'second'));
+for s = {'A', 'B'}
+  % first: every box, one switch; second: the first target alone, shifted
+  % by a fifth of a box (overlap 2/3 at alpha > 2/3 misses).
+  writemot(fullfile(d, 'trackers', 'first', 'data', [s{1} '.txt']), ...
+           rows([1:4, 1:4], [1 1 3 3 2 2 2 2], [0 0 0 0 50 50 50 50]));
+  writemot(fullfile(d, 'second', [s{1} '.txt']), rows(1:4, [9 9 9 9], [2 2 2 2]));
+end
+trackers = {fullfile(d, 'trackers', 'first'), fullfile(d, 'second', '')};
+png = fullfile(d, 'curves.png');
+printed = evalc('m = evaluate_mot_files(gt, trackers, 0.5, ''similarity'', ''iou'', ''curvesPng'', png);');
+assert(isequal({m.tracker}, {'first', 'first', 'first', 'second', 'second', 'second'}));
+assert(isequal({m.sequence}, {'B', 'A', 'COMBINED', 'B', 'A', 'COMBINED'}));
+for t = 1:2
+  alone = evaluate_mot_files(gt, trackers{t}, 0.5, 'similarity', 'iou', 'display', false);
+  assert(isequal(rmfield(m(3 * t - 2:3 * t), 'tracker'), alone));
+end
+assert(m(3).mismatches == 2 && m(6).truePositives == 8 && m(6).misses == 8);
+% The printed table: a COMBINED row a tracker (Octave's evalc holds the
+% progress lines of stderr too).
+lines = regexp(printed, '[^\n]+', 'match');
+lines = lines(~strncmp(lines, '[', 1));
+assert(numel(lines) == 3 && strncmp(lines{2}, 'first   COMBINED', 16) && strncmp(lines{3}, 'second  COMBINED', 16));
+% Each score is the mean of its curve; the second tracker's matches
+% (overlap 2/3) hold up to alpha 0.65 only.
+c = m(6).perAlpha;
+assert(isequal(fieldnames(c)', {'alpha', 'HOTA', 'DetA', 'AssA', 'DetRe', 'DetPr', 'AssRe', 'AssPr', 'LocA'}));
+assert(max(abs(c.alpha - (0.05:0.05:0.95))) < 1e-15);
+for f = {'HOTA', 'DetA', 'AssA', 'LocA'}
+  assert(abs(mean(c.(f{1})) - m(6).(f{1})) < 1e-14, f{1});
+end
+assert(all(c.DetRe(1:13) == 0.5) && all(c.DetRe(14:end) == 0));
+assert(exist(png, 'file') == 2);
+fid = fopen(png, 'r'); magic = fread(fid, 8)'; fclose(fid);
+assert(isequal(magic, [137 80 78 71 13 10 26 10]));
+expect_error({'mttk:evaluate_mot_files:badOption', 'tracker name ''first'''}, 1, @evaluate_mot_files, ...
+             gt, {trackers{1}, fullfile(trackers{1}, 'data')}, 0.5, 'similarity', 'iou', 'display', false);
 end
 
 function points_and_threshold
@@ -304,7 +356,14 @@ for k = 1:size(peers, 1)
   got = [m(1).MOTA m(1).MOTP m(1).IDF1 m(1).HOTA m(1).DetA m(1).AssA m(1).falsePositives m(1).misses ...
          m(1).mismatches m(1).fragmentations m(1).mostlyTracked m(1).partiallyTracked m(1).mostlyLost];
   assert(max(abs(got - peers{k, 2})) <= 4 * eps, '%s: %s', peers{k, 1}, mat2str(got - peers{k, 2}));
+  alone(k) = m(1); %#ok<AGROW>
 end
+% Both files in one call: trackers named after the files, which share a folder.
+m = evaluate_mot_files(fullfile(d, 'gt.txt'), fullfile(d, peers(:, 1)), 0.5, 'similarity', 'iou', ...
+                       'display', false);
+[~, names] = cellfun(@fileparts, peers(:, 1)', 'UniformOutput', false);
+assert(isequal({m.tracker}, reshape([names; names], 1, [])));
+assert(isequal(rmfield(m([1 3]), 'tracker'), alone(:)));
 % Points at 50 px score the same file differently (63.8 % against 56.4 %).
 m = evaluate_mot_files(fullfile(d, 'gt.txt'), fullfile(d, 'example-result.txt'), 50, 'display', false);
 assert(round(1000 * m(1).MOTA) == 638);

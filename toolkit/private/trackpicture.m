@@ -7,16 +7,9 @@ function trackpicture(file, tracks, DX, DY, image, heading)
 %   - the tracks against time, id against frame, in the same colours:
 %     thick where the track took a detection, thin where it bridges frames
 %     without one, so that fragments, gaps and switches show at a glance.
-% A key sits under each panel, outside the data. Octave's note that
-% gnuplot is discouraged is not the caller's concern; the warning states
-% are restored.
+% A key sits under each panel, outside the data.
 pixels = [1600 760];
-if exist('OCTAVE_VERSION', 'builtin')
-  state = warning('off', 'Octave:gnuplot-graphics');
-  restore = onCleanup(@() warning(state)); %#ok<NASGU>
-end
-fig = figure('visible', 'off', 'position', [0 0 pixels]);
-closer = onCleanup(@() close(fig)); %#ok<NASGU>
+[fig, closer] = hiddenfigure(pixels); %#ok<ASGLU>
 [F, N] = size(tracks.X);
 colours = trackcolours(N);
 font = 5;                          % gnuplot's cairo device draws text large

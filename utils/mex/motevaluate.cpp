@@ -1,10 +1,13 @@
 // [C, names] = motevaluate('sequence', GT, RES, threshold, similarity, rules)
-// [M, names] = motevaluate('combine', C)
+// [M, names, A, curves] = motevaluate('combine', C)
 //
 // Benchmark-style evaluation (see moteval.hpp). 'sequence' scores one
 // sequence's rows and returns its raw counts as one row; 'combine' turns
 // rows of counts into metrics, one row each and a last row for all of them
-// together. names labels the columns, so that callers read results by name.
+// together, and A(i, a, k) is curve k of row i at threshold alpha a (curve
+// 1 is alpha itself).
+// names and curves label the columns and curves, so that callers read
+// results by name.
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -198,7 +201,7 @@ void sequence(const gw::Call& call, mxArray* plhs[]) {
 }
 
 void combine(const gw::Call& call, mxArray* plhs[]) {
-    gw::checkArity(call, 2, 2);
+    gw::checkArity(call, 2, 4);
     const gw::Array c = gw::realDouble(call, IN_COUNTS);
     if (c.cols != kRowLength || c.rows == 0)
         gw::fail(call, gw::reason::kBadShape,
@@ -230,6 +233,14 @@ void combine(const gw::Call& call, mxArray* plhs[]) {
     }
     const std::size_t cols = kNumMetrics + kNumCounts;
     double* out = gw::createMatrix(plhs, 0, n + 1, cols);
+    constexpr std::size_t kNumCurves = 1 + std::size(mttk::kHotaCurveFields);  // alpha first
+    double* curves = nullptr;
+    if (gw::wants(call, 2)) {
+        const mwSize dims[3] = {static_cast<mwSize>(n + 1), static_cast<mwSize>(mttk::kHotaAlphas),
+                                static_cast<mwSize>(kNumCurves)};
+        plhs[2] = mxCreateNumericArray(3, dims, mxDOUBLE_CLASS, mxREAL);
+        curves = mxGetPr(plhs[2]);
+    }
     mttk::MotCounts total;
     for (std::size_t i = 0; i <= n; ++i) {
         const bool all = i == n;
@@ -240,6 +251,13 @@ void combine(const gw::Call& call, mxArray* plhs[]) {
         for (const MetricField& mf : kMetrics) out[i + (k++) * (n + 1)] = m.*(mf.value);
         for (const CountField& cf : kCounts)
             out[i + (k++) * (n + 1)] = static_cast<double>(s.*(cf.count));
+        if (curves == nullptr) continue;
+        std::size_t j = 0;
+        for (std::size_t a = 0; a < mttk::kHotaAlphas; ++a)
+            curves[i + (j++) * (n + 1)] = mttk::hotaAlpha(a);
+        for (const mttk::HotaCurveField& f : mttk::kHotaCurveFields)
+            for (std::size_t a = 0; a < mttk::kHotaAlphas; ++a)
+                curves[i + (j++) * (n + 1)] = (m.perAlpha.*(f.curve))[a];
     }
     mxFree(counts);
     mxFree(hota);
@@ -250,13 +268,21 @@ void combine(const gw::Call& call, mxArray* plhs[]) {
         for (const CountField& cf : kCounts) setName(names, k++, mxCreateString(cf.name));
         plhs[1] = names;
     }
+    if (gw::wants(call, 3)) {
+        mxArray* names = mxCreateCellMatrix(1, kNumCurves);
+        std::size_t k = 0;
+        setName(names, k++, mxCreateString("alpha"));
+        for (const mttk::HotaCurveField& f : mttk::kHotaCurveFields)
+            setName(names, k++, mxCreateString(f.name));
+        plhs[3] = names;
+    }
 }
 
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const gw::Call call{"motevaluate", nlhs, nrhs, prhs, kArgNames};
-    gw::checkArity(call, 2, 2);
+    gw::checkArity(call, 2, 4);
     char mode[12] = {0};
     if (!mxIsChar(prhs[IN_MODE]) || mxGetString(prhs[IN_MODE], mode, sizeof mode) != 0 ||
         (std::strcmp(mode, "sequence") != 0 && std::strcmp(mode, "combine") != 0))

@@ -11,6 +11,10 @@
 %   [M, NAMES] = MOTEVALUATE('combine', C) turns n rows of counts into n+1
 %   rows of metrics (MOTA, MOTP, IDF1, HOTA, DetA, AssA, LocA, ... and the
 %   summed counts): one per row of C and a last one for them all.
+%   [M, NAMES, A, CURVES] = MOTEVALUATE('combine', C) also gives the HOTA
+%   curves: A(i, a, k) is curve CURVES{k} (alpha itself, then HOTA, DetA,
+%   AssA, DetRe, DetPr, AssRe, AssPr, LocA) of row i at the threshold
+%   alpha = 0.05, 0.10, .., 0.95 numbered a.
 %
 %   EVALUATE_MOT_FILES states the rules; it is the usual way in.
 %

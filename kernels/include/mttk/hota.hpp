@@ -33,6 +33,18 @@ struct HotaCurve {
     double LocA[kHotaAlphas], OWTA[kHotaAlphas];
 };
 
+// The curves a benchmark table reports, by name and in the order every
+// host shows them (their CSV columns, the Octave struct's fields, the
+// Python dict's keys).
+struct HotaCurveField {
+    const char* name;
+    double (HotaCurve::*curve)[kHotaAlphas];
+};
+inline constexpr HotaCurveField kHotaCurveFields[] = {
+    {"HOTA", &HotaCurve::HOTA},   {"DetA", &HotaCurve::DetA},   {"AssA", &HotaCurve::AssA},
+    {"DetRe", &HotaCurve::DetRe}, {"DetPr", &HotaCurve::DetPr}, {"AssRe", &HotaCurve::AssRe},
+    {"AssPr", &HotaCurve::AssPr}, {"LocA", &HotaCurve::LocA}};
+
 // The scores: each scalar is the mean of its curve over the 19 thresholds,
 // except HOTA0 and LocA0 (the curves at alpha = 0.05) and
 // HOTALocA0 = HOTA0 * LocA0.

@@ -8,12 +8,11 @@
 
 #include <cstddef>
 
+#include "mttk/hota.hpp"
 #include "mttk/similarity.hpp"
 #include "mttk/status.hpp"
 
 namespace mttk {
-
-struct HotaCounts;  // mttk/hota.hpp
 
 // The rows of one sequence, field by field (n rows; each pointer addresses n
 // values). cls may be null: a file without classes.
@@ -110,6 +109,7 @@ struct MotMetrics {
     double MOTA, MOTP, MODA, recall, precision;
     double IDF1, IDP, IDR;
     double HOTA, DetA, AssA, DetRe, DetPr, AssRe, AssPr, LocA;  // NaN without HOTA counts
+    HotaCurve perAlpha;  // the curves against alpha (hotaAlpha); NaN without HOTA counts
 };
 
 // MotMetrics by name, in the order every table shows them: the one list

@@ -43,7 +43,8 @@ struct MotReadError {
 // it) or by white space alone; a line ending in "\r\n" is read as one in
 // "\n". The frame is a whole number from 1 to 2^31 - 1; the id, the box and
 // the conf are finite; width and height are >= 0; fields 8 to 10 may be any
-// number (NaN and Inf included, as some writers put them there). Memory
+// number (NaN and Inf included, as some writers put them there). A UTF-8
+// byte order mark at the start is skipped. Memory
 // grows with the lines, never with the frame numbers. Returns false, with
 // `err` naming the first bad line, when a line breaks a rule.
 bool readMotText(const char* text, std::size_t size, MotTable& out, MotReadError& err);
