@@ -223,4 +223,20 @@ std::string writeMotResults(std::size_t n, const double* frame, const double* id
     return s;
 }
 
+std::string motReadMessage(const char* text, std::size_t size, const char* name,
+                           const MotReadError& err) {
+    std::size_t line = 1, at = 0;
+    while (at < size && line < err.line) {
+        if (text[at] == '\n') ++line;
+        ++at;
+    }
+    std::size_t end = at;
+    while (end < size && text[end] != '\n' && text[end] != '\r' && end - at < 80) ++end;
+    std::string m = name;
+    m += " line " + std::to_string(err.line) + ": '";
+    m.append(text + at, end - at);
+    m += "': " + err.why;
+    return m;
+}
+
 }  // namespace mttk

@@ -48,6 +48,11 @@ struct MotReadError {
 // `err` naming the first bad line, when a line breaks a rule.
 bool readMotText(const char* text, std::size_t size, MotTable& out, MotReadError& err);
 
+// What a failed read says about the text `name`: "<name> line N: '<the
+// line, at most 80 characters of it>': <why>".
+std::string motReadMessage(const char* text, std::size_t size, const char* name,
+                           const MotReadError& err);
+
 // The result format: one line "frame,id,left,top,width,height,conf,-1,-1,-1"
 // for each of the n boxes, the frame and id as whole numbers, the others in
 // the shortest form that reads back as the same double. The caller checks
