@@ -60,9 +60,13 @@ const TrackOptionInfo kTable[kOptionCount] = {
      "rounds of moves on the set of tracks, each followed by L-BFGS on every position"},
 };
 
+// The shortest of %.15g, %.16g and %.17g that reads back as v.
 std::string number(double v) {
     char b[40];
-    std::snprintf(b, sizeof b, "%.17g", v);
+    for (int digits = 15; digits <= 17; ++digits) {
+        std::snprintf(b, sizeof b, "%.*g", digits, v);
+        if (std::strtod(b, nullptr) == v || std::isnan(v)) break;
+    }
     return b;
 }
 
@@ -148,13 +152,16 @@ void assign(TrackOptions& o, std::size_t k, const double* v, std::size_t count) 
 
 [[noreturn]] void refuse(std::size_t k, const double* v, std::size_t count) {
     const TrackOptionInfo& o = kTable[k];
-    const std::string value = count == 0         ? std::string("empty")
-                              : count == o.count ? shown(v, count)
-                                                 : std::to_string(count) + " numbers";
-    throw TrackError(
-        "badOption",
-        std::string("option ") + o.name + " is " + value + "; need " + o.rule +
-            (o.optional ? " (or empty: " + std::string(o.defaultText) + ")" : std::string()));
+    std::string m = std::string("option ") + o.name;
+    if (count == 0)
+        m += " is empty; need ";
+    else if (count != o.count)
+        m += " is " + std::to_string(count) + (count == 1 ? " number" : " numbers") + "; need ";
+    else
+        m += " is " + shown(v, count) + "; need ";
+    m += o.rule;
+    if (o.optional) m += std::string(" (or empty: ") + o.defaultText + ")";
+    throw TrackError("badOption", m);
 }
 
 }  // namespace
