@@ -120,26 +120,6 @@ std::size_t parseLine(const char* p, const char* end, double* values, std::strin
     return n;
 }
 
-// Why the values of a parsed line break a rule, or null.
-const char* checkValues(const double* v, std::size_t n, std::string& why) {
-    const double frame = v[0];
-    if (!(frame >= 1.0 && frame < 2147483648.0 && frame == std::floor(frame))) {
-        why = "frame is " + describe(frame) + "; need a whole number from 1 to 2^31-1";
-        return "";
-    }
-    for (std::size_t k = 1; k < n && k < 7; ++k)
-        if (!std::isfinite(v[k])) {
-            why = std::string(kFieldNames[k]) + " is " + describe(v[k]) + "; need a finite number";
-            return "";
-        }
-    for (std::size_t k = 4; k < 6; ++k)
-        if (v[k] < 0.0) {
-            why = std::string(kFieldNames[k]) + " is " + describe(v[k]) + "; need >= 0";
-            return "";
-        }
-    return nullptr;
-}
-
 bool readLines(const char* text, std::size_t size, MotTable& out, MotReadError& err) {
     const char* p = text;
     const char* const end = text + size;
@@ -154,7 +134,8 @@ bool readLines(const char* text, std::size_t size, MotTable& out, MotReadError& 
         if (q < e) {
             std::string why;
             const std::size_t n = parseLine(q, e, values, why);
-            if (n == 0 || checkValues(values, n, why) != nullptr) {
+            if (n != 0) why = motValuesProblem(values, n);
+            if (n == 0 || !why.empty()) {
                 err.line = lineNo;
                 err.why = why;
                 return false;
@@ -174,16 +155,6 @@ bool readLines(const char* text, std::size_t size, MotTable& out, MotReadError& 
         p = e < end ? e + 1 : end;
     }
     return true;
-}
-
-// The shortest of %.15g, %.16g and %.17g that reads back as v.
-void appendNumber(std::string& s, double v) {
-    char buf[40];
-    for (int digits = 15; digits <= 17; ++digits) {
-        std::snprintf(buf, sizeof buf, "%.*g", digits, v);
-        if (std::strtod(buf, nullptr) == v) break;
-    }
-    s += buf;
 }
 
 }  // namespace
@@ -209,18 +180,40 @@ std::string writeMotResults(std::size_t n, const double* frame, const double* id
     for (std::size_t r = 0; r < n; ++r) {
         std::snprintf(buf, sizeof buf, "%.0f,%.0f,", frame[r], id[r]);
         s += buf;
-        appendNumber(s, left[r]);
+        s += shortestNumber(left[r]);
         s += ',';
-        appendNumber(s, top[r]);
+        s += shortestNumber(top[r]);
         s += ',';
-        appendNumber(s, width[r]);
+        s += shortestNumber(width[r]);
         s += ',';
-        appendNumber(s, height[r]);
+        s += shortestNumber(height[r]);
         s += ',';
-        appendNumber(s, conf[r]);
+        s += shortestNumber(conf[r]);
         s += ",-1,-1,-1\n";
     }
     return s;
+}
+
+std::string motValuesProblem(const double* v, std::size_t n) {
+    const double frame = v[0];
+    if (!(frame >= 1.0 && frame < 2147483648.0 && frame == std::floor(frame)))
+        return "frame is " + describe(frame) + "; need a whole number from 1 to 2^31-1";
+    for (std::size_t k = 1; k < n && k < 7; ++k)
+        if (!std::isfinite(v[k]))
+            return std::string(kFieldNames[k]) + " is " + describe(v[k]) + "; need a finite number";
+    for (std::size_t k = 4; k < 6; ++k)
+        if (v[k] < 0.0)
+            return std::string(kFieldNames[k]) + " is " + describe(v[k]) + "; need >= 0";
+    return std::string();
+}
+
+std::string shortestNumber(double v) {
+    char buf[40];
+    for (int digits = 15; digits <= 17; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+        if (std::strtod(buf, nullptr) == v) break;
+    }
+    return buf;
 }
 
 std::string motReadMessage(const char* text, std::size_t size, const char* name,

@@ -22,7 +22,17 @@ import numpy as np
 from mttk import _mttk
 
 __all__ = ["ClearMot", "Identity", "Assignment", "Hota", "trackaudit", "idaudit", "assignpairs",
-           "hotaudit", "read_mot", "parse_mot", "write_mot"]
+           "hotaudit", "read_mot", "parse_mot", "write_mot", "track"]
+
+
+def __getattr__(name):
+    """mttk.track, the tracker (a callable module: mttk.track(det, result,
+    **options)), is imported on first use, so that python3 -m mttk.track
+    runs it as the main module without a second copy."""
+    if name == "track":
+        import importlib
+        return importlib.import_module("mttk.track")
+    raise AttributeError("module 'mttk' has no attribute %r" % name)
 
 
 def _indices(one_based):

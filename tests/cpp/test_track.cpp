@@ -434,7 +434,7 @@ TEST(TrackOptions, BadValuesAreRefusedNamingTheOptionAndValue) {
             ASSERT_NE(info, nullptr);
             EXPECT_EQ(e.reason(), "badOption");
             const std::string m = e.what();
-            EXPECT_NE(m.find(std::string("option ") + info->name + " " + c.says), std::string::npos)
+            EXPECT_NE(m.find(std::string("option ") + c.name + " " + c.says), std::string::npos)
                 << m;
             EXPECT_NE(m.find(info->rule), std::string::npos) << m;
         }

@@ -79,7 +79,7 @@ std::size_t trackOptionCount();
 const TrackOptionInfo* findTrackOption(const std::string& name);
 
 // Why the tracker refused or failed: reason is one of badOption, cannotRead,
-// badLine, noMemory; the message names the option and its value, or the file
+// badLine, cannotWrite, noMemory; the message names the option and its value, or the file
 // and the line.
 class TrackError : public std::runtime_error {
 public:
@@ -156,5 +156,8 @@ TrackResult trackFile(const std::string& detFile, const std::string& resultFile,
 
 // The result file's text for a TrackResult (writeMotResults).
 std::string trackResultText(const TrackResult& r);
+
+// Writes that text to `file`; throws TrackError cannotWrite naming it.
+void writeTrackResult(const TrackResult& r, const std::string& file);
 
 }  // namespace mttk

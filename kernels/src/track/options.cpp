@@ -60,21 +60,11 @@ const TrackOptionInfo kTable[kOptionCount] = {
      "rounds of moves on the set of tracks, each followed by L-BFGS on every position"},
 };
 
-// The shortest of %.15g, %.16g and %.17g that reads back as v.
-std::string number(double v) {
-    char b[40];
-    for (int digits = 15; digits <= 17; ++digits) {
-        std::snprintf(b, sizeof b, "%.*g", digits, v);
-        if (std::strtod(b, nullptr) == v || std::isnan(v)) break;
-    }
-    return b;
-}
-
 // The value as a message shows it: one number, or [a b].
 std::string shown(const double* v, std::size_t count) {
-    if (count == 1) return number(v[0]);
+    if (count == 1) return shortestNumber(v[0]);
     std::string s = "[";
-    for (std::size_t k = 0; k < count; ++k) s += (k ? " " : "") + number(v[k]);
+    for (std::size_t k = 0; k < count; ++k) s += (k ? " " : "") + shortestNumber(v[k]);
     return s + "]";
 }
 
@@ -150,9 +140,11 @@ void assign(TrackOptions& o, std::size_t k, const double* v, std::size_t count) 
     }
 }
 
-[[noreturn]] void refuse(std::size_t k, const double* v, std::size_t count) {
+// The refusal of option k, named as the caller spelled it.
+[[noreturn]] void refuse(std::size_t k, const std::string& name, const double* v,
+                         std::size_t count) {
     const TrackOptionInfo& o = kTable[k];
-    std::string m = std::string("option ") + o.name;
+    std::string m = "option " + name;
     if (count == 0)
         m += " is empty; need ";
     else if (count != o.count)
@@ -185,7 +177,7 @@ void setTrackOption(TrackOptions& o, const std::string& name, const double* valu
         throw TrackError("badOption", "unknown option '" + name + "'; the options are " + known);
     }
     const auto k = static_cast<std::size_t>(info - kTable);
-    if (!meets(k, values, count)) refuse(k, values, count);
+    if (!meets(k, values, count)) refuse(k, name, values, count);
     assign(o, k, values, count);
 }
 
@@ -193,7 +185,7 @@ void checkTrackOptions(const TrackOptions& o) {
     for (std::size_t k = 0; k < kOptionCount; ++k) {
         double v[2];
         const std::size_t count = valueOf(o, k, v);
-        if (!meets(k, v, count)) refuse(k, v, count == 0 ? kTable[k].count : count);
+        if (!meets(k, v, count)) refuse(k, kTable[k].name, v, count == 0 ? kTable[k].count : count);
     }
 }
 

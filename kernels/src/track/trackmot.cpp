@@ -478,13 +478,15 @@ TrackResult trackFile(const std::string& detFile, const std::string& resultFile,
         }
     }
     TrackResult r = trackDetections(table, o, progress);
-    if (!resultFile.empty()) {
-        std::ofstream f(resultFile, std::ios::binary);
-        const std::string t = trackResultText(r);
-        f << t;
-        if (!f) throw TrackError("cannotWrite", "cannot write the file " + resultFile);
-    }
+    if (!resultFile.empty()) writeTrackResult(r, resultFile);
     return r;
+}
+
+void writeTrackResult(const TrackResult& r, const std::string& file) {
+    std::ofstream f(file, std::ios::binary);
+    f << trackResultText(r);
+    f.close();
+    if (!f) throw TrackError("cannotWrite", "cannot write the file " + file);
 }
 
 }  // namespace mttk
