@@ -228,11 +228,8 @@ void report(const TrackProgressFn& progress, const char* stage, std::size_t roun
     if (progress) progress(TrackProgress{stage, round, energy, tracks, moves});
 }
 
-}  // namespace
-
-TrackResult trackDetections(const MotTable& det, const TrackOptions& given,
-                            const TrackProgressFn& progress) {
-    checkTrackOptions(given);
+TrackResult trackTable(const MotTable& det, const TrackOptions& given,
+                       const TrackProgressFn& progress) {
     TrackOptions o = given;
     TrackResult out;
     const std::size_t n = det.rows;
@@ -432,6 +429,19 @@ TrackResult trackDetections(const MotTable& det, const TrackOptions& given,
         }
     report(progress, "done", 0, out.energyFinal, N, 0);
     return out;
+}
+
+}  // namespace
+
+TrackResult trackDetections(const MotTable& det, const TrackOptions& o,
+                            const TrackProgressFn& progress) {
+    checkTrackOptions(o);
+    try {
+        return trackTable(det, o, progress);
+    } catch (const std::bad_alloc&) {
+        throw TrackError("noMemory",
+                         "not enough memory to track " + std::to_string(det.rows) + " detections");
+    }
 }
 
 std::string trackResultText(const TrackResult& r) {
