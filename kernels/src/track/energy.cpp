@@ -213,134 +213,147 @@ double pushFrom(double x, double y, const double* xs, const double* ys, std::siz
 
 }  // namespace
 
-double fullEnergy(const Scene& sc, const std::vector<Track>& tracks, double* gradient) {
-    const Weights& w = sc.wt;
+WholeEnergy::WholeEnergy(const Scene& sc, const std::vector<Track>& tracks)
+    : sc_(sc), at_(tracks.size() + 1, 0), first_(tracks.size()), rowStart_(sc.rows + 1, 0) {
     const std::size_t N = tracks.size();
-    // Each track's place in the StateVector (pairs) and in the flat arrays
-    // of positions (one entry a frame).
-    std::vector<std::size_t> at(N + 1, 0);
-    std::size_t used = 0;
     for (std::size_t i = 0; i < N; ++i) {
-        at[i + 1] = at[i] + tracks[i].length();
-        if (!tracks[i].empty()) ++used;
+        at_[i + 1] = at_[i] + tracks[i].length();
+        first_[i] = tracks[i].first;
+        if (!tracks[i].empty()) ++used_;
     }
-    const std::size_t P = at[N];  // frames of all tracks
-    // The tracks present in each row, in track order, as (track, entry).
-    std::vector<std::size_t> rowStart(sc.rows + 1, 0), entry(P);
+    const std::size_t P = at_[N];
     for (std::size_t i = 0; i < N; ++i)
         if (!tracks[i].empty())
-            for (std::size_t r = tracks[i].first; r <= tracks[i].last; ++r) ++rowStart[r + 1];
-    for (std::size_t r = 0; r < sc.rows; ++r) rowStart[r + 1] += rowStart[r];
-    {
-        std::vector<std::size_t> fill(rowStart.begin(), rowStart.end() - 1);
-        for (std::size_t i = 0; i < N; ++i)
-            for (std::size_t j = 0; j < tracks[i].length(); ++j)
-                entry[fill[tracks[i].first + j]++] = at[i] + j;
+            for (std::size_t r = tracks[i].first; r <= tracks[i].last; ++r) ++rowStart_[r + 1];
+    for (std::size_t r = 0; r < sc.rows; ++r) rowStart_[r + 1] += rowStart_[r];
+    entry_.resize(P);
+    std::vector<std::size_t> fill(rowStart_.begin(), rowStart_.end() - 1);
+    for (std::size_t i = 0; i < N; ++i)
+        for (std::size_t j = 0; j < tracks[i].length(); ++j)
+            entry_[fill[tracks[i].first + j]++] = at_[i] + j;
+    for (std::size_t r = 0; r < sc.rows; ++r)
+        most_ = std::max(most_, rowStart_[r + 1] - rowStart_[r]);
+    xs_.resize(P);
+    ys_.resize(P);
+    rx_.resize(most_);
+    ry_.resize(most_);
+    rp_.resize(most_);
+    if (sc.wt.callback) {
+        V_.resize(P);
+        dEdx_.resize(P);
+        dEdy_.resize(P);
+        for (std::vector<double>* v : {&rv_, &ro_, &rdx_, &rdy_, &rvx_, &rvy_}) v->resize(most_);
     }
-    std::vector<double> xs(P), ys(P);
-    for (std::size_t i = 0; i < N; ++i) {
-        std::copy(tracks[i].x.begin(), tracks[i].x.end(), xs.begin() + static_cast<long>(at[i]));
-        std::copy(tracks[i].y.begin(), tracks[i].y.end(), ys.begin() + static_cast<long>(at[i]));
-    }
-    std::size_t most = 0;
-    for (std::size_t r = 0; r < sc.rows; ++r) most = std::max(most, rowStart[r + 1] - rowStart[r]);
-    std::vector<double> rx(most), ry(most), rp(most);
+    if (sc.wt.exclusion != 0.0) scratch_.resize(crowdPushScratch(most_));
+}
 
+std::vector<double> WholeEnergy::state(const std::vector<Track>& tracks) const {
+    std::vector<double> s(2 * at_.back());
+    for (std::size_t i = 0; i < tracks.size(); ++i)
+        for (std::size_t j = 0; j < tracks[i].length(); ++j) {
+            s[2 * (at_[i] + j)] = tracks[i].x[j];
+            s[2 * (at_[i] + j) + 1] = tracks[i].y[j];
+        }
+    return s;
+}
+
+void WholeEnergy::positions(const double* state, std::vector<Track>& tracks) const {
+    for (std::size_t i = 0; i < tracks.size(); ++i)
+        for (std::size_t j = 0; j < tracks[i].length(); ++j) {
+            tracks[i].x[j] = state[2 * (at_[i] + j)];
+            tracks[i].y[j] = state[2 * (at_[i] + j) + 1];
+        }
+}
+
+double WholeEnergy::operator()(const double* state, double* gradient) {
+    const Scene& sc = sc_;
+    const Weights& w = sc.wt;
+    const std::size_t N = first_.size(), P = at_[N], L = 2 * P;
+    for (std::size_t e = 0; e < P; ++e) {
+        xs_[e] = state[2 * e];
+        ys_[e] = state[2 * e + 1];
+    }
     // The occlusion model, frame by frame, for every track-frame.
-    std::vector<double> V, dEdx, dEdy;
     if (w.callback) {
-        V.assign(P, 1.0);
-        dEdx.assign(P, 0.0);
-        dEdy.assign(P, 0.0);
-        std::vector<double> rv(most), ro(most), rdx(most), rdy(most), rvx(most), rvy(most);
         for (std::size_t r = 0; r < sc.rows; ++r) {
-            const std::size_t n = rowStart[r + 1] - rowStart[r];
+            const std::size_t n = rowStart_[r + 1] - rowStart_[r];
             if (n == 0) continue;
             for (std::size_t k = 0; k < n; ++k) {
-                rx[k] = xs[entry[rowStart[r] + k]];
-                ry[k] = ys[entry[rowStart[r] + k]];
+                rx_[k] = xs_[entry_[rowStart_[r] + k]];
+                ry_[k] = ys_[entry_[rowStart_[r] + k]];
             }
-            std::fill(rv.begin(), rv.begin() + static_cast<long>(n), 0.0);
-            std::fill(ro.begin(), ro.begin() + static_cast<long>(n), 0.0);
-            std::fill(rdx.begin(), rdx.begin() + static_cast<long>(n), 0.0);
-            std::fill(rdy.begin(), rdy.begin() + static_cast<long>(n), 0.0);
-            std::fill(rvx.begin(), rvx.begin() + static_cast<long>(n), 0.0);
-            std::fill(rvy.begin(), rvy.begin() + static_cast<long>(n), 0.0);
-            const OcclusionResults res{rv.data(),  ro.data(),  rdx.data(),
-                                       rdy.data(), rvx.data(), rvy.data()};
-            if (occlusionModel(rx.data(), ry.data(), 1, n, sc.model, res) != Status::kOk)
+            for (std::vector<double>* v : {&rv_, &ro_, &rdx_, &rdy_, &rvx_, &rvy_})
+                std::fill(v->begin(), v->begin() + static_cast<std::ptrdiff_t>(n), 0.0);
+            const OcclusionResults res{rv_.data(),  ro_.data(),  rdx_.data(),
+                                       rdy_.data(), rvx_.data(), rvy_.data()};
+            if (occlusionModel(rx_.data(), ry_.data(), 1, n, sc.model, res) != Status::kOk)
                 throw std::bad_alloc();
             for (std::size_t k = 0; k < n; ++k) {
-                const std::size_t e = entry[rowStart[r] + k];
-                V[e] = rv[k];
-                dEdx[e] = rdx[k];
-                dEdy[e] = rdy[k];
+                const std::size_t e = entry_[rowStart_[r] + k];
+                V_[e] = rv_[k];
+                dEdx_[e] = rdx_[k];
+                dEdy_[e] = rdy_[k];
             }
         }
     }
-
-    const std::size_t L = 2 * P;
-    std::vector<double> gm, gx, gp;
-    if (gradient != nullptr) {
-        gm.assign(L, 0.0);
-        gx.assign(L, 0.0);
-        gp.assign(L, 0.0);
-    }
+    if (gradient != nullptr)
+        for (std::vector<double>* g : {&gm_, &gx_, &gp_}) g->assign(L, 0.0);
     // Detection term, track by track, frame by frame.
     double Ed = 0.0;
-    for (std::size_t i = 0; i < N; ++i) {
-        const Track& t = tracks[i];
-        for (std::size_t j = 0; j < t.length(); ++j) {
-            const std::size_t e = at[i] + j;
+    for (std::size_t i = 0; i < N; ++i)
+        for (std::size_t e = at_[i]; e < at_[i + 1]; ++e) {
             const bool occ = w.callback;
-            Ed += evidenceAt(sc, t.first + j, &xs[e], &ys[e], occ ? &V[e] : nullptr,
-                             occ ? &dEdx[e] : nullptr, occ ? &dEdy[e] : nullptr,
+            Ed += evidenceAt(sc, first_[i] + (e - at_[i]), &xs_[e], &ys_[e], occ ? &V_[e] : nullptr,
+                             occ ? &dEdx_[e] : nullptr, occ ? &dEdy_[e] : nullptr,
                              gradient != nullptr ? gradient + 2 * e : nullptr);
         }
-    }
     double Em = 0.0, Ex = 0.0, Ep = 0.0;
     if (w.dynamic != 0.0)
         for (std::size_t i = 0; i < N; ++i) {
-            const std::size_t n = tracks[i].length();
+            const std::size_t n = at_[i + 1] - at_[i];
             if (n == 0) continue;
             const double span[2] = {1.0, static_cast<double>(n)};
-            Em += smoothPath(&xs[at[i]], &ys[at[i]], n, 1, span, 1.0,
-                             gradient != nullptr ? &gm[2 * at[i]] : nullptr, 2 * n);
+            Em += smoothPath(&xs_[at_[i]], &ys_[at_[i]], n, 1, span, 1.0,
+                             gradient != nullptr ? &gm_[2 * at_[i]] : nullptr, 2 * n);
         }
-    if (w.exclusion != 0.0) {
-        std::vector<double> scratch(crowdPushScratch(most));
+    if (w.exclusion != 0.0)
         for (std::size_t r = 0; r < sc.rows; ++r) {
-            const std::size_t n = rowStart[r + 1] - rowStart[r];
+            const std::size_t n = rowStart_[r + 1] - rowStart_[r];
             if (n < 2) continue;
             for (std::size_t k = 0; k < n; ++k) {
-                const std::size_t e = entry[rowStart[r] + k];
-                rx[k] = xs[e];
-                ry[k] = ys[e];
-                rp[k] = static_cast<double>(2 * e + 1);
+                const std::size_t e = entry_[rowStart_[r] + k];
+                rx_[k] = xs_[e];
+                ry_[k] = ys_[e];
+                rp_[k] = static_cast<double>(2 * e + 1);
             }
-            Ex += crowdPush(rx.data(), ry.data(), 1, n, w.exclusionScale, rp.data(),
-                            gradient != nullptr ? gx.data() : nullptr, scratch.data());
+            Ex += crowdPush(rx_.data(), ry_.data(), 1, n, w.exclusionScale, rp_.data(),
+                            gradient != nullptr ? gx_.data() : nullptr, scratch_.data());
         }
-    }
     if (w.persistence != 0.0)
         for (std::size_t i = 0; i < N; ++i) {
-            const Track& t = tracks[i];
-            if (t.empty()) continue;
-            const std::size_t a = at[i], b = at[i] + t.length() - 1;
-            Ep += edgeOf(sc, t.first, t.last, xs[a], ys[a], xs[b], ys[b],
-                         gradient != nullptr ? &gp[2 * a] : nullptr,
-                         gradient != nullptr ? &gp[2 * b] : nullptr);
+            const std::size_t n = at_[i + 1] - at_[i];
+            if (n == 0) continue;
+            const std::size_t a = at_[i], b = at_[i] + n - 1;
+            Ep += edgeOf(sc, first_[i], first_[i] + n - 1, xs_[a], ys_[a], xs_[b], ys_[b],
+                         gradient != nullptr ? &gp_[2 * a] : nullptr,
+                         gradient != nullptr ? &gp_[2 * b] : nullptr);
         }
     if (gradient != nullptr)
         for (std::size_t k = 0; k < L; ++k) {
             double g = gradient[k];
-            if (w.dynamic != 0.0) g = g + w.dynamic * gm[k];
-            if (w.exclusion != 0.0) g = g + w.exclusion * gx[k];
-            if (w.persistence != 0.0) g = g + w.persistence * gp[k];
+            if (w.dynamic != 0.0) g = g + w.dynamic * gm_[k];
+            if (w.exclusion != 0.0) g = g + w.exclusion * gx_[k];
+            if (w.persistence != 0.0) g = g + w.persistence * gp_[k];
             gradient[k] = g;
         }
     return Ed + w.dynamic * Em + w.exclusion * Ex + w.persistence * Ep +
-           w.trackCost * static_cast<double>(used);
+           w.trackCost * static_cast<double>(used_);
+}
+
+double fullEnergy(const Scene& sc, const std::vector<Track>& tracks, double* gradient) {
+    WholeEnergy energy(sc, tracks);
+    const std::vector<double> s = energy.state(tracks);
+    return energy(s.data(), gradient);
 }
 
 double localEnergy(const Scene& sc, const std::vector<const Track*>& cands, const TrackSet& set,

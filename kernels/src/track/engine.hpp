@@ -74,9 +74,31 @@ struct TrackSet {
 Track buildTrack(const Scene& sc, const std::vector<std::size_t>& rows,
                  const std::vector<std::size_t>& dets);
 
-// The whole energy of the tracks (empty ones skipped), with its gradient in
-// the StateVector layout when `gradient` is not null (zero-filled, the
-// StateVector's length). Throws std::bad_alloc when memory runs out.
+// The whole energy of tracks on fixed spans (empty ones skipped), for many
+// positions, as L-BFGS asks for it: the StateVector's layout (track by
+// track, frame by frame, x then y) and each row's tracks are worked out
+// once, and the working arrays kept. Throws std::bad_alloc when memory runs
+// out.
+class WholeEnergy {
+public:
+    WholeEnergy(const Scene& sc, const std::vector<Track>& tracks);
+    // The tracks' positions as a StateVector, and back.
+    std::vector<double> state(const std::vector<Track>& tracks) const;
+    void positions(const double* state, std::vector<Track>& tracks) const;
+    // The energy at `state`, with its gradient where `gradient` is not null
+    // (the state's length; every entry is written).
+    double operator()(const double* state, double* gradient);
+
+private:
+    const Scene& sc_;
+    std::vector<std::size_t> at_, first_, rowStart_, entry_;
+    std::size_t used_ = 0, most_ = 0;
+    std::vector<double> xs_, ys_, rx_, ry_, rp_, V_, dEdx_, dEdy_, rv_, ro_, rdx_, rdy_, rvx_, rvy_,
+        gm_, gx_, gp_, scratch_;
+};
+
+// The whole energy of the tracks, once, with its gradient when `gradient`
+// is not null.
 double fullEnergy(const Scene& sc, const std::vector<Track>& tracks, double* gradient);
 
 // The energy of the candidate tracks among the set's others (every

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <deque>
 #include <limits>
+#include <utility>
 
 #include "engine.hpp"
 #include "mttk/platform.hpp"
@@ -128,17 +129,17 @@ double lbfgs(const Fn& fun, Vec& x, const LbfgsOptions& o) {
             p.s[e] = step * d[e];
             p.y[e] = gn[e] - g[e];
         }
+        for (std::size_t e = 0; e < x.size(); ++e) x[e] = x[e] + p.s[e];
         if (dot(p.s, p.y) > eps * norm(p.s) * norm(p.y)) {
             double sy = 0.0;
             for (std::size_t e = 0; e < x.size(); ++e) sy += p.y[e] * p.s[e];
             p.rho = 1.0 / sy;
-            pairs.push_back(p);
+            pairs.push_back(std::move(p));
             if (pairs.size() > o.memory) pairs.pop_front();
         }
         const double change = std::fabs(f - fn);
-        for (std::size_t e = 0; e < x.size(); ++e) x[e] = x[e] + p.s[e];
         f = fn;
-        g = gn;
+        g = std::move(gn);
         if (change <= o.functionTolerance * std::max(1.0, std::fabs(f))) break;
     }
     return f;
@@ -146,30 +147,13 @@ double lbfgs(const Fn& fun, Vec& x, const LbfgsOptions& o) {
 
 void minimiseTracks(const Scene& sc, std::vector<Track>& tracks) {
     if (tracks.empty()) return;
-    Vec state;
-    for (const Track& t : tracks)
-        for (std::size_t j = 0; j < t.length(); ++j) {
-            state.push_back(t.x[j]);
-            state.push_back(t.y[j]);
-        }
-    std::vector<Track> work = tracks;
-    auto unpack = [&](const Vec& s, std::vector<Track>& into) {
-        std::size_t p = 0;
-        for (Track& t : into)
-            for (std::size_t j = 0; j < t.length(); ++j) {
-                t.x[j] = s[p++];
-                t.y[j] = s[p++];
-            }
-    };
-    const Fn energy = [&](const Vec& s, Vec& g) {
-        unpack(s, work);
-        return fullEnergy(sc, work, g.data());
-    };
+    WholeEnergy energy(sc, tracks);
+    Vec state = energy.state(tracks);
     LbfgsOptions o;
     o.maxIterations = 30;
     o.functionTolerance = 1e-7;
-    lbfgs(energy, state, o);
-    unpack(state, tracks);
+    lbfgs([&](const Vec& s, Vec& g) { return energy(s.data(), g.data()); }, state, o);
+    energy.positions(state.data(), tracks);
 }
 
 }  // namespace mttk::track
