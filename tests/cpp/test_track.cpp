@@ -379,11 +379,16 @@ TEST(TrackEngine, OddDetectionFilesTrackOrSayWhy) {
          nullptr},
         {"identical boxes", crowded, nullptr},
         {"no scores", "1,-1,10,20,30,60\n2,-1,11,20,30,60\n3,-1,12,20,30,60\n", nullptr},
+        {"boxes without height", "1,-1,100,20,0,0,0.9\n2,-1,100,20,0,0,0.9\n", "left out"},
+        {"a point that overflows",
+         "1,-1,1.7e308,20,1e308,60,0.9\n2,-1,1.7e308,20,1e308,60,0.9\n"
+         "1,-1,100,20,30,60,0.9\n2,-1,102,20,30,60,0.9\n",
+         "left out"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         mttk::TrackResult r;
-        ASSERT_NO_THROW(r = mttk::trackDetections(table(c.text), mttk::TrackOptions()));
+        ASSERT_NO_THROW(r = mttk::trackDetections(table(c.text), walkerOptions()));
         EXPECT_TRUE(std::isfinite(r.energyFinal));
         std::string notes;
         for (const std::string& n : r.notes) notes += n + "\n";
@@ -443,6 +448,13 @@ TEST(TrackOptions, BadValuesAreRefusedNamingTheOptionAndValue) {
     EXPECT_THROW(mttk::setTrackOption(o, "Bogus", nullptr, 0), mttk::TrackError);
     o.missCost = -1;  // filled in directly: refused when the tracker starts
     EXPECT_THROW(mttk::trackDetections(table(kWalkers), o), mttk::TrackError);
+    // No ImageSize, and boxes too wide for the default made of them.
+    try {
+        mttk::trackDetections(table("1,-1,1e308,20,1e308,60,0.9\n"), mttk::TrackOptions());
+        ADD_FAILURE() << "an infinite image was accepted";
+    } catch (const mttk::TrackError& e) {
+        EXPECT_NE(std::string(e.what()).find("option ImageSize is not given"), std::string::npos);
+    }
 }
 
 TEST(TrackOptions, NamesInEitherSpellingAndEmptyValuesRestoreDefaults) {

@@ -247,6 +247,13 @@ TrackResult trackTable(const MotTable& det, const TrackOptions& given,
         }
         o.imageSize[0] = wmax * 4;
         o.imageSize[1] = hmax * 2;
+        if (!std::isfinite(o.imageSize[0]) || !std::isfinite(o.imageSize[1]))
+            throw TrackError("badOption",
+                             "option ImageSize is not given, and 4 times the widest box by 2 "
+                             "times the tallest is [" +
+                                 shortestNumber(o.imageSize[0]) + " " +
+                                 shortestNumber(o.imageSize[1]) +
+                                 "]; give ImageSize, [width height] in pixels");
     }
     if (n == 0) {
         out.notes.push_back("no detections: 0 tracks");
@@ -293,7 +300,9 @@ TrackResult trackTable(const MotTable& det, const TrackOptions& given,
         sc.score.push_back(std::max(score, 0.0));
         sc.h.push_back(height);
         sc.w.push_back(width);
-        sc.present.push_back(height > 0 ? 1 : 0);
+        // A box without height, or so far out that its point overflows,
+        // is no one: it takes no part in the tracking.
+        sc.present.push_back(height > 0 && std::isfinite(x) && std::isfinite(top + height) ? 1 : 0);
     }
     sc.rows = sc.frameOfRow.size();
     sc.rowStart.push_back(sc.px.size());
@@ -322,11 +331,25 @@ TrackResult trackTable(const MotTable& det, const TrackOptions& given,
     sc.u.assign(D, 0.0);
     sc.v.assign(D, 0.0);
     sc.s.assign(D, 0.0);
+    std::size_t outside = 0;
     for (std::size_t d = 0; d < D; ++d) {
         if (!sc.present[d]) continue;
         g.toPlane(sc.px[d], sc.py[d], sc.u[d], sc.v[d]);
+        if (!std::isfinite(sc.u[d]) || !std::isfinite(sc.v[d])) {
+            sc.present[d] = 0;
+            sc.u[d] = sc.v[d] = 0;
+            ++outside;
+            continue;
+        }
         sc.s[d] = std::max((sc.score[d] - o.scoreFloor) / (1 - o.scoreFloor), 0.0);
     }
+    std::size_t absent = 0;
+    for (std::size_t d = 0; d < D; ++d)
+        if (!sc.present[d]) ++absent;
+    if (absent > 0)
+        out.notes.push_back(std::to_string(absent) + " of " + std::to_string(D) +
+                            " detections have no height or lie too far out to map (" +
+                            std::to_string(outside) + " beyond the plane): left out");
 
     // Starting tracks, and from them how much the detections scatter and the
     // people accelerate.
@@ -337,8 +360,8 @@ TrackResult trackTable(const MotTable& det, const TrackOptions& given,
         any = any || usable[d];
     }
     if (!any)
-        out.notes.push_back("no detection has a score of MinScore = " + std::to_string(o.minScore) +
-                            " or more: the linker starts no track");
+        out.notes.push_back("no detection with a box has a score of MinScore = " +
+                            shortestNumber(o.minScore) + " or more: the linker starts no track");
     const std::vector<track::Linked> linked = track::linkDetections(
         sc, sc.px.data(), sc.py.data(), sc.h.data(), usable, {0.5, 1.4, 0.5, maxGap, 1});
     scatter(sc, linked, out.noise, out.motion);
@@ -413,12 +436,17 @@ TrackResult trackTable(const MotTable& det, const TrackOptions& given,
         out.spans.push_back(sc.frameOfRow[t.last]);
     }
     std::vector<std::vector<std::size_t>> atRow(sc.rows);
+    std::size_t unwritable = 0;
     for (std::size_t i = 0; i < N; ++i)
         for (std::size_t r = tracks[i].first; r <= tracks[i].last; ++r) atRow[r].push_back(i);
     for (std::size_t r = 0; r < sc.rows; ++r)
         for (std::size_t i : atRow[r]) {
             const std::size_t j = r - tracks[i].first;
             if (X[i][j] == 0) continue;
+            if (!std::isfinite(X[i][j] - W[i][j] / 2) || !std::isfinite(Y[i][j] - H[i][j])) {
+                ++unwritable;
+                continue;
+            }
             out.frame.push_back(sc.frameOfRow[r]);
             out.id.push_back(static_cast<double>(i + 1));
             out.left.push_back(X[i][j] - W[i][j] / 2);
@@ -427,6 +455,9 @@ TrackResult trackTable(const MotTable& det, const TrackOptions& given,
             out.height.push_back(H[i][j]);
             out.conf.push_back(1.0);
         }
+    if (unwritable > 0)
+        out.notes.push_back(std::to_string(unwritable) +
+                            " boxes fall outside the numbers a file can hold: not written");
     report(progress, "done", 0, out.energyFinal, N, 0);
     return out;
 }
