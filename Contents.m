@@ -35,6 +35,7 @@
 %   trackenergy        - The tracker's energy and its gradient over a StateVector.
 %   lbfgsdescent       - Minimise a smooth function with L-BFGS.
 %   plottracks         - Draw tracks, detections and the tracking area.
+%   savepng            - Write a figure to a PNG file of a given size, without Ghostscript.
 %   trackmot           - Track a MOT detection file into a MOT result file.
 %   trackmoves         - Moves on the track set (split, extend, merge, shrink, remove, add).
 %

@@ -18,10 +18,11 @@ all: build
 # on to its prerequisites, so deps installs everything in one go.
 EXTRA_PACKAGES =
 demo: EXTRA_PACKAGES = gnuplot-nox fonts-freefont-otf
-# The toolkit's plot test draws too.
+# The toolkit's picture tests draw too (gnuplot's cairo device, no Ghostscript).
 test: EXTRA_PACKAGES = gnuplot-nox fonts-freefont-otf
 fuzz: EXTRA_PACKAGES = clang libclang-rt-14-dev
-portability: EXTRA_PACKAGES = clang g++-multilib g++-mingw-w64-x86-64 wine64 qemu-user
+portability: EXTRA_PACKAGES = clang g++-multilib g++-mingw-w64-x86-64 wine64 qemu-user \
+    gnuplot-nox fonts-freefont-otf
 check-format format: EXTRA_PACKAGES = clang-format
 bench bench-snapshot: EXTRA_PACKAGES = python3-numpy python3-scipy
 
@@ -34,8 +35,13 @@ $(BUILD_DIR)/CMakeCache.txt: | deps
 build: deps $(BUILD_DIR)/CMakeCache.txt
 	cmake --build $(BUILD_DIR) -j $(JOBS)
 
+# The tests see only the programs of the packages that install-deps.sh
+# installs (and what those depend on): one that this machine has from
+# elsewhere is hidden, so that a missing install step fails here as it
+# would on a fresh machine. The Python tests check their imports likewise.
 test: build
-	cd $(BUILD_DIR) && ctest --output-on-failure -j $(JOBS)
+	@sh scripts/install-deps.sh --path $(BUILD_DIR)/deps $(EXTRA_PACKAGES)
+	cd $(BUILD_DIR) && sh $(CURDIR)/scripts/with-deps-path.sh deps ctest --output-on-failure -j $(JOBS)
 
 OCTAVE = octave-cli --norc --no-history --no-window-system
 
@@ -97,9 +103,11 @@ fuzz: deps
 	cmake --build $(BUILD_DIR)-fuzz -j $(JOBS)
 	sh scripts/run-fuzzers.sh $(BUILD_DIR)-fuzz $(FUZZ_SECONDS)
 
-# clang, 32-bit and Windows (MinGW-w64 under wine) builds and their tests.
+# clang, 32-bit and Windows (MinGW-w64 under wine) builds and their tests,
+# the clang build's tests with only the installed packages' programs, as make test.
 portability: deps
-	sh scripts/portability.sh $(BUILD_DIR)
+	@sh scripts/install-deps.sh --path $(BUILD_DIR)-deps $(EXTRA_PACKAGES)
+	MTTK_DEPS_DIR=$(BUILD_DIR)-deps sh scripts/portability.sh $(BUILD_DIR)
 
 # The C++ sources against .clang-format: check-format names what differs,
 # format rewrites it in place.

@@ -160,7 +160,6 @@ function draw(file, Xgt, Ygt, X0, Y0, X1, Y1, DX, DY, area, before, after)
 cam = camera();
 if exist('OCTAVE_VERSION', 'builtin') && any(strcmp(available_graphics_toolkits(), 'gnuplot'))
   warning('off', 'Octave:gnuplot-graphics');
-  warning('off', 'print:nogs');                % pngcairo needs no Ghostscript
   graphics_toolkit('gnuplot');                 % renders without a display
 end
 pixels = [1600 640];
@@ -184,6 +183,6 @@ for k = 1:2
     set(h.legend, 'fontsize', 5, 'orientation', 'horizontal', 'location', 'north');
   end
 end
-print(fig, file, '-dpngcairo', sprintf('-S%d,%d', pixels));
+savepng(fig, file, pixels);                    % no Ghostscript needed
 close(fig);
 end

@@ -7,8 +7,22 @@
 # the tools themselves (commands, headers, modules): when they are all there
 # the build goes on, otherwise it names what is missing and fails.
 #
-# Usage: scripts/install-deps.sh [extra-debian-package ...]
+# Usage: scripts/install-deps.sh [--path DIR] [extra-debian-package ...]
+#
+# --path DIR: afterwards, on Debian, link into DIR/bin every program of the
+# packages this script installs (with what they depend on, and the
+# packages every Debian system has), and list those packages in
+# DIR/packages. make test runs the tests with PATH=DIR/bin and checks the
+# Python modules they import against DIR/packages, so that a program or
+# module installed on this machine by hand, and not by this script, fails
+# the tests here as it would on a fresh machine.
 set -eu
+
+pathdir=""
+if [ "${1:-}" = "--path" ]; then
+    pathdir=${2:?install-deps: --path needs a folder}
+    shift 2
+fi
 
 # The Python package (python/) builds with pybind11 against Debian's Python
 # and tests with pytest and Dask; its wheel builds with pip and setuptools.
@@ -88,6 +102,66 @@ what() {
     esac
 }
 
+# closure: the installed packages that $packages need (their Depends and
+# Pre-Depends, followed through alternatives and virtual packages that are
+# installed), and those every Debian system has (Essential, or required),
+# one a line.
+closure() {
+    dpkg-query -W -f='${Package}\t${Status}\t${Essential}\t${Priority}\t${Provides}\t${Depends}, ${Pre-Depends}\n' |
+        awk -F '\t' -v wanted="$packages" '
+        function bare(d) { sub(/\(.*/, "", d); sub(/:.*/, "", d); gsub(/[ \t]/, "", d); return d }
+        $2 ~ /installed$/ && $2 !~ /not-installed/ {
+            installed[$1] = 1; deps[$1] = $6
+            n = split($5, pv, ","); for (i = 1; i <= n; i++) provider[bare(pv[i])] = provider[bare(pv[i])] " " $1
+            if ($3 == "yes" || $4 == "required") queue[++tail] = $1
+        }
+        END {
+            n = split(wanted, w, /[ \t\n]+/); for (i = 1; i <= n; i++) if (w[i] != "") queue[++tail] = w[i]
+            for (head = 1; head <= tail; head++) {
+                p = queue[head]
+                if (p in seen || !(p in installed)) continue
+                seen[p] = 1; print p
+                m = split(deps[p], alt, ",")
+                for (i = 1; i <= m; i++) {
+                    k = split(alt[i], choice, "|")
+                    for (j = 1; j <= k; j++) {
+                        d = bare(choice[j]); if (d == "") continue
+                        if (d in installed) queue[++tail] = d
+                        if (d in provider) { q = split(provider[d], via, " "); for (l = 1; l <= q; l++) queue[++tail] = via[l] }
+                    }
+                }
+            }
+        }'
+}
+
+# programs DIR: DIR/bin holds links to the programs of closure's packages
+# (with Octave's own helper programs), DIR/packages their names.
+programs() {
+    rm -rf "$1/bin"
+    mkdir -p "$1/bin"
+    closure | sort > "$1/packages"
+    # shellcheck disable=SC2046
+    dpkg-query -L $(cat "$1/packages") 2>/dev/null | grep -E '^((/usr)?/s?bin|/usr/libexec/octave/.*/exec/[^/]+)/[^/]+$' |
+        sort -u > "$1/files"
+    # Names that Debian's alternatives give those programs (gnuplot for
+    # gnuplot-nox, say).
+    for f in /usr/bin/* /usr/sbin/*; do
+        case $(readlink "$f") in
+            /etc/alternatives/*)
+                target=$(readlink -f "$f")
+                grep -qx "$target" "$1/files" && echo "$f" ;;
+        esac
+    done >> "$1/files"
+    while read -r f; do
+        if [ -x "$f" ] && [ ! -d "$f" ] && [ ! -e "$1/bin/${f##*/}" ]; then
+            ln -s "$f" "$1/bin/${f##*/}"
+        fi
+    done < "$1/files"
+    rm -f "$1/files"
+    echo "install-deps: $(ls "$1/bin" | wc -l) programs of $(wc -l < "$1/packages") packages in $1/bin"
+}
+
+install() {
 reason=""
 if command -v dpkg-query >/dev/null 2>&1; then
     missing=""
@@ -99,14 +173,14 @@ if command -v dpkg-query >/dev/null 2>&1; then
             missing="$missing $p"
         fi
     done
-    [ -z "$missing" ] && exit 0
+    [ -z "$missing" ] && return 0
     packages=$missing
     if [ "$(id -u)" -eq 0 ] && command -v apt-get >/dev/null 2>&1; then
         echo "install-deps: installing$missing"
         export DEBIAN_FRONTEND=noninteractive
         # shellcheck disable=SC2086
         if apt-get update -q && apt-get install -y -q --no-install-recommends $missing; then
-            exit 0
+            return 0
         fi
         reason="apt-get could not install$missing"
     else
@@ -139,4 +213,18 @@ if [ -n "$needed" ]; then
 fi
 echo "install-deps: $reason; every tool the build needs is here, going on"
 [ -z "$unknown" ] || echo "install-deps: could not check for:$unknown"
+}
+
+all=$packages
+install
+packages=$all
+if [ -n "$pathdir" ]; then
+    if command -v dpkg-query >/dev/null 2>&1; then
+        programs "$pathdir"
+    else
+        # Not Debian: no package list to check against; the tests run with
+        # the PATH as it is.
+        rm -rf "$pathdir/bin" "$pathdir/packages"
+    fi
+fi
 exit 0

@@ -18,7 +18,12 @@ echo "== clang"
 cmake -S . -B "$prefix-clang" -DCMAKE_CXX_COMPILER=clang++ -DMTTK_BENCHMARKS=OFF \
     -DMTTK_PLUGIN_ROOT="$PWD/$prefix-clang/plugins" >/dev/null
 cmake --build "$prefix-clang" -j "$jobs"
-(cd "$prefix-clang" && ctest --output-on-failure -j "$jobs")
+# MTTK_DEPS_DIR (install-deps.sh --path): the tests see only the programs
+# of the packages the project installs, as make test does.
+deps=${MTTK_DEPS_DIR:-none}
+case $deps in /*) ;; *) deps=$PWD/$deps ;; esac
+withdeps=$PWD/scripts/with-deps-path.sh
+(cd "$prefix-clang" && sh "$withdeps" "$deps" ctest --output-on-failure -j "$jobs")
 
 echo "== 32-bit"
 cmake -S . -B "$prefix-m32" -DCMAKE_CXX_FLAGS=-m32 -DMTTK_PLUGINS=OFF -DMTTK_BENCHMARKS=OFF \

@@ -9,13 +9,15 @@ function metrics = evaluate_mot_files(gt, res, threshold, varargin)
 %   scores a benchmark the way the MOT benchmarks score 2-D boxes: box
 %   overlap (IoU) of at least 0.5 matches. GTFOLDER holds one folder a
 %   sequence, <seq>/gt/gt.txt with <seq>/seqinfo.ini (optional; its
-%   seqLength bounds the result's frames); the results are
+%   seqLength bounds the result's frames; read as MOTIO reads it, a
+%   malformed one an error); the results are
 %   RESFOLDER/<seq>.txt. The sequences are those a seqmap file names (option
 %   'seqmap': a first line "name", then one sequence a line), or else every
-%   folder of GTFOLDER that holds gt/gt.txt. A missing result file counts
-%   as an empty result; a sequence of the seqmap without ground truth, or
-%   named twice, and a result that is a folder are errors. Files may also
-%   be given directly, as in the first form, with IoU.
+%   folder of GTFOLDER that holds gt/gt.txt. A missing result file is an
+%   error that names every missing one (option 'missingAsEmpty' true
+%   scores them as empty results instead); so are a sequence of the seqmap
+%   without ground truth, or named twice, and a result that is a folder.
+%   Files may also be given directly, as in the first form, with IoU.
 %
 %   M is a struct array, one element a sequence (field sequence: its name,
 %   or the ground-truth file's folder) and a last one, sequence 'COMBINED',
@@ -33,12 +35,14 @@ function metrics = evaluate_mot_files(gt, res, threshold, varargin)
 %
 %   The rules, per frame, with S the similarity (IoU, or max(0, 1 -
 %   d/(2 TD)) for points, where d <= TD is S >= 0.5):
-%     - CLEAR: an optimal one-to-one matching of pairs with S at or above
-%       the threshold, which keeps the pairs of the frame before where it
-%       can (it maximises 1000*[matched the frame before] + S); a mismatch
-%       when a target's result id differs from the one at its previous
-%       match; a fragmentation when a target is matched again after frames
-%       in which it was present but unmatched; mostly tracked above 80 % of
+%     - CLEAR: a frame without ground truth or without results only adds
+%       false positives or misses; in every other frame, an optimal
+%       one-to-one matching of pairs with S at or above the threshold,
+%       which keeps the pairs of the last such frame where it can (it
+%       maximises 1000*[matched there] + S); a mismatch when a target's
+%       result id differs from the one at its previous match; a
+%       fragmentation when a target is matched again after such a frame
+%       in which it was absent or unmatched; mostly tracked above 80 % of
 %       a target's frames, mostly lost below 20 %.
 %     - identity: the one-to-one assignment of ground-truth to result ids
 %       that maximises the frames in which the pair reaches the threshold.
@@ -62,6 +66,9 @@ function metrics = evaluate_mot_files(gt, res, threshold, varargin)
 %                      classes (MOT16 and later), of 10 fields world
 %                      coordinates (MOT15); 'classes' or 'world' to say so
 %     seqmap           a seqmap file (folder form)
+%     missingAsEmpty   false (default): a missing result file is an error;
+%                      true: it is scored as an empty result (every target
+%                      missed)
 %     csv              a file to write the table to: a header line
 %                      sequence,MOTA,MOTP,IDF1,HOTA,DetA,AssA,LocA,FP,FN,IDSW,Frag,MT,PT,ML
 %                      and a line a sequence and COMBINED (a name with a
@@ -70,9 +77,10 @@ function metrics = evaluate_mot_files(gt, res, threshold, varargin)
 %
 %   Errors (mttk:evaluate_mot_files:<reason>): nargin, badTd, noFile (a
 %   file or folder that cannot be read; a seqmap sequence without ground
-%   truth), badFile (a malformed line, naming the file and line; a
-%   sequence the seqmap names twice; a result frame beyond seqLength),
-%   badOption, noClasses (a class rule asked of ground truth without classes).
+%   truth; missing result files), badFile (a malformed line, naming the
+%   file and line; a sequence the seqmap names twice; a result frame beyond
+%   seqLength), badOption, noClasses (a class rule asked of ground truth
+%   without classes).
 %
 %   Example:
 %     m = evaluate_mot_files('MOT17/train', 'results', 0.5, 'similarity', 'iou');
@@ -91,7 +99,8 @@ if mod(numel(varargin), 2) == 1 && ischar(varargin{1})
   end
 end
 defaults = struct('similarity', 'point', 'point', 'bottom', 'zeroConf', [], 'pedestriansOnly', [], ...
-                  'distractors', [], 'gtFormat', 'auto', 'seqmap', '', 'csv', '', 'display', true);
+                  'distractors', [], 'gtFormat', 'auto', 'seqmap', '', 'csv', '', 'display', true, ...
+                  'missingAsEmpty', false);
 isSwitch = @(v) isempty(v) || ((islogical(v) || isnumeric(v)) && isscalar(v) && any(v == [0 1]));
 rules = {@(v) ischar(v) && any(strcmp(v, {'point', 'iou'})), '''point'' or ''iou'''
          @(v) ischar(v) && any(strcmp(v, {'bottom', 'center', 'centre'})), '''bottom'' or ''center'''
@@ -101,6 +110,7 @@ rules = {@(v) ischar(v) && any(strcmp(v, {'point', 'iou'})), '''point'' or ''iou
          @(v) ischar(v) && any(strcmp(v, {'auto', 'classes', 'world'})), '''auto'', ''classes'' or ''world'''
          @ischar, 'a file name'
          @ischar, 'a file name'
+         isSwitch, 'true or false'
          isSwitch, 'true or false'};
 o = takeoptions('evaluate_mot_files', 'the options', 'badOption', defaults, varargin, rules);
 if ~isnumeric(threshold) || ~isreal(threshold) || ~isscalar(threshold) || ~(threshold > 0) || ...
@@ -124,14 +134,12 @@ else
 end
 
 [names, gtFiles, resFiles, seqLength] = sequences(gt, res, o.seqmap);
+present = check_results(names, resFiles, pick(o.missingAsEmpty, false));
 S = numel(names);
 counts = [];
 for s = 1:S
   G = read_file(gtFiles{s}, o.gtFormat);
-  if exist(resFiles{s}, 'dir') == 7
-    error('mttk:evaluate_mot_files:noFile', 'the result of sequence %s, ''%s'', is a folder', ...
-          names{s}, resFiles{s});
-  elseif exist(resFiles{s}, 'file') == 2
+  if present(s)
     R = read_file(resFiles{s}, 'world');
   else
     R = struct('frame', zeros(0, 1));
@@ -220,14 +228,30 @@ function T = read_file(file, format)
 try
   T = readmot(file, 'Format', format);
 catch err
-  [reason, message] = callee_error(err, 'readmot');
-  if strcmp(reason, 'cannotRead')
-    reason = 'noFile';
-  elseif strcmp(reason, 'badLine')
-    reason = 'badFile';
-  end
-  error(['mttk:evaluate_mot_files:' reason], '%s', message);
+  file_error(err, 'readmot');
 end
+end
+
+function info = read_seqinfo(file)
+% [seqLength frameRate imWidth imHeight] of a seqinfo.ini (NaN where not
+% given), with this function's error ids.
+try
+  info = motio('seqinfo', file);
+catch err
+  file_error(err, 'motio');
+end
+end
+
+function file_error(err, callee)
+% CALLEE's error about a file raised again under this function's ids: a
+% file that cannot be read is noFile, a malformed line badFile.
+[reason, message] = callee_error(err, callee);
+if strcmp(reason, 'cannotRead')
+  reason = 'noFile';
+elseif strcmp(reason, 'badLine')
+  reason = 'badFile';
+end
+error(['mttk:evaluate_mot_files:' reason], '%s', message);
 end
 
 function [names, gtFiles, resFiles, seqLength] = sequences(gt, res, seqmap)
@@ -251,8 +275,6 @@ if exist(gt, 'dir') ~= 7
   if exist(res, 'dir') == 7
     error('mttk:evaluate_mot_files:noFile', ['GT is a file, so RES must be one too; ''%s'' is ' ...
           'a folder (for a benchmark folder layout, GT is the folder of <seq>/gt/gt.txt)'], res);
-  elseif exist(res, 'file') ~= 2
-    error('mttk:evaluate_mot_files:noFile', 'cannot find the file ''%s''', res);
   end
   names = {name};
   gtFiles = {gt};
@@ -298,11 +320,28 @@ for s = 1:numel(names)
   end
   ini = fullfile(gt, names{s}, 'seqinfo.ini');
   if exist(ini, 'file') == 2
-    len = regexp(fileread(ini), 'seqLength\s*=\s*(\d+)', 'tokens', 'once');
-    if ~isempty(len)
-      seqLength(s) = str2double(len{1});
-    end
+    info = read_seqinfo(ini);
+    seqLength(s) = info(1);
   end
+end
+end
+
+function present = check_results(names, resFiles, missingAsEmpty)
+% Refuses a result that is a folder, and missing results (all of them named
+% in one message) unless they are to count as empty: a result laid out
+% where it is not looked for must not score as a tracker that found nothing.
+kind = cellfun(@(f) exist(f, 'file'), resFiles);
+folder = find(kind == 7, 1);
+if ~isempty(folder)
+  error('mttk:evaluate_mot_files:noFile', 'the result of sequence %s, ''%s'', is a folder', ...
+        names{folder}, resFiles{folder});
+end
+present = kind ~= 0;
+missing = resFiles(~present);
+if ~isempty(missing) && ~missingAsEmpty
+  error('mttk:evaluate_mot_files:noFile', ['no result file for %d of %d sequences: %s (option ' ...
+        '''missingAsEmpty'' true scores a missing result as empty)'], numel(missing), ...
+        numel(resFiles), strjoin(cellfun(@(f) ['''' f ''''], missing, 'UniformOutput', false), ', '));
 end
 end
 

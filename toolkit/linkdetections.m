@@ -1,4 +1,4 @@
-function [X, Y, spans, taken] = linkdetections(DX, DY, DS, opts)
+function [X, Y, spans, taken] = linkdetections(DX, DY, DS, varargin)
 %LINKDETECTIONS Starting tracks from detections alone, linked frame to frame.
 %   [X, Y, SPANS] = LINKDETECTIONS(DX, DY, DS) links the detections of
 %   consecutive frames into tracks and returns them as F-by-N
@@ -19,7 +19,8 @@ function [X, Y, spans, taken] = linkdetections(DX, DY, DS, opts)
 %   tracks are numbered by their first frame.
 %
 %   [X, Y, SPANS] = LINKDETECTIONS(DX, DY, DS, OPTS) takes options from
-%   the struct OPTS (missing fields take their defaults):
+%   the struct OPTS, or from name-value pairs (names in any case; missing
+%   options take their defaults):
 %     Gate       1     the farthest link, in the units of DX and DY (1 m
 %                      suits people walking, at 4 frames a second or more)
 %     MaxGap     3     frames in a row a track may miss and go on
@@ -54,10 +55,7 @@ function [X, Y, spans, taken] = linkdetections(DX, DY, DS, opts)
 if nargin < 3
   error('mttk:linkdetections:nargin', 'linkdetections: need DX, DY and DS; got %d arguments', nargin);
 end
-if nargin < 4
-  opts = struct();
-end
-o = options(opts);
+o = options(varargin);
 requiredouble('linkdetections', {'DX', 'DY', 'DS'}, {DX, DY, DS});
 if ndims(DX) > 2 || ~isequal(size(DY), size(DX)) || ~isequal(size(DS), size(DX))
   error('mttk:linkdetections:badShape', 'linkdetections: DX is %s, DY %s and DS %s; need one F-by-D size', ...
@@ -136,10 +134,11 @@ for t = find(any(usable, 2))'
   end
 end
 
-% Tracks are numbered as they started, by their first frame.
-at = find(track);
+% Tracks are numbered as they started, by their first frame. Linear
+% indices as a column, also for one frame.
+at = find(track(:));
 [t, slot] = ind2sub(size(track), at);
-n = track(at);
+n = reshape(track(at), [], 1);
 hits = accumarray(n, 1, [count, 1]);
 keep = hits >= o.MinLength;
 renumber = cumsum(keep);

@@ -33,7 +33,18 @@ function tracks = trackmot(detfile, resultfile, varargin)
 %                        ([]: twice the detections' scatter, see below)
 %     MaxGap       1     seconds a track may miss and be bridged
 %     Rounds       2     rounds of moves and continuous minimisation
-%     Picture      ''    a PNG file name: draws the tracks there
+%     Picture      ''    a PNG file name: draws the tracks there, 1600 x
+%                        760 pixels: in the image (each track a line of
+%                        its own colour, labelled with its id, over the
+%                        detections) and over time (id against frame,
+%                        thick where a detection was taken), titled with
+%                        the sequence (name of seqinfo.ini, else the
+%                        folder), frames, tracks and scores; a picture
+%                        that cannot be drawn is a warning
+%                        (mttk:trackmot:noPicture), the tracks are kept
+%     GroundTruth  ''    a MOT ground-truth file: the tracks are scored
+%                        against it (EVALUATE_MOT_FILES, IoU 0.5), into
+%                        TRACKS.scores and the picture's title
 %     Display      'off' 'iter': each stage, round, move counts and energy,
 %                        and L-BFGS's iterations
 %
@@ -79,12 +90,15 @@ function tracks = trackmot(detfile, resultfile, varargin)
 %   TRACKS is a struct: X, Y (F-by-N bottom centres, pixels, 0 outside a
 %   track's span), W, H (box widths and heights), spans (N-by-2), ids
 %   (1..N), taken (F-by-N slot of the detection each track took, 0 none),
-%   energy (E after each stage), seconds (the time each stage took) and
-%   options (the options used, defaults filled in).
+%   energy (E after each stage), seconds (the time each stage took),
+%   options (the options used, defaults filled in, and Sequence, the
+%   sequence's name) and, with GroundTruth, scores (EVALUATE_MOT_FILES's
+%   result for the sequence).
 %
 %   Errors (mttk:trackmot:<reason>): nargin, badOption (also Occlusion
 %   true without computeOcclusions2 on the path: mttk_setup('examples')
-%   puts it there); and those of READMOTDETECTIONS and WRITEMOT.
+%   puts it there), badLine and cannotRead (a seqinfo.ini that MOTIO
+%   cannot read); and those of READMOTDETECTIONS and WRITEMOT.
 %
 %   Example:
 %     tracks = trackmot('TUD-Stadtmitte/det.txt', 'result.txt', 'FrameRate', 25);
@@ -167,8 +181,14 @@ tracks = struct('X', PX, 'Y', PY, 'W', W, 'H', H, 'spans', spans, 'ids', (1:size
 if ~isempty(resultfile)
   writeboxes(resultfile, tracks);
 end
+if ~isempty(o.GroundTruth)
+  m = scores(o.GroundTruth, resultfile, tracks);
+  if ~isempty(m)
+    tracks.scores = m;
+  end
+end
 if ~isempty(o.Picture)
-  drawtracks(o.Picture, tracks, DX, DY, o.ImageSize);
+  picture(o.Picture, tracks, DX, DY, o);
 end
 tracks.seconds.total = toc(clock0);
 end
@@ -375,23 +395,43 @@ writemot(file, struct('frame', t, 'id', tracks.ids(i), 'left', tracks.X(at) - w 
                       'top', tracks.Y(at) - h, 'width', w, 'height', h, 'score', ones(numel(t), 1)));
 end
 
-function drawtracks(file, tracks, DX, DY, image)
-% The tracks' bottom points in the image, over the detections', with a
-% legend and the track count. Octave without a display draws with gnuplot,
-% whose notice that it is discouraged is not the caller's concern.
-if exist('OCTAVE_VERSION', 'builtin')
-  state = warning('off', 'Octave:gnuplot-graphics');
-  restore = onCleanup(@() warning(state)); %#ok<NASGU>
+function picture(file, tracks, DX, DY, o)
+% trackmot's picture (TRACKPICTURE), titled with the sequence, its frames,
+% the tracks and, with ground truth, the scores. The tracks are already
+% made: a picture that cannot be drawn is a warning, not an error.
+heading = {sprintf('%s: %d frames, %d tracks', o.Sequence, size(tracks.X, 1), size(tracks.X, 2))};
+if isfield(tracks, 'scores')
+  m = tracks.scores;
+  heading{2} = sprintf('MOTA %.1f %%,  IDF1 %.1f %%,  HOTA %.1f %%  (IoU 0.5;  FP %d,  FN %d,  IDSW %d)', ...
+                       100 * m.MOTA, 100 * m.IDF1, 100 * m.HOTA, m.falsePositives, m.misses, m.mismatches);
 end
-fig = figure('visible', 'off');
-plottracks(tracks.X, tracks.Y, struct('Area', [0 image(1) 0 image(2)], 'Detections', {{DX, DY}}, ...
-                                      'Legend', true));
-set(gca, 'YDir', 'reverse');
-title(sprintf('%d tracks: bottom centres of their boxes', size(tracks.X, 2)));
-xlabel('x (pixels)');
-ylabel('y (pixels)');
-print(fig, file, '-dpng');
-close(fig);
+try
+  trackpicture(file, tracks, DX, DY, o.ImageSize, heading);
+catch err
+  warning('mttk:trackmot:noPicture', 'trackmot: no picture in %s: %s', file, err.message);
+end
+end
+
+function m = scores(gtfile, resultfile, tracks)
+% The tracks scored against the ground truth as the benchmark scores boxes
+% (IoU 0.5), from a scratch result file when RESULTFILE is ''. The tracks
+% are already made: a file that cannot be scored is a warning.
+scratch = '';
+if isempty(resultfile)
+  scratch = [tempname() '.txt'];
+  resultfile = scratch;
+  writeboxes(resultfile, tracks);
+end
+try
+  m = evaluate_mot_files(gtfile, resultfile, 0.5, 'similarity', 'iou', 'display', false);
+  m = m(1);
+catch err
+  m = [];
+  warning('mttk:trackmot:noScores', 'trackmot: cannot score against %s: %s', gtfile, err.message);
+end
+if ~isempty(scratch)
+  delete(scratch);
+end
 end
 
 % ---------------------------------------------------------------------------
@@ -415,7 +455,7 @@ flag = @(v) (islogical(v) || isnumeric(v)) && isscalar(v);
 o = struct('FrameRate', info.frameRate, 'ImageSize', info.imageSize, 'MinScore', 0.5, ...
            'ScoreFloor', 0.5, 'Optimise', true, 'Occlusion', false, 'MissCost', 0.15, ...
            'TrackCost', 1, 'DetectionScale', [], 'MaxGap', 1, 'Rounds', 2, ...
-           'Picture', '', 'Display', 'off');
+           'Picture', '', 'GroundTruth', '', 'Display', 'off');
 rules = {positive, 'a finite number > 0'
          @(v) isnumeric(v) && isreal(v) && (isempty(v) || (numel(v) == 2 && all(v > 0 & isfinite(v)))), ...
          '[width height] in pixels'
@@ -429,6 +469,8 @@ rules = {positive, 'a finite number > 0'
          positive, 'a finite number > 0'
          @(v) number(v) && v >= 0 && v == fix(v), 'a whole number >= 0'
          @ischar, 'a file name (or '''')'
+         @(v) ischar(v) && (isempty(v) || exist(v, 'file') == 2), ...
+         'the name of a ground-truth file that exists (or '''')'
          @(v) ischar(v) && any(strcmp(v, {'off', 'iter'})), '''off'' or ''iter'''};
 o = takeoptions('trackmot', 'OPTS', 'badOption', o, given, rules);
 o.Optimise = logical(o.Optimise); o.Occlusion = logical(o.Occlusion);
@@ -441,26 +483,40 @@ if isempty(o.ImageSize)
   o.ImageSize = [max([DW(:); 1]) * 4, max([DH(:); 1]) * 2];
 end
 o.ImageSize = double(o.ImageSize(:)');
+o.Sequence = info.name;
 end
 
 function info = seqinfo(detfile)
 % frameRate and image size from a seqinfo.ini beside DETFILE or one
 % folder up; 25 and [] where there is none.
-info = struct('frameRate', 25, 'imageSize', []);
-here = fileparts(detfile);
+[here, base] = fileparts(detfile);
+[up, folder] = fileparts(here);
+if strcmp(folder, 'det')             % <seq>/det/det.txt
+  [~, folder] = fileparts(up);
+end
+if isempty(folder)
+  folder = base;
+end
+info = struct('frameRate', 25, 'imageSize', [], 'name', folder);
 for folder = {here, fileparts(here)}
   file = fullfile(folder{1}, 'seqinfo.ini');
   if exist(file, 'file') ~= 2
     continue;
   end
-  text = fileread(file);
-  value = @(key) str2double(regexp(text, ['(?m)^\s*' key '\s*=\s*([0-9.]+)'], 'tokens', 'once'));
-  rate = value('frameRate'); w = value('imWidth'); h = value('imHeight');
-  if isfinite(rate) && rate > 0
-    info.frameRate = rate;
+  try
+    [S, ~, name] = motio('seqinfo', file);   % [seqLength frameRate imWidth imHeight], NaN: not given
+  catch err
+    [reason, message] = callee_error(err, 'motio');
+    error(['mttk:trackmot:' reason], 'trackmot: %s', message);
   end
-  if isfinite(w) && isfinite(h) && w > 0 && h > 0
-    info.imageSize = [w h];
+  if isfinite(S(2))
+    info.frameRate = S(2);
+  end
+  if all(isfinite(S(3:4)))
+    info.imageSize = S(3:4);
+  end
+  if ~isempty(name)
+    info.name = name;
   end
   return;
 end

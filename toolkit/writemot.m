@@ -11,13 +11,15 @@ function writemot(file, T)
 %   back as the same double. T may also be an n-by-6 or n-by-7 matrix of
 %   those columns.
 %
-%   Rules: frames are whole numbers from 1 to 2^31-1, ids whole numbers,
-%   every value finite, width and height >= 0. The formatting is done by
-%   the plug-in MOTIO; WRITEMOT writes the file.
+%   Rules (those READMOT reads by, and Python's mttk.write_mot writes by):
+%   frames are whole numbers from 1 to 2^31-1, ids whole numbers below
+%   2^53 in magnitude, every value finite, width and height >= 0. The
+%   plug-in MOTIO checks, formats and writes the file.
 %
 %   Errors (mttk:writemot:<reason>): nargin, badInput (T is not a struct
-%   or matrix of that form; a row that breaks a rule, named by number),
-%   cannotWrite.
+%   or matrix of that form; a row that breaks a rule, named by number and
+%   value), cannotWrite (a file that cannot be opened, written or closed,
+%   a full disk included, with the system's reason).
 %
 %   Example:
 %     writemot('results/MOT17-09.txt', struct('frame', f, 'id', id, ...
@@ -65,17 +67,12 @@ if isempty(B)
   B = zeros(0, 7);
 end
 try
-  text = motio('write', B);
+  motio('write', B, file);
 catch err
-  error('mttk:writemot:badInput', 'writemot: %s', strrep(regexprep(err.message, '^motio: ', ''), 'B row', 'T row'));
-end
-[fid, why] = fopen(file, 'w');
-if fid < 0
-  error('mttk:writemot:cannotWrite', 'writemot: cannot open %s for writing: %s', file, why);
-end
-count = fwrite(fid, text, 'char');
-status = fclose(fid);
-if count ~= numel(text) || status ~= 0
-  error('mttk:writemot:cannotWrite', 'writemot: could not write all of %s', file);
+  [reason, message] = callee_error(err, 'motio');
+  if ~any(strcmp(reason, {'cannotWrite', 'notBuilt'}))
+    reason = 'badInput';
+  end
+  error(['mttk:writemot:' reason], 'writemot: %s', strrep(message, 'B row', 'T row'));
 end
 end

@@ -296,11 +296,16 @@ Status evaluate(const MotRows& gt, const MotRows& res, const MotRules& rules, Mo
     }
     const SimilarityFrames sf = store.view();
 
-    // CLEAR MOT and the identity pair counts, frame by frame.
+    // CLEAR MOT and the identity pair counts, frame by frame. A frame in
+    // which the ground truth or the result is empty only adds misses or
+    // false positives: it is not a step of the matching, so a pair matched
+    // on either side of it counts as matched in consecutive steps (for the
+    // carry-over bonus and for fragmentations). Every other frame is a
+    // step, after which only the targets it matched count as tracked.
     const double thr = matchThreshold(rules) - kAllowance;
     std::vector<std::size_t> lastRes(g.ids, kNone);  // result id of the previous match
-    std::vector<double> lastFrame(g.ids, 0.0);       // frame of the previous match
-    std::vector<char> missedSince(g.ids, 0);         // present and unmatched since then
+    std::vector<std::size_t> lastStep(g.ids, 0);     // step of the previous match, 0 for none
+    std::size_t step = 0;
     std::vector<std::size_t> rows(g.ids, 0), matched(g.ids, 0);
     std::vector<Triple> pairs;
     std::vector<double> matchSim;
@@ -309,11 +314,22 @@ Status evaluate(const MotRows& gt, const MotRows& res, const MotRules& rules, Mo
     for (std::size_t t = 0; t < F; ++t) {
         const std::size_t g0 = gtStart[t], ng = gtStart[t + 1] - g0;
         const std::size_t r0 = resStart[t], nr = resStart[t + 1] - r0;
+        if (ng == 0 || nr == 0) {
+            for (std::size_t a = 0; a < ng; ++a) ++rows[gtId[g0 + a]];
+            c.fn += ng;
+            c.fp += nr;
+            continue;
+        }
+        ++step;
+        // Tracked in the step before: matched there, so its pair is carried over.
+        const auto trackedBefore = [&](std::size_t gi) {
+            return lastStep[gi] != 0 && lastStep[gi] + 1 == step;
+        };
         pairs.clear();
         for (std::size_t p = pairStart[t]; p < pairStart[t + 1]; ++p) {
             if (!(pairSim[p] >= thr)) continue;
             const std::size_t gi = gtId[pairGt[p]], rj = resId[pairRes[p]];
-            const bool carried = lastRes[gi] == rj && lastFrame[gi] == frames[t] - 1.0;
+            const bool carried = lastRes[gi] == rj && trackedBefore(gi);
             pairs.push_back(
                 {pairGt[p] - g0, pairRes[p] - r0, (carried ? 1000.0 : 0.0) + pairSim[p]});
             idPairs.push_back(gi);
@@ -325,18 +341,15 @@ Status evaluate(const MotRows& gt, const MotRows& res, const MotRules& rules, Mo
         for (std::size_t a = 0; a < ng; ++a) {
             const std::size_t gi = gtId[g0 + a];
             ++rows[gi];
-            if (r2c[a] == kNone) {
-                if (lastRes[gi] != kNone) missedSince[gi] = 1;
-                continue;
-            }
+            if (r2c[a] == kNone) continue;
             const std::size_t rj = resId[r0 + r2c[a]];
             ++tp;
             ++matched[gi];
             if (lastRes[gi] != kNone && lastRes[gi] != rj) ++c.idsw;
-            if (missedSince[gi]) ++c.frag;
-            missedSince[gi] = 0;
+            // Tracked again after a step without: a new fragment of a track.
+            if (lastRes[gi] != kNone && !trackedBefore(gi)) ++c.frag;
             lastRes[gi] = rj;
-            lastFrame[gi] = frames[t];
+            lastStep[gi] = step;
         }
         // The similarities of the matches, without the carry-over bonus,
         // summed over the frame in ground-truth order and then added to the

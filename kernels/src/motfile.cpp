@@ -2,12 +2,15 @@
 // shortest exact form.
 #include "mttk/motfile.hpp"
 
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <limits>
 #include <new>
+#include <system_error>
 
 namespace mttk {
 namespace {
@@ -169,6 +172,41 @@ bool readMotText(const char* text, std::size_t size, MotTable& out, MotReadError
         err.why = "not enough memory";
         return false;
     }
+}
+
+bool checkMotResults(std::size_t n, const double* frame, const double* id, const double* left,
+                     const double* top, const double* width, const double* height,
+                     const double* conf, MotWriteError& err) {
+    for (std::size_t r = 0; r < n; ++r) {
+        const double v[7] = {frame[r], id[r], left[r], top[r], width[r], height[r], conf[r]};
+        std::string why = motValuesProblem(v, 7);
+        if (why.empty() && !(std::fabs(v[1]) < 9007199254740992.0 && v[1] == std::floor(v[1])))
+            why = "id is " + describe(v[1]) + "; need a whole number below 2^53 in magnitude";
+        if (!why.empty()) {
+            err.row = r;
+            err.why = why;
+            return false;
+        }
+    }
+    return true;
+}
+
+bool writeTextFile(const char* path, const char* data, std::size_t size, std::string& why) {
+    const auto failed = [&](const char* what) {
+        const int e = errno;
+        why = std::string(what) + " " + path + ": " +
+              (e != 0 ? std::generic_category().message(e) : std::string("no reason given"));
+        return false;
+    };
+    errno = 0;
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    if (!f.is_open()) return failed("cannot open");
+    // A full disk may show only at the flush or the close: each is checked.
+    if (size != 0) f.write(data, static_cast<std::streamsize>(size));
+    if (!f.flush()) return failed("could not write all of");
+    f.close();
+    if (f.fail()) return failed("could not close");
+    return true;
 }
 
 std::string writeMotResults(std::size_t n, const double* frame, const double* id,

@@ -175,7 +175,13 @@ def parse_mot(text, name="text"):
     return _mttk.parse_mot(text, name)
 
 
-def write_mot(boxes):
+def write_mot(boxes, path=None):
     """Result boxes, an (n, 6) or (n, 7) float64 array of frame, id, left,
-    top, width, height[, conf], as MOT result text (conf 1 where not given)."""
-    return _mttk.write_mot(boxes)
+    top, width, height[, conf], as MOT result text (conf 1 where not given),
+    or, with a path, written to that file (returns None). The rule is
+    writemot's and read_mot's: frames whole numbers from 1 to 2^31-1, ids
+    whole numbers below 2^53 in magnitude, every value finite, width and
+    height >= 0; a row that breaks it is a ValueError naming the row and the
+    value. A file that cannot be opened, written or closed (a full disk
+    included) is an OSError."""
+    return _mttk.write_mot(boxes, None if path is None else os.fsdecode(path))

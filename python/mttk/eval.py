@@ -1,15 +1,17 @@
 """Evaluation of a benchmark folder of tracking results, serially or on Dask.
 
     python3 -m mttk.eval GT_FOLDER RESULTS_FOLDER [--iou 0.5 | --distance TD]
-                         [--csv FILE] [--workers N | --scheduler ADDRESS]
+                         [--csv FILE] [--missing-as-empty]
+                         [--workers N | --scheduler ADDRESS]
 
 GT_FOLDER holds one folder per sequence, ``<seq>/gt/gt.txt`` (and
 ``<seq>/seqinfo.ini``, whose seqLength bounds the result's frames); a seqmap
 (``--seqmap FILE``: a first line ``name``, then one sequence a line) chooses
 and orders them, otherwise every sequence folder counts, by name. The result of
-sequence ``<seq>`` is ``RESULTS_FOLDER/<seq>.txt``; a missing one is an
-empty result. Every sequence gets a row of metrics, and the row ``COMBINED``
-combines them all.
+sequence ``<seq>`` is ``RESULTS_FOLDER/<seq>.txt``; missing ones are an
+error that names them all, unless ``--missing-as-empty`` scores them as
+empty results. Every sequence gets a row of metrics, and the row
+``COMBINED`` combines them all.
 
 Everything about one sequence (reading the files, the benchmark's rules,
 matching and counting) is done by the C++ kernels; this module walks the
@@ -31,7 +33,6 @@ same paths.
 import argparse
 import math
 import os
-import re
 import sys
 import time
 from dataclasses import dataclass
@@ -54,8 +55,8 @@ COLUMNS = (
 @dataclass(frozen=True)
 class Sequence:
     """One sequence: its name, the paths of its ground truth and result
-    ('' for a missing result, which is scored as empty), and its length: a
-    result beyond it is an error."""
+    ('' for a missing result that is to be scored as empty), and its
+    length: a result beyond it is an error."""
     name: str
     gt: str
     result: str
@@ -89,17 +90,21 @@ def read_seqmap(path):
 
 
 def sequence_length(ini):
-    """seqLength from a seqinfo.ini, or 0 where the file or the entry is not there."""
+    """seqLength from a seqinfo.ini, read as an ini file by the kernel's
+    reader (the one evaluate_mot_files uses), or 0 where the file or the
+    entry is not there; a malformed file is a ValueError naming the line."""
     if not os.path.isfile(ini):
         return 0
-    with open(ini, encoding="utf-8", errors="replace") as f:
-        found = re.search(r"seqLength\s*=\s*(\d+)", f.read())
-    return int(found.group(1)) if found else 0
+    length = _mttk.read_seqinfo(ini)["seqLength"]
+    return 0 if length is None else int(length)
 
 
-def find_sequences(gt_folder, results_folder, seqmap=None):
+def find_sequences(gt_folder, results_folder, seqmap=None, missing_as_empty=False):
     """The sequences of a benchmark folder: those the seqmap names, in its
-    order, or else every folder with gt/gt.txt, by name."""
+    order, or else every folder with gt/gt.txt, by name. A result that is a
+    folder is an error (IsADirectoryError); so are missing results
+    (FileNotFoundError naming them all) unless missing_as_empty, when they
+    are scored as empty."""
     for what, folder in (("ground-truth", gt_folder), ("results", results_folder)):
         if os.path.isfile(folder):
             raise ValueError(f"the {what} folder '{folder}' is a file; give the folders of "
@@ -115,15 +120,26 @@ def find_sequences(gt_folder, results_folder, seqmap=None):
                        and os.path.isfile(os.path.join(gt_folder, d, "gt", "gt.txt")))
     if not names:
         raise ValueError(f"no sequence folders <seq>/gt/gt.txt in '{gt_folder}'")
-    sequences = []
+    sequences, missing = [], []
     for name in names:
         gt = os.path.join(gt_folder, name, "gt", "gt.txt")
         if not os.path.isfile(gt):
             raise ValueError(f"sequence {name}: no ground truth '{gt}'")
         result = os.path.join(results_folder, name + ".txt")
+        if os.path.isdir(result):
+            raise IsADirectoryError(f"the result of sequence {name}, '{result}', is a folder")
+        if not os.path.exists(result):
+            missing.append(result)
         sequences.append(Sequence(name, os.path.abspath(gt),
-                                  os.path.abspath(result) if os.path.isfile(result) else "",
+                                  os.path.abspath(result) if os.path.exists(result) else "",
                                   sequence_length(os.path.join(gt_folder, name, "seqinfo.ini"))))
+    # A result laid out where it is not looked for must not score as a
+    # tracker that found nothing.
+    if missing and not missing_as_empty:
+        raise FileNotFoundError(
+            f"no result file for {len(missing)} of {len(names)} sequences: "
+            + ", ".join(f"'{m}'" for m in missing)
+            + " (--missing-as-empty, or missing_as_empty=True, scores a missing result as empty)")
     return sequences
 
 
@@ -255,6 +271,9 @@ def parse_args(argv):
                        help=text)
     p.add_argument("--seqmap", metavar="FILE", help="the sequences to evaluate, in order")
     p.add_argument("--csv", metavar="FILE", help="also write the rows to FILE")
+    p.add_argument("--missing-as-empty", action="store_true",
+                   help="score a sequence without a result file as an empty result "
+                        "(default: name the missing files and stop)")
     where = p.add_mutually_exclusive_group()
     where.add_argument("--workers", type=int, metavar="N", help="count on a local Dask cluster of N processes")
     where.add_argument("--scheduler", metavar="ADDRESS", help="count on the Dask cluster at ADDRESS")
@@ -278,7 +297,8 @@ def options_of(args):
 def main(argv=None):
     args = parse_args(argv)
     try:
-        sequences = find_sequences(args.gt_folder, args.results_folder, args.seqmap)
+        sequences = find_sequences(args.gt_folder, args.results_folder, args.seqmap,
+                                   args.missing_as_empty)
         options = options_of(args)
         client, closing = _client(args)
         try:

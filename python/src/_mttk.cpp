@@ -27,6 +27,7 @@
 #include "mttk/moteval.hpp"
 #include "mttk/motfile.hpp"
 #include "mttk/point_similarity.hpp"
+#include "mttk/seqinfo.hpp"
 #include "mttk/track.hpp"
 #include "mttk/tracks.hpp"
 
@@ -382,7 +383,10 @@ Doubles parseMotText(const std::string& text, const std::string& name) {
     return tableArray(parseMot(text, name));
 }
 
-std::string writeMot(py::handle hboxes) {
+// The boxes as MOT result text, checked by the writer's rule (the same as
+// the writemot plug-in's); with a path, written there instead (None
+// returned), every failed write or close an OSError.
+py::object writeMot(py::handle hboxes, py::object path) {
     const char* fn = "write_mot";
     const Doubles b = doubles(hboxes, fn, "boxes", 2);
     const std::size_t n = dim(b, 0), cols = dim(b, 1);
@@ -390,25 +394,64 @@ std::string writeMot(py::handle hboxes) {
         throw py::value_error(
             std::string(fn) + ": boxes has shape " + shapeText(b) +
             "; need (n, 6) or (n, 7): frame, id, left, top, width, height[, conf]");
+    const bool toFile = !path.is_none();
+    const std::string file = toFile ? py::str(path).cast<std::string>() : std::string();
+    if (file.find('\0') != std::string::npos)
+        throw py::value_error(std::string(fn) + ": path holds a NUL character");
     std::vector<double> field[7];
     for (std::size_t k = 0; k < 7; ++k) field[k].resize(n, 1.0);
     const double* d = b.data();
     for (std::size_t r = 0; r < n; ++r)
-        for (std::size_t k = 0; k < cols; ++k) {
-            const double v = d[r * cols + k];
-            const bool whole = k >= 2 || (v == std::floor(v) && std::fabs(v) < 9.2e18);
-            if (!std::isfinite(v) || !whole)
-                throw py::value_error(std::string(fn) + ": boxes[" + std::to_string(r) + ", " +
-                                      std::to_string(k) + "] is " +
-                                      py::str(py::float_(v)).cast<std::string>() + "; need " +
-                                      (k < 2 ? "a whole number" : "a finite number"));
-            field[k][r] = v;
-        }
-    return unlocked([&] {
-        return mttk::writeMotResults(n, field[0].data(), field[1].data(), field[2].data(),
-                                     field[3].data(), field[4].data(), field[5].data(),
-                                     field[6].data());
+        for (std::size_t k = 0; k < cols; ++k) field[k][r] = d[r * cols + k];
+    mttk::MotWriteError bad;
+    std::string failure;
+    const std::string text = unlocked([&] {
+        if (!mttk::checkMotResults(n, field[0].data(), field[1].data(), field[2].data(),
+                                   field[3].data(), field[4].data(), field[5].data(),
+                                   field[6].data(), bad))
+            return std::string();
+        std::string t = mttk::writeMotResults(n, field[0].data(), field[1].data(), field[2].data(),
+                                              field[3].data(), field[4].data(), field[5].data(),
+                                              field[6].data());
+        if (toFile) mttk::writeTextFile(file.c_str(), t.data(), t.size(), failure);
+        return t;
     });
+    if (!bad.why.empty())
+        throw py::value_error(std::string(fn) + ": boxes[" + std::to_string(bad.row) +
+                              "]: " + bad.why);
+    if (!failure.empty()) {
+        PyErr_SetString(PyExc_OSError, (std::string(fn) + ": " + failure).c_str());
+        throw py::error_already_set();
+    }
+    if (toFile) return py::none();
+    return py::str(text);
+}
+
+// A seqinfo.ini's values by key (None where the file gives none); a bad
+// line is a ValueError naming the file and the line, an unreadable file an
+// OSError.
+py::dict readSeqInfo(const std::string& path) {
+    if (path.find('\0') != std::string::npos)
+        throw py::value_error("read_seqinfo: path holds a NUL character");
+    mttk::SeqInfo info{};
+    mttk::SeqInfoError e;
+    if (!unlocked([&] { return mttk::readSeqInfoFile(path.c_str(), info, e); })) {
+        if (e.line != 0)
+            throw py::value_error(path + " line " + std::to_string(e.line) + ": " + e.why);
+        PyErr_SetString(PyExc_OSError, e.why.c_str());
+        throw py::error_already_set();
+    }
+    py::dict d;
+    for (const auto& f : mttk::kSeqInfoFields) {
+        const double v = info.*f.value;
+        d[f.key] = std::isnan(v) ? py::object(py::none()) : py::object(py::float_(v));
+    }
+    // The name as the file spells it; bytes that are not UTF-8 are replaced.
+    d["name"] = info.name.empty()
+                    ? py::object(py::none())
+                    : py::object(py::reinterpret_steal<py::str>(PyUnicode_DecodeUTF8(
+                          info.name.data(), static_cast<Py_ssize_t>(info.name.size()), "replace")));
+    return d;
 }
 
 // ---- Sequence evaluation -----------------------------------------------------
@@ -735,7 +778,11 @@ PYBIND11_MODULE(_mttk, m) {
     m.def("read_mot", &readMot, py::arg("path"), "A MOT text file as a (rows, fields) array.");
     m.def("parse_mot", &parseMotText, py::arg("text"), py::arg("name") = "text",
           "MOT text as a (rows, fields) array.");
-    m.def("write_mot", &writeMot, py::arg("boxes"), "Result boxes as MOT text.");
+    m.def("write_mot", &writeMot, py::arg("boxes"), py::arg("path") = py::none(),
+          "Result boxes as MOT text, or written to path.");
+    m.def(
+        "read_seqinfo", &readSeqInfo, py::arg("path"),
+        "A seqinfo.ini's seqLength, frameRate, imWidth, imHeight and name (None where not given).");
     m.def("evaluate_sequence", &evaluateSequence, py::arg("gt_path"), py::arg("res_path"),
           py::arg("similarity") = "iou", py::arg("threshold") = 0.5,
           py::arg("zero_marked") = py::none(), py::arg("pedestrians_only") = py::none(),

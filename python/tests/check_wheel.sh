@@ -16,8 +16,10 @@ cd "$root"
 "$python" -m venv --system-site-packages "$scratch/venv"
 env -u PYTHONPATH "$scratch/venv/bin/python" -m pip install -q --no-deps --no-index "$scratch"/wheels/mttk-*.whl
 "$python" python/tests/motfolder.py "$scratch/folder" --sequences 3 --frames 30 --no-result-every 3
-"$python" -m mttk.eval "$scratch/folder/gt" "$scratch/folder/res" --quiet --csv "$scratch/built.csv" >/dev/null
-(cd "$scratch" && env -u PYTHONPATH venv/bin/mttk-eval folder/gt folder/res --quiet --csv wheel.csv >/dev/null)
+"$python" -m mttk.eval "$scratch/folder/gt" "$scratch/folder/res" --quiet --missing-as-empty \
+    --csv "$scratch/built.csv" >/dev/null
+(cd "$scratch" && env -u PYTHONPATH venv/bin/mttk-eval folder/gt folder/res --quiet --missing-as-empty \
+    --csv wheel.csv >/dev/null)
 # The venv's mttk must be the wheel's, not the build folder's.
 where=$(cd "$scratch" && env -u PYTHONPATH venv/bin/python -c 'import mttk; print(mttk.__file__)')
 case $where in

@@ -27,7 +27,8 @@ def csv_rows(path):
 
 def test_cli_table_and_csv(mot_folder, tmp_path, capsys):
     gt, res = mot_folder
-    code, out, _ = run([gt, res, "--iou", "0.5", "--csv", tmp_path / "m.csv"], capsys)
+    code, out, _ = run([gt, res, "--iou", "0.5", "--csv", tmp_path / "m.csv", "--missing-as-empty"],
+                       capsys)
     assert code == 0
     header, rows = csv_rows(tmp_path / "m.csv")
     assert header == COLUMNS
@@ -35,7 +36,7 @@ def test_cli_table_and_csv(mot_folder, tmp_path, capsys):
     table = out.splitlines()
     assert table[0].split() == COLUMNS.split(",") and len(table) == 7
     assert table[-1].startswith("COMBINED")
-    # SEQ-003 has no result file: an empty result, every target missed.
+    # SEQ-003 has no result file: asked to, an empty result, every target missed.
     fp, fn = int(rows["SEQ-003"][7]), int(rows["SEQ-003"][8])
     assert fp == 0 and fn > 0 and float(rows["SEQ-003"][0]) == 0
     # Counts add up over the sequences; MOTA follows from the summed counts.
@@ -45,7 +46,9 @@ def test_cli_table_and_csv(mot_folder, tmp_path, capsys):
 
 def test_counts_are_plain_data_that_combine_in_any_grouping(mot_folder):
     gt, res = mot_folder
-    sequences = mttk_eval.find_sequences(gt, res)
+    with pytest.raises(FileNotFoundError, match="SEQ-003.txt"):
+        mttk_eval.find_sequences(gt, res)
+    sequences = mttk_eval.find_sequences(gt, res, missing_as_empty=True)
     options = mttk_eval.Options("bottom", 25.0)
     counted = mttk_eval.count_all(sequences, options)
     travelled = pickle.loads(pickle.dumps(counted))
@@ -77,21 +80,30 @@ def copy_folder(mot_folder, tmp_path):
     return tmp_path / "gt", tmp_path / "res"
 
 
+EMPTY = ["--missing-as-empty"]  # the folder's SEQ-003 has no result
+
+
 @pytest.mark.parametrize("damage, args, fragments", [
     # (what to do to the folder, extra arguments, what the error names)
-    (lambda gt, res: (res / "SEQ-002.txt").write_text("1,5,10,10,20,40,1\n1,5,10\n"), [],
+    (lambda gt, res: (res / "SEQ-002.txt").write_text("1,5,10,10,20,40,1\n1,5,10\n"), EMPTY,
      ["SEQ-002.txt line 2", "3 fields"]),
-    (lambda gt, res: (gt / "SEQ-001" / "gt" / "gt.txt").write_text("1,1,0,0,-5,40,1,1,1\n"), [],
+    (lambda gt, res: (gt / "SEQ-001" / "gt" / "gt.txt").write_text("1,1,0,0,-5,40,1,1,1\n"), EMPTY,
      ["SEQ-001", "gt.txt line 1", "width is -5"]),
-    (lambda gt, res: (res / "SEQ-001.txt").write_text("41,5,10,10,20,40,1\n"), [],
+    (lambda gt, res: (res / "SEQ-001.txt").write_text("41,5,10,10,20,40,1\n"), EMPTY,
      ["SEQ-001.txt has frame 41", "40 frames"]),
     (lambda gt, res: (gt / "seqmap.txt").write_text("name\nSEQ-009\n"), ["--seqmap", "GT/seqmap.txt"],
      ["SEQ-009", "no ground truth"]),
-    (lambda gt, res: None, ["--distance", "0"], ["threshold is 0.0", "distance > 0"]),
-    (lambda gt, res: None, ["--iou", "1.5"], ["threshold is 1.5", "(0, 1]"]),
-    (lambda gt, res: shutil.rmtree(res), [], ["results folder"]),
-    (lambda gt, res: (shutil.rmtree(res), res.write_text("1,1,0,0,5,5,1\n")), [],
+    (lambda gt, res: None, ["--distance", "0"] + EMPTY, ["threshold is 0.0", "distance > 0"]),
+    (lambda gt, res: None, ["--iou", "1.5"] + EMPTY, ["threshold is 1.5", "(0, 1]"]),
+    (lambda gt, res: shutil.rmtree(res), EMPTY, ["results folder"]),
+    (lambda gt, res: (shutil.rmtree(res), res.write_text("1,1,0,0,5,5,1\n")), EMPTY,
      ["results folder", "is a file", "<seq>.txt"]),
+    # Missing results are named, all of them, unless asked to count as empty.
+    (lambda gt, res: (res / "SEQ-001.txt").unlink(), [],
+     ["no result file for 2 of 5 sequences", "SEQ-001.txt", "SEQ-003.txt", "--missing-as-empty"]),
+    (lambda gt, res: (res / "SEQ-003.txt").mkdir(), [], ["SEQ-003", "is a folder"]),
+    (lambda gt, res: (gt / "SEQ-002" / "seqinfo.ini").write_bytes(b"[Sequence]\nframeRate=3\xe9\n"), EMPTY,
+     ["SEQ-002", "seqinfo.ini line 2", "frameRate is '3\\xE9'"]),
 ])
 def test_bad_folders_are_named(mot_folder, tmp_path, capsys, damage, args, fragments):
     gt, res = copy_folder(mot_folder, tmp_path)
@@ -106,7 +118,7 @@ def test_bad_folders_are_named(mot_folder, tmp_path, capsys, damage, args, fragm
 def test_module_and_console_script_run(mot_folder, tmp_path):
     # python -m mttk.eval as a user runs it, progress on stderr.
     gt, res = mot_folder
-    done = subprocess.run([sys.executable, "-m", "mttk.eval", gt, res, "--distance", "30",
+    done = subprocess.run([sys.executable, "-m", "mttk.eval", gt, res, "--distance", "30", "--missing-as-empty",
                            "--csv", str(tmp_path / "m.csv")], capture_output=True, text=True, timeout=120)
     assert done.returncode == 0, done.stderr
     assert "[5/5] SEQ-005" in done.stderr and "COMBINED" in done.stdout
@@ -150,9 +162,10 @@ def dask_cluster(tmp_path):
 def test_dask_scheduler_run_equals_serial(mot_folder, tmp_path, capsys, dask_cluster):
     gt, res = mot_folder
     serial, spread = tmp_path / "serial.csv", tmp_path / "dask.csv"
-    assert run([gt, res, "--csv", serial], capsys)[0] == 0
+    assert run([gt, res, "--csv", serial] + EMPTY, capsys)[0] == 0
     # Batches of two sequences: tasks finish in any order, the rows do not.
-    assert run([gt, res, "--csv", spread, "--scheduler", dask_cluster, "--batch", "2"], capsys)[0] == 0
+    assert run([gt, res, "--csv", spread, "--scheduler", dask_cluster, "--batch", "2"] + EMPTY,
+               capsys)[0] == 0
     assert spread.read_text() == serial.read_text()
 
 
@@ -160,6 +173,6 @@ def test_local_cluster_run_equals_serial(mot_folder, tmp_path, capsys):
     pytest.importorskip("distributed")
     gt, res = mot_folder
     serial, spread = tmp_path / "serial.csv", tmp_path / "dask.csv"
-    assert run([gt, res, "--distance", "30", "--csv", serial], capsys)[0] == 0
-    assert run([gt, res, "--distance", "30", "--csv", spread, "--workers", "2"], capsys)[0] == 0
+    assert run([gt, res, "--distance", "30", "--csv", serial] + EMPTY, capsys)[0] == 0
+    assert run([gt, res, "--distance", "30", "--csv", spread, "--workers", "2"] + EMPTY, capsys)[0] == 0
     assert spread.read_text() == serial.read_text()

@@ -1,5 +1,6 @@
 """The bound kernels on numpy arrays: orientation, results, and the checks
 on every argument."""
+import os
 import threading
 
 import numpy as np
@@ -190,12 +191,26 @@ def test_mot_text_round_trip(tmp_path):
     (lambda: mttk.parse_mot("1,1,1,1,1,1\n2,x,1,1,1,1\n", "res.txt"), ["res.txt line 2", "'2,x,1,1,1,1'"]),
     (lambda: mttk.parse_mot("0,1,1,1,1,1\n"), ["text line 1", "frame"]),
     (lambda: mttk.read_mot("/no/such/file.txt"), ["cannot read /no/such/file.txt"]),
-    (lambda: mttk.write_mot(np.array([[1.5, 1, 0, 0, 1, 1]])), ["boxes[0, 0] is 1.5", "whole number"]),
-    (lambda: mttk.write_mot(np.array([[1, 1, np.nan, 0, 1, 1]])), ["boxes[0, 2] is nan", "finite"]),
+    (lambda: mttk.write_mot(np.array([[1.5, 1, 0, 0, 1, 1]])), ["boxes[0]: frame is 1.5", "whole number"]),
+    (lambda: mttk.write_mot(np.array([[1, 1, 0, 0, 1, 1], [1, 1, np.nan, 0, 1, 1]])),
+     ["boxes[1]: left is nan", "finite"]),
     (lambda: mttk.write_mot(np.ones((2, 5))), ["boxes has shape (2, 5)", "(n, 6) or (n, 7)"]),
+    (lambda: mttk.write_mot(np.ones((1, 6)), "r.txt\0x"), ["path holds a NUL character"]),
 ])
 def test_bad_mot_text_is_named(call, fragments):
     with pytest.raises(ValueError) as info:
         call()
     for fragment in fragments:
         assert fragment in str(info.value)
+
+
+def test_write_mot_to_a_file_reports_every_failed_write(tmp_path):
+    boxes = np.array([[1, 2, 0.5, 0, 1, 1]])
+    assert mttk.write_mot(boxes, tmp_path / "r.txt") is None
+    assert (tmp_path / "r.txt").read_text() == mttk.write_mot(boxes)
+    # A full disk shows only at the flush; a folder cannot be opened.
+    for path, fragment in (("/dev/full", "could not write all of /dev/full"), (tmp_path, "cannot open")):
+        if path == "/dev/full" and not os.path.exists(path):
+            continue
+        with pytest.raises(OSError, match=fragment):
+            mttk.write_mot(boxes, path)

@@ -112,7 +112,87 @@ def test_folder_evaluation_equals_the_toolkit(mot_folder, tmp_path, how, octave_
         pytest.skip(missing)
     gt, res = mot_folder
     ours, theirs = tmp_path / "python.csv", tmp_path / "octave.csv"
-    assert mttk_eval.main([gt, res, "--quiet", "--csv", str(ours)] + how) == 0
-    octave(f"evaluate_mot_files('{gt}', '{res}', {octave_options}, 'csv', '{theirs}', 'display', false);",
-           tmp_path)
+    # The folder's SEQ-003 has no result: both front ends score it as empty when asked.
+    assert mttk_eval.main([gt, res, "--quiet", "--csv", str(ours), "--missing-as-empty"] + how) == 0
+    octave(f"evaluate_mot_files('{gt}', '{res}', {octave_options}, 'csv', '{theirs}', 'display', false, "
+           "'missingAsEmpty', true);", tmp_path)
     assert ours.read_text() == theirs.read_text()
+
+
+# Rows the writers refuse: writemot and write_mot by one rule, in the same words.
+BAD_ROWS = [
+    [0, 1, 0, 0, 1, 1],
+    [-2, 1, 0, 0, 1, 1],
+    [2**31, 1, 0, 0, 1, 1],
+    [1, 2**53, 0, 0, 1, 1],
+    [1, -2**53, 0, 0, 1, 1],
+    [1, 0.5, 0, 0, 1, 1],
+    [1, 1, 0, 0, 1, -1],
+    [1, 1, np.inf, 0, 1, 1],
+]
+
+
+def test_writers_refuse_the_same_rows_in_the_same_words(tmp_path):
+    missing = plugins_missing("motio")
+    if missing:
+        pytest.skip(missing)
+    ours = []
+    for row in BAD_ROWS:
+        with pytest.raises(ValueError) as info:
+            mttk.write_mot(np.array([[1, 1, 0, 0, 1, 1], row], dtype=float))
+        assert str(info.value).startswith("write_mot: boxes[1]: ")
+        ours.append(str(info.value).split("]: ", 1)[1])
+    rows = "; ".join(" ".join(repr(float(v)).replace("inf", "Inf") for v in r) for r in BAD_ROWS)
+    out = octave(f"""B = [{rows}];
+for k = 1:size(B, 1)
+  try
+    writemot('w.txt', [1 1 0 0 1 1; B(k, :)]);
+    disp('written');
+  catch err
+    assert(strcmp(err.identifier, 'mttk:writemot:badInput'));
+    disp(strrep(err.message, 'writemot: T row 2: ', ''));
+  end
+end""", tmp_path)
+    assert out.splitlines() == ours
+    assert not (tmp_path / "w.txt").exists()
+
+# seqinfo.ini files: each front end reads them through the same reader,
+# into the same values or the same refusal.
+SEQINFO = [
+    b"[Sequence]\nname=A\nseqLength=40\nframeRate=30\nimWidth=1920\nimHeight=1080\n",
+    b"; seqLength=5\n# seqLength=6\n[Sequence]\nseqLength=40\nframeRate=2.5e1\n",
+    b"\xef\xbb\xbf[sequence]\r\nSEQLENGTH : 7\r\nname=Caf\xe9\r\n",
+    b"[Sequence]\nseqLength=99999999999999999999999\n",
+    b"[Sequence]\nseqLength=12.5\n",
+    b"[Sequence]\nframeRate=2\xe9\n",
+    b"[Sequence]\nseqLength=3\nseqLength=4\n",
+    b"[Sequence\nseqLength=3\n",
+]
+
+
+def test_seqinfo_reads_alike_in_both_front_ends(tmp_path):
+    missing = plugins_missing("motio")
+    if missing:
+        pytest.skip(missing)
+    ours = []
+    for k, text in enumerate(SEQINFO):
+        path = tmp_path / f"s{k}.ini"
+        path.write_bytes(text)
+        try:
+            info = mttk_eval._mttk.read_seqinfo(str(path))
+            values = (info[k] for k in ("seqLength", "frameRate", "imWidth", "imHeight"))
+            ours.append(" ".join("NaN" if v is None else "%g" % v for v in values))
+        except ValueError as e:
+            ours.append(str(e))
+    out = octave(f"""for k = 0:{len(SEQINFO) - 1}
+  f = fullfile(pwd, sprintf('s%d.ini', k));
+  try
+    S = motio('seqinfo', f);
+    disp(strtrim(sprintf('%g ', S)));
+  catch err
+    assert(strcmp(err.identifier, 'mttk:motio:badLine'));
+    disp(strrep(err.message, 'motio: ', ''));
+  end
+end""", tmp_path)
+    assert out.splitlines() == ours
+    assert ours[:3] == ["40 30 1920 1080", "40 25 NaN NaN", "7 NaN NaN NaN"]

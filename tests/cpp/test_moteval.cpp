@@ -1,6 +1,8 @@
 // The MOT text reader and writer, and the sequence evaluation's counts.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,54 @@ TEST(MotFile, ReadsWhatItWritesAndNamesBadLines) {
         EXPECT_FALSE(mttk::readMotText(c.text, std::string(c.text).size(), t, e)) << c.text;
         EXPECT_EQ(e.line, c.line) << c.text;
     }
+}
+
+// Every writer checks rows by one rule: what the reader accepts, and ids
+// it reads back exactly. Each bad row names its field and value.
+TEST(MotFile, WritersRefuseWhatTheReaderWouldAndReportFailedWrites) {
+    struct Case {
+        double frame, id, left, height;
+        const char* why;  // empty: written
+    };
+    const Case cases[] = {
+        {1, -4503599627370495, -1e300, 0, ""},
+        {2147483647, 9007199254740991, 0, 1, ""},
+        {0, 1, 0, 1, "frame is 0; need a whole number from 1 to 2^31-1"},
+        {-3, 1, 0, 1, "frame is -3; need"},
+        {2147483648, 1, 0, 1, "frame is 2147483648; need"},
+        {1.5, 1, 0, 1, "frame is 1.5; need"},
+        {1, 9007199254740992, 0, 1, "id is 9007199254740992; need a whole number below 2^53"},
+        {1, -9007199254740992, 0, 1, "id is -9007199254740992; need"},
+        {1, 2.5, 0, 1, "id is 2.5; need"},
+        {1, 1, 0, -1, "height is -1; need >= 0"},
+        {1, 1, std::nan(""), 1, "left is nan; need a finite number"},
+    };
+    for (const Case& c : cases) {
+        const double one = 1.0;
+        mttk::MotWriteError e;
+        const bool ok =
+            mttk::checkMotResults(1, &c.frame, &c.id, &c.left, &one, &one, &c.height, &one, e);
+        EXPECT_EQ(ok, c.why[0] == '\0') << c.why;
+        if (!ok) {
+            EXPECT_EQ(e.why.rfind(c.why, 0), 0u) << e.why;
+        } else {  // and the reader takes it back as it was
+            const std::string text =
+                mttk::writeMotResults(1, &c.frame, &c.id, &c.left, &one, &one, &c.height, &one);
+            mttk::MotTable t;
+            mttk::MotReadError re;
+            ASSERT_TRUE(mttk::readMotText(text.data(), text.size(), t, re)) << re.why;
+            EXPECT_EQ(t.field[1][0], c.id);
+        }
+    }
+    // A full disk shows only at the flush; a folder cannot be opened.
+    std::string why;
+    if (std::FILE* probe = std::fopen("/dev/full", "wb")) {
+        std::fclose(probe);
+        EXPECT_FALSE(mttk::writeTextFile("/dev/full", "1,1,0,0,1,1\n", 12, why));
+        EXPECT_NE(why.find("could not write all of /dev/full"), std::string::npos) << why;
+    }
+    EXPECT_FALSE(mttk::writeTextFile(".", "x", 1, why));
+    EXPECT_NE(why.find("cannot open ."), std::string::npos) << why;
 }
 
 // Rows of 10-by-10 boxes at (x, 0).
@@ -115,6 +165,81 @@ TEST(MotEval, KeepsLastFramesPairAndCountsSwitchesAndSumsAcrossSequences) {
               mttk::Status::kBadInput);
     EXPECT_FALSE(err.inResult);
     EXPECT_EQ(err.row, 3u);
+}
+
+// Frames in which the ground truth or the result is empty are not steps of
+// the CLEAR matching: a pair matched on both sides of one stays carried over
+// and unfragmented. A frame with both, in which a target is absent or
+// unmatched, ends that target's run: its next match is a fragment and gets
+// no carry-over bonus.
+TEST(MotEval, EmptyFramesAreNotStepsOfTheClearMatching) {
+    struct Row {
+        double frame, id, x;
+    };
+    struct Case {
+        const char* what;
+        std::vector<Row> gt, res;
+        std::size_t tp, fn, fp, idsw, frag;
+        double similaritySum;
+    };
+    const Case cases[] = {
+        {"an empty result frame between two matches",
+         {{1, 1, 0}, {2, 1, 0}, {3, 1, 0}},
+         {{1, 1, 0}, {3, 1, 0}},
+         2,
+         1,
+         0,
+         0,
+         0,
+         2.0},
+        {"a step in which the target is absent",
+         {{1, 1, 0}, {2, 2, 100}, {3, 1, 0}},
+         {{1, 1, 0}, {2, 7, 50}, {3, 1, 0}},
+         2,
+         1,
+         1,
+         0,
+         1,
+         2.0},
+        // Frame 3: result 1 overlaps 2/3 and was matched before the empty
+        // frame; result 2 overlaps fully. The carried pair wins.
+        {"a carried pair across an empty ground-truth frame",
+         {{1, 1, 0}, {3, 1, 0}},
+         {{1, 1, 0}, {2, 1, 0}, {3, 1, 2}, {3, 2, 0}},
+         2,
+         0,
+         2,
+         0,
+         0,
+         1.0 + 2.0 / 3},
+        // The same, with a step between that matches another target: no
+        // bonus, so the full overlap wins, a switch and a fragment.
+        {"no carry-over across a step without the target",
+         {{1, 1, 0}, {2, 2, 100}, {3, 1, 0}},
+         {{1, 1, 0}, {2, 3, 100}, {3, 1, 2}, {3, 2, 0}},
+         3,
+         0,
+         1,
+         1,
+         1,
+         3.0},
+    };
+    for (const Case& k : cases) {
+        Rows gt, res;
+        for (const Row& r : k.gt) gt.add(r.frame, r.id, r.x);
+        for (const Row& r : k.res) res.add(r.frame, r.id, r.x);
+        mttk::MotCounts c;
+        ASSERT_EQ(
+            mttk::evaluateMotSequence(gt.view(), res.view(), mttk::MotRules(), c, nullptr, nullptr),
+            mttk::Status::kOk)
+            << k.what;
+        EXPECT_EQ(c.tp, k.tp) << k.what;
+        EXPECT_EQ(c.fn, k.fn) << k.what;
+        EXPECT_EQ(c.fp, k.fp) << k.what;
+        EXPECT_EQ(c.idsw, k.idsw) << k.what;
+        EXPECT_EQ(c.frag, k.frag) << k.what;
+        EXPECT_DOUBLE_EQ(c.similaritySum, k.similaritySum) << k.what;
+    }
 }
 
 }  // namespace

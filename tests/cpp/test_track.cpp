@@ -501,6 +501,9 @@ TEST(TrackFiles, FilesAndFoldersAreReadOrRefusedByName) {
 
     const fs::path bad = dir / "bad.txt";
     std::ofstream(bad) << "1,-1,10,20,30,60,0.9\n2,-1,x,20,30,60,0.9\n";
+    fs::create_directories(dir / "badini");
+    std::ofstream(dir / "badini" / "seqinfo.ini") << "[Sequence]\nframeRate=fast\n";
+    std::ofstream(dir / "badini" / "det.txt") << kWalkers;
     struct Case {
         fs::path file;
         const char* reason;
@@ -508,7 +511,9 @@ TEST(TrackFiles, FilesAndFoldersAreReadOrRefusedByName) {
     };
     for (const Case& c : {Case{dir, "cannotRead", dir.string() + " is a folder"},
                           Case{dir / "none.txt", "cannotRead", (dir / "none.txt").string()},
-                          Case{bad, "badLine", bad.string() + " line 2: '2,-1,x,20,30,60,0.9'"}}) {
+                          Case{bad, "badLine", bad.string() + " line 2: '2,-1,x,20,30,60,0.9'"},
+                          Case{dir / "badini" / "det.txt", "badLine",
+                               (dir / "badini" / "seqinfo.ini").string() + " line 2"}}) {
         try {
             mttk::trackFile(c.file.string(), "", mttk::TrackOptions());
             ADD_FAILURE() << c.file << " was read";
@@ -518,18 +523,6 @@ TEST(TrackFiles, FilesAndFoldersAreReadOrRefusedByName) {
         }
     }
     fs::remove_all(dir);
-}
-
-TEST(TrackFiles, SequenceInfoGivesFrameRateAndImageSize) {
-    const mttk::SequenceInfo a =
-        mttk::readSequenceInfo("[Sequence]\r\n  frameRate = 14\r\nimWidth=640\r\nimHeight=480\r\n");
-    EXPECT_EQ(a.frameRate, 14);
-    EXPECT_EQ(a.imageSize[0], 640);
-    EXPECT_EQ(a.imageSize[1], 480);
-    // A size needs both numbers; a value that is not a positive number is none.
-    const mttk::SequenceInfo b = mttk::readSequenceInfo("frameRate=1.2.3\nimWidth=640\n");
-    EXPECT_EQ(b.frameRate, 0);
-    EXPECT_EQ(b.imageSize[0], 0);
 }
 
 }  // namespace

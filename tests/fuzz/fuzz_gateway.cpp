@@ -15,7 +15,8 @@
 //            every other element, in column-major order
 //     a char array of 1 row and 0-8 columns is the word kWords[cols]; one
 //            of 2 rows is a 1-row text of cols*8 raw bytes that follow (up
-//            to the first zero byte); any other is rows-by-cols of 'x'
+//            to the first zero byte; '/' and '\\' read as '_'); any other is
+//            rows-by-cols of 'x'
 //   then, for evidencefit's callback, what computeOcclusions2 does (see
 //   interpret).
 #include <cstdint>
@@ -76,8 +77,13 @@ mxArray* readArray(Reader& r) {
     if (cls == 5) return fakemex::otherArray(mxINT32_CLASS, rows, cols);
     if (cls == 6 && rows == 1) return mxCreateString(kWords[cols]);
     if (cls == 6 && rows == 2) {
+        // No path separators: a text that a plug-in takes as a file name
+        // (motio writes and reads files) names one in the working folder.
         std::string text(cols * 8, ' ');
-        for (char& c : text) c = static_cast<char>(r.byte());
+        for (char& c : text) {
+            c = static_cast<char>(r.byte());
+            if (c == '/' || c == '\\') c = '_';
+        }
         return mxCreateString(text.c_str());
     }
     if (cls == 6) return fakemex::otherArray(mxCHAR_CLASS, rows, cols);

@@ -27,9 +27,20 @@ tbl = {
   % Result 1 then result 2 on one target: one switch, IDF1 from result 2.
   'switch', rows(1:3, [1 1 1], [0 0 0]), rows(1:3, [1 2 2], [0 0 0]), ...
       struct('mismatches', 1, 'fragmentations', 0, 'IDTP', 2, 'IDF1', 2/3, 'MOTA', 2/3)
-  % Lost in frame 3, found again in frame 4 by another id.
-  'fragment', rows(1:4, ones(1, 4), zeros(1, 4)), rows([1 2 4], [1 1 2], [0 0 0]), ...
-      struct('fragmentations', 1, 'mismatches', 1, 'misses', 1)
+  % Lost in frame 3 (its result is elsewhere), found again in frame 4 by
+  % another id.
+  'fragment', rows(1:4, ones(1, 4), zeros(1, 4)), rows(1:4, [1 1 9 2], [0 0 100 0]), ...
+      struct('fragmentations', 1, 'mismatches', 1, 'misses', 1, 'falsePositives', 1)
+  % No result at all in frame 3: that frame is passed over, so frames 2
+  % and 4 are consecutive steps of the matching and nothing fragments.
+  'empty result frame', rows(1:4, ones(1, 4), zeros(1, 4)), rows([1 2 4], [1 1 2], [0 0 0]), ...
+      struct('fragmentations', 0, 'mismatches', 1, 'misses', 1)
+  % No ground truth in frame 2: the pair of frame 1 is still carried over
+  % in frame 3 (overlap 2/3) against a full overlap.
+  'carry-over across an empty ground-truth frame', rows([1 3], [1 1], [0 0]), ...
+      rows([1 2 3 3], [1 1 1 2], [0 0 2 0]), ...
+      struct('truePositives', 2, 'falsePositives', 2, 'mismatches', 0, 'fragmentations', 0, ...
+             'MOTP', (1 + 2/3) / 2)
   % Matched in 4 of 5 frames (80 %: partly), 9 of 10 (mostly), 1 of 5
   % (20 %: partly), 1 of 10 (10 %: lost).
   'MT/PT/ML boundary', [rows(1:5, 1 * ones(1, 5), 0 * ones(1, 5)); rows(1:10, 2 * ones(1, 10), 100 * ones(1, 10))
@@ -69,16 +80,20 @@ assert(m(1).gtDets == 3 && m(1).truePositives == 3 && m(1).removedDistractorMatc
 end
 
 function benchmark_folder_layout
-% Two sequences, one without a result file (counted as empty), a seqmap,
-% and the csv table; the combination sums the counts.
+% Two sequences, one without a result file (an error, or counted as empty
+% when asked), a seqmap, and the csv table; the combination sums the counts.
 [d, cleanup] = scratch(); %#ok<ASGLU>
 mkdir(fullfile(d, 'gt', 'A', 'gt')); mkdir(fullfile(d, 'gt', 'B', 'gt')); mkdir(fullfile(d, 'res'));
 write(fullfile(d, 'gt', 'A', 'gt'), 'gt.txt', rows(1:3, [1 1 1], [0 0 0], [-1 -1 -1], [-1 -1 -1], [-1 -1 -1]));
 write(fullfile(d, 'gt', 'B', 'gt'), 'gt.txt', rows(1:2, [5 5], [0 0], [-1 -1], [-1 -1], [-1 -1]));
-fid = fopen(fullfile(d, 'gt', 'A', 'seqinfo.ini'), 'w'); fprintf(fid, '[Sequence]\nseqLength=3\n'); fclose(fid);
+% seqinfo.ini is an ini file: the comment is not A's length (its result has 3 frames).
+fid = fopen(fullfile(d, 'gt', 'A', 'seqinfo.ini'), 'w'); fprintf(fid, '; seqLength=2\n[Sequence]\nseqLength=3\n'); fclose(fid);
 writemot(fullfile(d, 'res', 'A.txt'), rows(1:3, [7 7 7], [0 0 0]));
 csv = fullfile(d, 'table.csv');
-printed = evalc('m = evaluate_mot_files(fullfile(d, ''gt''), fullfile(d, ''res''), 0.5, ''similarity'', ''iou'', ''csv'', csv);');
+expect_error({'mttk:evaluate_mot_files:noFile', fullfile(d, 'res', 'B.txt')}, 1, @evaluate_mot_files, ...
+             fullfile(d, 'gt'), fullfile(d, 'res'), 0.5, 'similarity', 'iou', 'display', false);
+assert(exist(csv, 'file') == 0);
+printed = evalc('m = evaluate_mot_files(fullfile(d, ''gt''), fullfile(d, ''res''), 0.5, ''similarity'', ''iou'', ''csv'', csv, ''missingAsEmpty'', true);');
 assert(isequal({m.sequence}, {'A', 'B', 'COMBINED'}));
 assert(isequal([m.truePositives], [3 0 3]) && isequal([m.misses], [0 2 2]));
 assert(abs(m(3).MOTA - 3/5) < 1e-15 && m(1).HOTA == 1);
@@ -90,7 +105,7 @@ assert(numel(lines) == 4 && strcmp(fields{1}, 'COMBINED') && str2double(fields{2
 % A seqmap picks and orders the sequences; one without ground truth is an error.
 seqmap = write(d, 'seqmap.txt', []);
 fid = fopen(seqmap, 'w'); fprintf(fid, 'name\nB\n'); fclose(fid);
-m = evaluate_mot_files(fullfile(d, 'gt'), fullfile(d, 'res'), 0.5, struct('similarity', 'iou', 'seqmap', seqmap, 'display', false));
+m = evaluate_mot_files(fullfile(d, 'gt'), fullfile(d, 'res'), 0.5, struct('similarity', 'iou', 'seqmap', seqmap, 'display', false, 'missingAsEmpty', 1));
 assert(isequal({m.sequence}, {'B', 'COMBINED'}));
 fid = fopen(seqmap, 'w'); fprintf(fid, 'name\nB\nC\n'); fclose(fid);
 expect_error({'mttk:evaluate_mot_files:noFile', 'sequence C'}, 1, @evaluate_mot_files, fullfile(d, 'gt'), ...
@@ -102,7 +117,17 @@ expect_error({'mttk:evaluate_mot_files:badFile', 'sequence B twice'}, 1, @evalua
 % A sequence whose name has a comma is one quoted field of the csv.
 mkdir(fullfile(d, 'gt', 'C,D', 'gt'));
 write(fullfile(d, 'gt', 'C,D', 'gt'), 'gt.txt', rows(1, 5, 0, -1, -1, -1));
-evaluate_mot_files(fullfile(d, 'gt'), fullfile(d, 'res'), 0.5, 'similarity', 'iou', 'csv', csv, 'display', false);
+% One message names every missing result.
+try
+  evaluate_mot_files(fullfile(d, 'gt'), fullfile(d, 'res'), 0.5, 'similarity', 'iou', 'display', false);
+  error('test:noError', 'two missing results passed');
+catch err
+  assert(strcmp(err.identifier, 'mttk:evaluate_mot_files:noFile'), err.message);
+  assert(~isempty(strfind(err.message, '2 of 3')) && ~isempty(strfind(err.message, 'B.txt')) && ...
+         ~isempty(strfind(err.message, 'C,D.txt')), err.message);
+end
+evaluate_mot_files(fullfile(d, 'gt'), fullfile(d, 'res'), 0.5, 'similarity', 'iou', 'csv', csv, 'display', false, ...
+                   'missingAsEmpty', true);
 lines = regexp(fileread(csv), '[^\n]+', 'match');
 assert(numel(lines) == 5 && strncmp(lines{4}, '"C,D",0,', 8), lines{4});
 % A result that is a folder is not a missing result.
@@ -113,7 +138,13 @@ rmdir(fullfile(d, 'res', 'C,D.txt'));
 % A result beyond the sequence's length is refused.
 writemot(fullfile(d, 'res', 'A.txt'), rows(4, 7, 0));
 expect_error({'mttk:evaluate_mot_files:badFile', 'A.txt has frame 4'}, 1, @evaluate_mot_files, ...
-             fullfile(d, 'gt'), fullfile(d, 'res'), 0.5, 'similarity', 'iou', 'display', false);
+             fullfile(d, 'gt'), fullfile(d, 'res'), 0.5, 'similarity', 'iou', 'display', false, ...
+             'missingAsEmpty', true);
+% A length that is not a frame count is an error naming the file and line.
+fid = fopen(fullfile(d, 'gt', 'A', 'seqinfo.ini'), 'w'); fprintf(fid, '[Sequence]\nseqLength=99999999999999999999999\n'); fclose(fid);
+expect_error({'mttk:evaluate_mot_files:badFile', 'seqinfo.ini line 2: seqLength is ''99999999999999999999999'''}, ...
+             1, @evaluate_mot_files, fullfile(d, 'gt'), fullfile(d, 'res'), 0.5, 'similarity', 'iou', ...
+             'display', false, 'missingAsEmpty', true);
 end
 
 function points_and_threshold
@@ -166,7 +197,14 @@ W = readmot('w', 'Text', '');
 assert(isempty(W.frame) && W.fields == 0);
 writemot(file, W);
 assert(isempty(fileread(file)));
-expect_error({'mttk:writemot:badInput', 'T row 2'}, 0, @writemot, file, [1 1 0 0 1 1; 1.5 1 0 0 1 1]);
+expect_error({'mttk:writemot:badInput', 'T row 2: frame is 1.5'}, 0, @writemot, file, [1 1 0 0 1 1; 1.5 1 0 0 1 1]);
+expect_error({'mttk:writemot:badInput', 'T row 1: id is 9007199254740992'}, 0, @writemot, file, [1 2^53 0 0 1 1]);
+% Every failed write is reported: a full disk shows only at the flush.
+if exist('/dev/full', 'file')
+  expect_error({'mttk:writemot:cannotWrite', 'could not write all of /dev/full'}, 0, @writemot, ...
+               '/dev/full', [1 1 1 1 1 1]);
+end
+expect_error({'mttk:writemot:cannotWrite', 'cannot open'}, 0, @writemot, d, [1 1 1 1 1 1]);
 end
 
 function malformed_files_name_file_and_line

@@ -76,6 +76,7 @@ t = {
   [1; 0; 1], [2; 0; 2], [1; 0; 1], 0                 % two detections: too short
   [1 5; 1 5; 1 5; 1 5], ones(4, 2), ones(4, 2), 2
   [1 NaN; 1 5; 1 5; 1 Inf], [1 1; 1 NaN; 1 1; 1 1], ones(4, 2), 1   % unusable coordinates
+  ones(1, 3), ones(1, 3), ones(1, 3), 0              % one frame: too short
 };
 for r = 1:size(t, 1)
   [X, Y, spans] = linkdetections(t{r, 1:3});
@@ -83,6 +84,9 @@ for r = 1:size(t, 1)
   assert(isequal(size(X), [F t{r, 4}]) && isequal(size(Y), [F t{r, 4}]) && ...
          isequal(size(spans), [t{r, 4} 2]), 'row %d: %d tracks', r, size(X, 2));
 end
+% Options as name-value pairs, in any case, as well as a struct.
+[X, ~, spans] = linkdetections(ones(1, 3), 2 * ones(1, 3), ones(1, 3), 'minlength', 1, 'Gate', 50);
+assert(isequal(X, ones(1, 3)) && isequal(spans, ones(3, 2)), 'one frame: %s', mat2str(X));
 end
 
 function after_every_track_ended

@@ -1,6 +1,6 @@
 function cases = test_trackmot
 % Tests of trackmot and trackmoves.
-cases = {@boxes_round_trip, @settings_from_seqinfo, @moves_fire_and_hold, ...
+cases = {@boxes_round_trip, @settings_from_seqinfo, @picture_and_scores, @moves_fire_and_hold, ...
          @energy_with_occlusion_parameters, @bad_options, @every_real_sequence};
 end
 
@@ -64,22 +64,40 @@ function settings_from_seqinfo
 [folder, det] = scene_file(two_walkers());
 cleanup = onCleanup(@() removefolder(folder));
 fid = fopen(fullfile(folder, 'seqinfo.ini'), 'w');
-fprintf(fid, '[Sequence]\nname=walkers\nframeRate=7\nimWidth=800\nimHeight=600\n');
+fprintf(fid, '; frameRate=99\n[Sequence]\nname=walkers\nframeRate=7e0\nimWidth=800\nimHeight=600\n');
 fclose(fid);
 t = trackmot(det, '');
 assert(t.options.FrameRate == 7 && isequal(t.options.ImageSize, [800 600]));
+assert(strcmp(t.options.Sequence, 'walkers'), 'sequence %s', t.options.Sequence);
 t = trackmot(det, '', struct('FrameRate', 30));
 assert(t.options.FrameRate == 30 && isequal(t.options.ImageSize, [800 600]));
-% Picture draws a PNG and leaves the warning states as they were.
-if exist('OCTAVE_VERSION', 'builtin') && (~any(strcmp(available_graphics_toolkits(), 'gnuplot')) || ...
-                                          isempty(file_in_path(getenv('PATH'), 'gnuplot')))
-  fprintf('        (no graphics toolkit without a display: Picture not drawn)\n');
-  return;
 end
+
+function picture_and_scores
+% Picture draws a 1600 x 760 PNG (gnuplot's cairo device, no Ghostscript)
+% and leaves the warning states as they were; GroundTruth scores the
+% tracks; a picture that cannot be written is a warning, and the tracks
+% are still returned.
+rows = two_walkers();
+[folder, det] = scene_file(rows);
+cleanup = onCleanup(@() removefolder(folder));
+gt = fullfile(folder, 'gt.txt');
+n = size(rows, 1);
+writemot(gt, struct('frame', rows(:, 1), 'id', 1 + (rows(:, 5) < 150), 'left', rows(:, 2), 'top', rows(:, 3), ...
+                    'width', rows(:, 4), 'height', rows(:, 5), 'score', ones(n, 1)));
 before = warning();
 png = fullfile(folder, 'tracks.png');
-trackmot(det, '', 'Picture', png);
+t = trackmot(det, '', 'Picture', png, 'GroundTruth', gt, 'FrameRate', 25, 'ImageSize', [640 480]);
 assert(exist(png, 'file') == 2 && isequal(warning(), before));
+info = imfinfo(png);
+assert(info.Width == 1600 && info.Height == 760, 'picture of %d x %d', info.Width, info.Height);
+assert(t.scores.MOTA > 0.9 && t.scores.mismatches == 0, 'MOTA %g', t.scores.MOTA);
+lastwarn('');
+t = trackmot(det, '', 'Picture', fullfile(folder, 'no-such-folder', 'tracks.png'));
+[message, id] = lastwarn();
+assert(strcmp(id, 'mttk:trackmot:noPicture') && ~isempty(strfind(message, 'no-such-folder')), ...
+       'warning %s: %s', id, message);
+assert(size(t.X, 2) == 2, 'the tracks are lost');
 end
 
 % ---------------------------------------------------------------------------
@@ -189,6 +207,7 @@ t = {
   'mttk:trackmot:badOption',  {det, '', 'Display', 'loud'}
   'mttk:trackmot:badOption',  {det, '', 'framerate', 25}
   'mttk:trackmot:badOption',  {det, '', 'FrameRate'}
+  'mttk:trackmot:badOption',  {det, '', 'GroundTruth', fullfile(folder, 'missing-gt.txt')}
   'mttk:readmotdetections:cannotRead', {fullfile(folder, 'missing.txt'), ''}
 };
 for r = 1:size(t, 1)

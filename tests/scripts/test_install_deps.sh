@@ -95,5 +95,20 @@ if [ "$(id -u)" -eq 0 ] && command -v setpriv >/dev/null 2>&1; then
 else
     echo "skipped: not root, a package missing (needs root and setpriv)"
 fi
+# --path DIR: links to the programs of the packages the script installs, and
+# to no other: gnuplot (for the pictures) only when its package is asked for,
+# through the name Debian's alternatives give it.
+if command -v dpkg-query >/dev/null 2>&1 &&
+        dpkg-query -W -f='${Status}' gnuplot-nox 2>/dev/null | grep -q "install ok installed"; then
+    check "--path: the base packages' programs" 0 "^yes" sh -c \
+        "sh '$deps' --path '$scratch/base' >/dev/null && [ -x '$scratch/base/bin/octave-cli' ] &&
+         grep -qx octave '$scratch/base/packages' && [ ! -e '$scratch/base/bin/gnuplot' ] && echo yes"
+    check "--path: gnuplot with its package" 0 "^yes" sh -c \
+        "sh '$deps' --path '$scratch/plot' gnuplot-nox >/dev/null && [ -x '$scratch/plot/bin/gnuplot' ] && echo yes"
+    check "--path: the tests see only those" 0 "^$scratch/base/bin/octave-cli" \
+        sh "$root/scripts/with-deps-path.sh" "$scratch/base" sh -c 'command -v octave-cli && ! command -v gnuplot'
+else
+    echo "skipped: --path (needs dpkg-query and gnuplot-nox installed)"
+fi
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]

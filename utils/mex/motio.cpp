@@ -1,23 +1,29 @@
 // [M, lines] = motio('read', text, name)    text = motio('write', B)
+// motio('write', B, file)                    [S, keys, name] = motio('seqinfo', file)
 //
-// The MOT benchmark's text format in memory: 'read' parses the characters
-// of a file into one row a line and one column a field; 'write' formats
-// result boxes as result lines. The toolkit's readmot and writemot do the
-// file input and output around it.
+// The MOT benchmark's text format: 'read' parses the characters of a file
+// into one row a line and one column a field; 'write' formats result boxes
+// as result lines, and with a file name writes them there, reporting every
+// failed write or close; 'seqinfo' reads a sequence's seqinfo.ini. The
+// toolkit's readmot reads the file around 'read'.
 #include <cmath>
 #include <cstring>
+#include <iterator>
 #include <string>
 #include <vector>
 
 #include "mttk/motfile.hpp"
+#include "mttk/seqinfo.hpp"
 #include "mttk_gateway.hpp"
 
 namespace gw = mttk::gateway;
 
 namespace {
 enum { IN_MODE, IN_DATA, IN_NAME, NUM_IN };
-const char* const kArgNames[NUM_IN] = {"mode", "text or B", "name"};
+const char* const kArgNames[NUM_IN] = {"mode", "text, B or file", "name or file"};
 const char* const kBadLine = "badLine";
+const char* const kCannotWrite = "cannotWrite";
+const char* const kCannotRead = "cannotRead";
 const char* const kBadMode = "badMode";
 
 // Why a call failed, held on the stack so that it can be raised after every
@@ -69,15 +75,12 @@ void nulCharacter(const char* text, std::size_t size, const char* name, Failure&
                   "%s line %zu: a NUL character (byte 0) at column %zu", name, line, column);
 }
 
-// 'write': B is n-by-6 or n-by-7 (without conf: 1).
-void writeBoxes(const gw::Array& B, mxArray* plhs[], Failure& f) {
+// 'write': B is n-by-6 or n-by-7 (without conf: 1). With a file (not
+// null) the text goes there, else into plhs[0].
+void writeBoxes(const gw::Array& B, const char* file, mxArray* plhs[], Failure& f) {
     // An empty B of any shape writes nothing.
     const std::size_t n = B.numel == 0 ? 0 : B.rows;
-    if (n == 0) {
-        plhs[0] = mxCreateString("");
-        return;
-    }
-    const double* col[7];
+    const double* col[7] = {nullptr};
     for (std::size_t k = 0; k < 6; ++k) col[k] = B.data + k * n;
     std::vector<double> conf;
     if (B.cols >= 7) {
@@ -86,39 +89,79 @@ void writeBoxes(const gw::Array& B, mxArray* plhs[], Failure& f) {
         conf.assign(n, 1.0);
         col[6] = conf.data();
     }
-    for (std::size_t r = 0; r < n; ++r) {
-        const char* why = nullptr;
-        const double fr = col[0][r], id = col[1][r];
-        if (!(fr >= 1.0 && fr < 2147483648.0 && fr == std::floor(fr)))
-            why = "the frame is not a whole number from 1 to 2^31-1";
-        else if (!(std::fabs(id) < 9007199254740992.0 && id == std::floor(id)))
-            why = "the id is not a whole number below 2^53 in magnitude";
-        for (std::size_t k = 2; k < 7 && why == nullptr; ++k)
-            if (!std::isfinite(col[k][r])) why = "a box value or the score is not finite";
-        if (why == nullptr && (col[4][r] < 0.0 || col[5][r] < 0.0))
-            why = "the width or height is negative";
-        if (why != nullptr) {
-            f.reason = gw::reason::kOutOfRange;
-            std::snprintf(f.message, sizeof f.message, "B row %zu: %s", r + 1, why);
-            return;
-        }
+    mttk::MotWriteError e;
+    if (!mttk::checkMotResults(n, col[0], col[1], col[2], col[3], col[4], col[5], col[6], e)) {
+        f.reason = gw::reason::kOutOfRange;
+        std::snprintf(f.message, sizeof f.message, "B row %zu: %s", e.row + 1, e.why.c_str());
+        return;
     }
     const std::string text =
         mttk::writeMotResults(n, col[0], col[1], col[2], col[3], col[4], col[5], col[6]);
-    plhs[0] = mxCreateString(text.c_str());
+    std::string why;
+    if (file == nullptr) {
+        plhs[0] = mxCreateString(text.c_str());
+    } else if (!mttk::writeTextFile(file, text.data(), text.size(), why)) {
+        f.reason = kCannotWrite;
+        std::snprintf(f.message, sizeof f.message, "%s", why.c_str());
+    }
+}
+
+// 'seqinfo': the values of kSeqInfoFields as a row (NaN where the file
+// gives none) and, when asked, their keys and the sequence's name.
+void seqInfo(const char* file, bool wantKeys, bool wantName, mxArray* plhs[], Failure& f) {
+    mttk::SeqInfo info{};
+    mttk::SeqInfoError e;
+    if (!mttk::readSeqInfoFile(file, info, e)) {
+        f.reason = e.line == 0 ? kCannotRead : kBadLine;
+        if (e.line == 0)
+            std::snprintf(f.message, sizeof f.message, "%s", e.why.c_str());
+        else
+            std::snprintf(f.message, sizeof f.message, "%s line %zu: %s", file, e.line,
+                          e.why.c_str());
+        return;
+    }
+    constexpr std::size_t n = std::size(mttk::kSeqInfoFields);
+    double* S = gw::createMatrix(plhs, 0, 1, n);
+    for (std::size_t k = 0; k < n; ++k) S[k] = info.*(mttk::kSeqInfoFields[k].value);
+    if (wantKeys) {
+        mxArray* keys = mxCreateCellMatrix(1, n);
+        for (std::size_t k = 0; k < n; ++k)
+            mxSetCell(keys, static_cast<mwIndex>(k), mxCreateString(mttk::kSeqInfoFields[k].key));
+        plhs[1] = keys;
+    }
+    if (wantName) plhs[2] = mxCreateString(info.name.c_str());
 }
 
 }  // namespace
 
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const gw::Call call{"motio", nlhs, nrhs, prhs, kArgNames};
-    gw::checkArity(call, 2, 2);
+    gw::checkArity(call, 2, 3);
     char mode[8] = {0};
     if (!mxIsChar(prhs[IN_MODE]) || mxGetString(prhs[IN_MODE], mode, sizeof mode) != 0 ||
-        (std::strcmp(mode, "read") != 0 && std::strcmp(mode, "write") != 0))
-        gw::fail(call, kBadMode, "mode must be 'read' or 'write'");
+        (std::strcmp(mode, "read") != 0 && std::strcmp(mode, "write") != 0 &&
+         std::strcmp(mode, "seqinfo") != 0))
+        gw::fail(call, kBadMode, "mode must be 'read', 'write' or 'seqinfo'");
+    if (mode[0] != 's' && nlhs > 2)
+        gw::fail(call, gw::reason::kNargout, "'%s' returns at most 2 results; %d were asked for",
+                 mode, nlhs);
     Failure f;
-    if (mode[0] == 'r') {
+    if (mode[0] == 's') {
+        const mxArray* a = prhs[IN_DATA];
+        if (!mxIsChar(a) || mxGetM(a) > 1)
+            gw::fail(call, kCannotRead, "file must be a file name; got a %s", mxGetClassName(a));
+        // The host's own copy of the name, freed below.
+        char* file = mxArrayToString(a);
+        if (file == nullptr)
+            gw::fail(call, gw::reason::kNoMemory, "file: the name could not be copied");
+        try {
+            seqInfo(file, gw::wants(call, 1), gw::wants(call, 2), plhs, f);
+        } catch (...) {
+            f.reason = gw::reason::kNoMemory;
+            std::snprintf(f.message, sizeof f.message, "%s: not enough memory", file);
+        }
+        mxFree(file);
+    } else if (mode[0] == 'r') {
         const mxArray* t = prhs[IN_DATA];
         if (!mxIsChar(t) || (mxGetM(t) > 1 && mxGetN(t) > 1))
             gw::fail(call, gw::reason::kNotRealDouble, "text must be a character row; got a %s",
@@ -150,13 +193,24 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
                      "B is %zu-by-%zu; need n-by-6 or n-by-7: frame, id, left, top, width, "
                      "height[, score]",
                      B.rows, B.cols);
+        const bool toFile = nrhs > IN_NAME;
+        if (toFile && (!mxIsChar(prhs[IN_NAME]) || mxGetM(prhs[IN_NAME]) > 1))
+            gw::fail(call, kCannotWrite, "file must be a file name; got a %s",
+                     mxGetClassName(prhs[IN_NAME]));
+        if (toFile && nlhs > 0)
+            gw::fail(call, gw::reason::kNargout, "with a file, write returns nothing");
+        // The host's own copy of the name, freed below.
+        char* file = toFile ? mxArrayToString(prhs[IN_NAME]) : nullptr;
+        if (toFile && file == nullptr)
+            gw::fail(call, gw::reason::kNoMemory, "file: the name could not be copied");
         try {
-            writeBoxes(B, plhs, f);
+            writeBoxes(B, file, plhs, f);
         } catch (...) {
             f.reason = gw::reason::kNoMemory;
             std::snprintf(f.message, sizeof f.message, "not enough memory to format %zu boxes",
                           B.rows);
         }
+        mxFree(file);
     }
     if (f.reason != nullptr) gw::fail(call, f.reason, "%s", f.message);
 }

@@ -85,12 +85,15 @@ struct MotInputError {
 // with conf 0 (zeroMarked) and, under pedestriansOnly, of a class other
 // than 1 are removed. Then, frame by frame, with S the similarity and only
 // pairs with S >= threshold (less a rounding allowance of 2^-52) matchable:
-//  - CLEAR: a one-to-one matching maximising sum(1000*[the pair was matched
-//    in the frame before] + S); TP the matches, FN and FP the rest; IDSW
+//  - CLEAR: a frame in which the ground truth or the result is empty
+//    counts its rows as FN or FP and is passed over; every other frame is
+//    a step: a one-to-one matching maximising sum(1000*[the pair was matched
+//    in the step before] + S), TP the matches, FN and FP the rest. IDSW
 //    when a ground-truth track is matched to another result id than at its
-//    previous match; Frag when it is matched again after frames in which it
-//    was present but not matched; a track is mostly tracked when matched in
-//    more than 80 % of its rows, mostly lost below 20 %, else partially;
+//    previous match; Frag when it is matched after a step in which it was
+//    not (absent or unmatched), having been matched before; a track is
+//    mostly tracked when matched in more than 80 % of its rows, mostly lost
+//    below 20 %, else partially;
 //  - identity: IDTP is the largest sum, over a one-to-one assignment of
 //    ground-truth ids to result ids, of the frames in which the pair's S
 //    reaches the threshold; IDFN = gtDets - IDTP, IDFP = resDets - IDTP;

@@ -61,11 +61,31 @@ std::string shortestNumber(double v);
 std::string motReadMessage(const char* text, std::size_t size, const char* name,
                            const MotReadError& err);
 
+// Why result boxes cannot be written: the 0-based row and the rule it breaks.
+struct MotWriteError {
+    std::size_t row = 0;
+    std::string why;
+};
+
+// The one rule for result boxes that every writer applies: what readMotText
+// accepts (the frame a whole number from 1 to 2^31-1, the id, box and conf
+// finite, width and height >= 0), and an id that is a whole number below
+// 2^53 in magnitude, so that it is written and read back exactly. False,
+// with err naming the first row that breaks it, when one does.
+bool checkMotResults(std::size_t n, const double* frame, const double* id, const double* left,
+                     const double* top, const double* width, const double* height,
+                     const double* conf, MotWriteError& err);
+
+// Writes `size` bytes to the file at `path`, created or emptied. Every
+// failed open, write, flush and close is reported: false, with `why`
+// naming the step, the file and the system's reason (a full disk often
+// shows only at the flush or the close).
+bool writeTextFile(const char* path, const char* data, std::size_t size, std::string& why);
+
 // The result format: one line "frame,id,left,top,width,height,conf,-1,-1,-1"
 // for each of the n boxes, the frame and id as whole numbers, the others in
-// the shortest form that reads back as the same double. The caller checks
-// that frames and ids are whole numbers that fit in 64 bits and that every
-// value is finite.
+// the shortest form that reads back as the same double. The boxes must pass
+// checkMotResults.
 std::string writeMotResults(std::size_t n, const double* frame, const double* id,
                             const double* left, const double* top, const double* width,
                             const double* height, const double* conf);

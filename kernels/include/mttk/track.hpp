@@ -102,15 +102,6 @@ void setTrackOption(TrackOptions& o, const std::string& name, const double* valu
 // TrackOptions directly); throws TrackError badOption on the first bad one.
 void checkTrackOptions(const TrackOptions& o);
 
-// The frame rate and image size of a seqinfo.ini text (frameRate, imWidth,
-// imHeight in any section); fields it lacks or holds no positive number for
-// stay 0.
-struct SequenceInfo {
-    double frameRate = 0.0;
-    double imageSize[2] = {0.0, 0.0};
-};
-SequenceInfo readSequenceInfo(const std::string& text);
-
 // Progress as the engine works: the stage ("linked", "moves", "minimised",
 // "done"), the round (0 outside the rounds), the energy after the stage, the
 // number of tracks and of moves accepted in the stage.
@@ -148,9 +139,10 @@ TrackResult trackDetections(const MotTable& det, const TrackOptions& o,
                             const TrackProgressFn& progress = TrackProgressFn());
 
 // The whole run on files: reads `detFile` (MOT text), takes the frame rate
-// and image size not given from a seqinfo.ini beside it or one folder up,
-// tracks, and writes `resultFile` unless it is empty. Throws TrackError
-// (cannotRead naming the file, badLine naming file and line, badOption,
+// and image size not given from a seqinfo.ini beside it or one folder up
+// (mttk/seqinfo.hpp), tracks, and writes `resultFile` unless it is empty.
+// Throws TrackError (cannotRead naming the file, badLine naming file and
+// line, of the detections or the seqinfo.ini, badOption, cannotWrite,
 // noMemory).
 TrackResult trackFile(const std::string& detFile, const std::string& resultFile,
                       const TrackOptions& o, const TrackProgressFn& progress = TrackProgressFn());

@@ -189,47 +189,4 @@ void checkTrackOptions(const TrackOptions& o) {
     }
 }
 
-SequenceInfo readSequenceInfo(const std::string& text) {
-    // The first line "key = number" (spaces allowed) for each key.
-    auto find = [&](const char* key) {
-        const std::string k = key;
-        std::size_t at = 0;
-        while (at < text.size()) {
-            std::size_t end = text.find('\n', at);
-            if (end == std::string::npos) end = text.size();
-            std::size_t p = at;
-            while (p < end && std::isspace(static_cast<unsigned char>(text[p]))) ++p;
-            if (text.compare(p, k.size(), k) == 0) {
-                p += k.size();
-                while (p < end && std::isspace(static_cast<unsigned char>(text[p]))) ++p;
-                if (p < end && text[p] == '=') {
-                    ++p;
-                    while (p < end && std::isspace(static_cast<unsigned char>(text[p]))) ++p;
-                    std::size_t q = p;
-                    while (q < end &&
-                           (std::isdigit(static_cast<unsigned char>(text[q])) || text[q] == '.'))
-                        ++q;
-                    if (q > p) {
-                        const std::string token = text.substr(p, q - p);
-                        char* stop = nullptr;
-                        const double v = std::strtod(token.c_str(), &stop);
-                        if (*stop == '\0' && std::isfinite(v) && v > 0) return v;
-                        return 0.0;
-                    }
-                }
-            }
-            at = end + 1;
-        }
-        return 0.0;
-    };
-    SequenceInfo info;
-    info.frameRate = find("frameRate");
-    const double w = find("imWidth"), h = find("imHeight");
-    if (w > 0 && h > 0) {
-        info.imageSize[0] = w;
-        info.imageSize[1] = h;
-    }
-    return info;
-}
-
 }  // namespace mttk

@@ -10,6 +10,7 @@
 
 #include "engine.hpp"
 #include "mttk/platform.hpp"
+#include "mttk/seqinfo.hpp"
 #include "mttk/track.hpp"
 
 namespace mttk {
@@ -506,14 +507,18 @@ TrackResult trackFile(const std::string& detFile, const std::string& resultFile,
         for (const fs::path& folder : {here, here.parent_path()}) {
             const fs::path ini = folder / "seqinfo.ini";
             if (!fs::is_regular_file(ini, ec)) continue;
-            std::ifstream f(ini, std::ios::binary);
-            std::stringstream s;
-            s << f.rdbuf();
-            const SequenceInfo info = readSequenceInfo(s.str());
-            if (o.frameRate == 0) o.frameRate = info.frameRate;
-            if (o.imageSize[0] == 0) {
-                o.imageSize[0] = info.imageSize[0];
-                o.imageSize[1] = info.imageSize[1];
+            SeqInfo info{};
+            SeqInfoError bad;
+            if (!readSeqInfoFile(ini.string().c_str(), info, bad)) {
+                if (bad.line == 0) throw TrackError("cannotRead", bad.why);
+                throw TrackError(
+                    "badLine", ini.string() + " line " + std::to_string(bad.line) + ": " + bad.why);
+            }
+            if (o.frameRate == 0 && std::isfinite(info.frameRate)) o.frameRate = info.frameRate;
+            if (o.imageSize[0] == 0 && std::isfinite(info.imWidth) &&
+                std::isfinite(info.imHeight)) {
+                o.imageSize[0] = info.imWidth;
+                o.imageSize[1] = info.imHeight;
             }
             break;
         }
@@ -524,10 +529,10 @@ TrackResult trackFile(const std::string& detFile, const std::string& resultFile,
 }
 
 void writeTrackResult(const TrackResult& r, const std::string& file) {
-    std::ofstream f(file, std::ios::binary);
-    f << trackResultText(r);
-    f.close();
-    if (!f) throw TrackError("cannotWrite", "cannot write the file " + file);
+    const std::string text = trackResultText(r);
+    std::string why;
+    if (!writeTextFile(file.c_str(), text.data(), text.size(), why))
+        throw TrackError("cannotWrite", why);
 }
 
 }  // namespace mttk
