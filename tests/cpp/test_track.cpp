@@ -21,11 +21,12 @@ using mttk::track::TrackSet;
 // The engine's energy on a small scene in the plane
 
 // Four people a few tenths of a unit apart (near enough for the exclusion
-// and occlusion terms to matter) over 10 rows, one detection each a row
-// with a little noise, and a spare detection of person 1 at row 8.
+// and occlusion terms to matter) and a fifth beyond the occlusion model's
+// reach of them, over 10 rows, one detection each a row with a little
+// noise, and a spare detection of person 1 at row 8.
 struct People {
     Scene sc;
-    std::vector<std::size_t> det[4];  // det[k][t]: person k's detection in row t
+    std::vector<std::size_t> det[5];  // det[k][t]: person k's detection in row t
     std::size_t spare = 0;
 };
 
@@ -56,10 +57,10 @@ People people(bool occlusion) {
         sc.rowStart.push_back(sc.u.size());
         sc.frameOfRow.push_back(static_cast<double>(t + 1));
         const double T = static_cast<double>(t);
-        for (std::size_t k = 0; k < 4; ++k) {
-            const double K = static_cast<double>(k);
+        for (std::size_t k = 0; k < 5; ++k) {
+            const double K = static_cast<double>(k), far = k == 4 ? 6 : 0;
             p.det[k].push_back(
-                add(2.6 + 0.3 * K + 0.05 * T + 0.01 * std::sin(3 * T + K),
+                add(2.6 + far + 0.3 * K + 0.05 * T + 0.01 * std::sin(3 * T + K),
                     3 + 0.25 * K + 0.03 * T * static_cast<double>(k % 2) + 0.01 * std::cos(2 * T),
                     0.5 + 0.1 * K));
         }
@@ -81,8 +82,9 @@ std::vector<std::size_t> range(std::size_t a, std::size_t b) {
     return r;
 }
 
-// Tracks 0..4: person 0 throughout; person 1 on rows 2..7; person 2 in two
-// pieces (0..3 and 6..9); person 3 on rows 1..8 but for row 4.
+// Tracks 0..5: person 0 throughout; person 1 on rows 2..7; person 2 in two
+// pieces (0..3 and 6..9); person 3 on rows 1..8 but for row 4; person 4, far
+// from the others, throughout.
 TrackSet startingTracks(const People& p) {
     TrackSet set;
     set.tracks.push_back(along(p, 0, range(0, 9)));
@@ -90,6 +92,7 @@ TrackSet startingTracks(const People& p) {
     set.tracks.push_back(along(p, 2, range(0, 3)));
     set.tracks.push_back(along(p, 2, range(6, 9)));
     set.tracks.push_back(along(p, 3, {1, 2, 3, 5, 6, 7, 8}));
+    set.tracks.push_back(along(p, 4, range(0, 9)));
     set.rebuild(p.sc.rows);
     return set;
 }

@@ -380,7 +380,8 @@ double localEnergy(const Scene& sc, const std::vector<const Track*>& cands, cons
             total += cands[c]->length();
         }
         if (w.callback) visible.assign(total, 1.0);
-        std::vector<double> rx, ry, r1, r2, r3, r4, r5, r6, v0;
+        std::vector<double> rx, ry, ox, oy, r1, r2, r3, r4, r5, r6, v0;
+        const double near = 2 * occlusionReach(sc.model) * (1 + 1e-9) + 1e-300;
         std::vector<std::size_t> here;
         for (std::size_t r = lo; r <= hi; ++r) {
             here.clear();
@@ -411,21 +412,35 @@ double localEnergy(const Scene& sc, const std::vector<const Track*>& cands, cons
                 }
             }
             if (w.callback) {
-                for (auto* a : {&r1, &r2, &r3, &r4, &r5, &r6}) a->assign(n, 0.0);
-                if (occlusionModel(rx.data(), ry.data(), 1, n, sc.model,
+                // The model on the candidates and the others within twice
+                // its reach of one: the others it can change and all they
+                // depend on. Farther ones keep their visibility bit for bit
+                // (occlusionReach), so their change is exactly 0.
+                ox.assign(rx.begin(), rx.begin() + static_cast<std::ptrdiff_t>(m));
+                oy.assign(ry.begin(), ry.begin() + static_cast<std::ptrdiff_t>(m));
+                for (std::size_t k = m; k < n; ++k)
+                    for (std::size_t a = 0; a < m; ++a)
+                        if (std::fabs(rx[k] - rx[a]) <= near) {
+                            ox.push_back(rx[k]);
+                            oy.push_back(ry[k]);
+                            break;
+                        }
+                const std::size_t q = ox.size();
+                for (auto* a : {&r1, &r2, &r3, &r4, &r5, &r6}) a->assign(q, 0.0);
+                if (occlusionModel(ox.data(), oy.data(), 1, q, sc.model,
                                    {r1.data(), r2.data(), r3.data(), r4.data(), r5.data(),
                                     r6.data()}) != Status::kOk)
                     throw std::bad_alloc();
                 for (std::size_t a = 0; a < m; ++a)
                     visible[visibleAt[here[a]] + (r - cands[here[a]]->first)] = r1[a];
-                if (n > m) {
+                if (q > m) {
                     v0 = r1;  // with the candidates
-                    for (auto* a : {&r1, &r2, &r3, &r4, &r5, &r6}) a->assign(n - m, 0.0);
-                    if (occlusionModel(rx.data() + m, ry.data() + m, 1, n - m, sc.model,
+                    for (auto* a : {&r1, &r2, &r3, &r4, &r5, &r6}) a->assign(q - m, 0.0);
+                    if (occlusionModel(ox.data() + m, oy.data() + m, 1, q - m, sc.model,
                                        {r1.data(), r2.data(), r3.data(), r4.data(), r5.data(),
                                         r6.data()}) != Status::kOk)
                         throw std::bad_alloc();
-                    for (std::size_t k = 0; k < n - m; ++k)
+                    for (std::size_t k = 0; k < q - m; ++k)
                         occOthers += w.occlusion * v0[m + k] - w.occlusion * r1[k];
                 }
             }
