@@ -131,9 +131,9 @@ struct TrackResult {
 
 // Tracks the detections of a MOT table (frame, id, left, top, width, height,
 // conf per row; conf 1 where a row has none). Memory follows the detections:
-// frames are numbered compactly, and a run of frames without detections
-// keeps only as many rows as any gap a track may bridge needs (so a frame
-// number of 1e8 costs what frame 100 does). Throws TrackError (badOption,
+// frames are numbered compactly, a run of frames without detections longer
+// than any gap a track may bridge taking one row (so a frame number of 1e8
+// costs what frame 100 does). Throws TrackError (badOption,
 // noMemory when memory runs out, with everything taken given back).
 TrackResult trackDetections(const MotTable& det, const TrackOptions& o,
                             const TrackProgressFn& progress = TrackProgressFn());

@@ -19,9 +19,11 @@ struct Weights {
     bool callback;
 };
 
-// The detections, row by row. Rows are frames, numbered compactly (see
-// frameOfRow); row t's detections are the indices rowStart[t] ..
-// rowStart[t+1]-1, in the order of the file. Per detection: its bottom
+// The detections, row by row. Rows are frames, numbered compactly: a run
+// of frames without detections that no track can bridge (longer than
+// maxGap + 1 frames) is one row, and frameOfRow gives each row's frame, so
+// that every gap is measured in frames (frames()). Row t's detections are
+// the indices rowStart[t] .. rowStart[t+1]-1, in the order of the file. Per detection: its bottom
 // centre in pixels (px, py), in the plane (u, v; both 0 where the box has no
 // height, which the detection term reads as an empty slot), its weight s in
 // the energy, its raw score, and its box's height and width in pixels.
@@ -39,6 +41,8 @@ struct Scene {
     std::size_t maxGap = 1;
 
     std::size_t count(std::size_t t) const { return rowStart[t + 1] - rowStart[t]; }
+    // The frames from row a to row b (negative when b comes first).
+    double frames(std::size_t a, std::size_t b) const { return frameOfRow[b] - frameOfRow[a]; }
     std::size_t rowOf(std::size_t d) const;
 };
 

@@ -17,7 +17,7 @@ namespace mttk::track {
 // over costs the gate. With heights, a distance is measured in the mean
 // height of the track's last detection and the candidate, and sizes that
 // differ by more than the ratio are not linked. A detection left over starts
-// a track; a track that misses more than maxGap rows in a row ends. Tracks
+// a track; a track that misses more than maxGap frames in a row ends. Tracks
 // with fewer than minLength detections are dropped; the rest come in the
 // order they started. Candidates are found among the row's detections
 // sorted along x, so that a crowded row costs what its near pairs cost.
@@ -46,7 +46,7 @@ std::vector<Linked> linkDetections(const Scene& sc, const double* x, const doubl
         for (std::size_t d = sc.rowStart[t]; d < sc.rowStart[t + 1]; ++d)
             if (usable[d]) k.push_back(d);
         if (k.empty()) continue;
-        const double now = static_cast<double>(t);
+        const double now = sc.frameOfRow[t];
         live.erase(std::remove_if(live.begin(), live.end(),
                                   [&](const Live& l) { return !(now - l.seen <= reach); }),
                    live.end());

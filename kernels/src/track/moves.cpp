@@ -79,9 +79,9 @@ std::size_t splits(const Scene& sc, TrackSet& set) {
         std::size_t cut = 0;
         double sx = 0.0, sy = 0.0;  // velocity into the link's start
         for (std::size_t j = 0; j + 1 < n; ++j) {
-            const double gap = static_cast<double>(f[j + 1] - f[j]);
+            const double gap = sc.frames(f[j], f[j + 1]);
             if (j >= 1) {
-                const double g0 = static_cast<double>(f[j] - f[j - 1]);
+                const double g0 = sc.frames(f[j - 1], f[j]);
                 sx = (sc.u[k[j]] - sc.u[k[j - 1]]) / g0;
                 sy = (sc.v[k[j]] - sc.v[k[j - 1]]) / g0;
             }
@@ -111,16 +111,17 @@ std::size_t splits(const Scene& sc, TrackSet& set) {
 }
 
 // The first unused detection beyond track t's end (or before its start)
-// inside the gate, searched row by row up to maxGap rows away; kNoTrack
+// inside the gate, searched row by row up to maxGap frames away; kNoTrack
 // when there is none.
 std::size_t nextDetection(const Scene& sc, const Track& t, bool atEnd,
                           const std::vector<char>& used) {
     const End e = trackEnd(sc, t, atEnd);
     const std::size_t last = e.row;
-    for (std::size_t step = 1; step <= sc.maxGap; ++step) {
-        if (atEnd ? last + step >= sc.rows : step > last) break;
+    const double most = static_cast<double>(sc.maxGap);
+    for (std::size_t step = 1; atEnd ? last + step < sc.rows : step <= last; ++step) {
         const std::size_t r = atEnd ? last + step : last - step;
-        const double gap = atEnd ? static_cast<double>(step) : -static_cast<double>(step);
+        const double gap = sc.frames(last, r);  // negative before the start
+        if (!(std::fabs(gap) <= most)) break;
         const double qx = e.px + e.vx * gap, qy = e.py + e.vy * gap;
         double best = std::numeric_limits<double>::infinity();
         std::size_t pick = kNoTrack;
@@ -132,7 +133,7 @@ std::size_t nextDetection(const Scene& sc, const Track& t, bool atEnd,
                 pick = d;
             }
         }
-        if (pick != kNoTrack && withinReach(sc, best, static_cast<double>(step))) return pick;
+        if (pick != kNoTrack && withinReach(sc, best, std::fabs(gap))) return pick;
     }
     return kNoTrack;
 }
@@ -208,7 +209,7 @@ std::size_t shrinks(const Scene& sc, TrackSet& set) {
         });
 }
 
-// Candidates (a track that ends, one that starts within maxGap + 1 rows
+// Candidates (a track that ends, one that starts within maxGap + 1 frames
 // after it, inside the gate from its end) are judged all at once a pass,
 // and the best taken in turn, each judged again on the tracks as they are
 // by then; passes go on while one merges.
@@ -233,11 +234,12 @@ std::size_t merges(const Scene& sc, TrackSet& set) {
         for (std::size_t b = 0; b < N; ++b) {
             const std::size_t start = set.tracks[b].first;
             as.clear();
-            for (std::size_t g = 1; g <= sc.maxGap + 1 && g <= start; ++g)
-                for (std::size_t a : endingAt[start - g]) as.push_back(a);
+            const double reach = static_cast<double>(sc.maxGap + 1);
+            for (std::size_t r = start; r-- > 0 && sc.frames(r, start) <= reach;)
+                for (std::size_t a : endingAt[r]) as.push_back(a);
             std::sort(as.begin(), as.end());
             for (std::size_t a : as) {
-                const double g = static_cast<double>(start - set.tracks[a].last);
+                const double g = sc.frames(set.tracks[a].last, start);
                 const double qx = tail[a].px + tail[a].vx * g, qy = tail[a].py + tail[a].vy * g;
                 if (!(withinReach(sc, std::hypot(head[b].px - qx, head[b].py - qy), g) &&
                       heightsMatch(tail[a].h, head[b].h)))

@@ -264,9 +264,9 @@ TrackResult trackTable(const MotTable& det, const TrackOptions& given,
         std::max<std::size_t>(1, static_cast<std::size_t>(std::llround(o.maxGap * o.frameRate)));
 
     // Detections sorted by frame (file order within a frame), in rows: a run
-    // of frames without detections keeps at most maxGap + 2 rows, more than
-    // any gap a track or the linker may bridge, so that no track's span
-    // meets a shortened run and every frame difference that counts is kept.
+    // of frames without detections longer than any gap a track may bridge
+    // (maxGap + 1 frames) is one row, so that no track's span meets it and
+    // the rows follow the detections; every gap is measured in frames.
     std::vector<std::size_t> order(n);
     std::iota(order.begin(), order.end(), std::size_t{0});
     const std::vector<double>& frame = det.field[0];
@@ -275,14 +275,14 @@ TrackResult trackTable(const MotTable& det, const TrackOptions& given,
     Scene sc;
     sc.fps = o.frameRate;
     sc.maxGap = maxGap;
-    const double keepEmpty = static_cast<double>(maxGap + 2);
+    const double bridged = static_cast<double>(maxGap + 1);
     double previous = 0;  // the frame before the first
     for (std::size_t j = 0; j < n; ++j) {
         const std::size_t r = order[j];
         const double f = frame[r];
         if (j == 0 || f != previous) {
-            const double empty = std::min(f - previous - 1, keepEmpty);
-            for (double e = 1; e <= empty; ++e) {
+            const double empty = f - previous - 1;
+            for (double e = 1; e <= (empty > bridged ? 1 : empty); ++e) {
                 sc.frameOfRow.push_back(previous + e);
                 sc.rowStart.push_back(sc.px.size());
             }
