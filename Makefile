@@ -70,12 +70,12 @@ bench: build
 	@if [ -n "$(MOT)" ]; then $(MAKE) --no-print-directory bench-mot MOT="$(MOT)"; fi
 
 # trackmot over every sequence of a MOT folder (MOT=/path/to/mot15), scored
-# at IoU 0.5 where there is ground truth, beside the linker's tracks alone:
-# build/bench/MOT.md. make bench runs it too when MOT is given.
+# at IoU 0.5 where there is ground truth, beside the linker's tracks alone
+# and the tracking engine's driver (build/mttk_track): build/bench/MOT.md. make bench runs it too when MOT is given.
 bench-mot: build
 	@test -n "$(MOT)" || { echo "bench-mot: give the MOT folder, make bench-mot MOT=/path/to/mot15"; exit 1; }
 	@mkdir -p $(BUILD_DIR)/bench/mot
-	$(OCTAVE) --eval "addpath('bench'); mttk_setup('examples'); bench_mot('$(MOT)', '$(BUILD_DIR)/bench/mot', '$(BUILD_DIR)/bench/MOT.md');"
+	$(OCTAVE) --eval "addpath('bench'); mttk_setup('examples'); bench_mot('$(MOT)', '$(BUILD_DIR)/bench/mot', '$(BUILD_DIR)/bench/MOT.md', '$(BUILD_DIR)/mttk_track');"
 
 bench-snapshot: bench
 	cp $(BUILD_DIR)/bench/RESULTS.md bench/RESULTS.md

@@ -9,7 +9,7 @@ from setuptools import setup
 
 root = Path(__file__).resolve().parent
 version = (root / "VERSION").read_text().strip()
-sources = sorted(str(p.relative_to(root)) for p in (root / "kernels" / "src").glob("*.cpp"))
+sources = sorted(str(p.relative_to(root)) for p in (root / "kernels" / "src").rglob("*.cpp"))
 sources.append("python/src/_mttk.cpp")
 # A changed header rebuilds the extension too.
 headers = sorted(str(p.relative_to(root)) for p in (root / "kernels").rglob("*.hpp"))

@@ -1,4 +1,4 @@
-function rows = bench_mot(motdir, outdir, tablefile)
+function rows = bench_mot(motdir, outdir, tablefile, engine)
 %BENCH_MOT Run TRACKMOT over every sequence of a MOT folder and score it.
 %   ROWS = BENCH_MOT(MOTDIR, OUTDIR, TABLEFILE) runs TRACKMOT with its
 %   defaults (frame rate and image size from each sequence's seqinfo.ini)
@@ -15,11 +15,20 @@ function rows = bench_mot(motdir, outdir, tablefile)
 %   CPU time is the fairer measure then). A first, untimed run loads the
 %   plug-ins. Every sequence runs, with or without ground truth, so no
 %   real file can stop the tracker unseen.
+%
+%   BENCH_MOT(..., ENGINE) also runs the tracking engine's command-line
+%   driver ENGINE (build/mttk_track) on each sequence, right after
+%   TRACKMOT, scores its result the same way and gives its speed as the
+%   time the driver measures in-process for a whole run (read, track,
+%   write; the best of 3), with its ratio to TRACKMOT's wall-clock time.
 names = dir(motdir);
 names = names([names.isdir] & ~strncmp({names.name}, '.', 1));
 variants = {'trackmot', true; 'linker only', false};
 rows = struct('sequence', {}, 'tracker', {}, 'frames', {}, 'tracks', {}, 'boxes', {}, ...
-              'wallfps', {}, 'cpufps', {}, 'metrics', {});
+              'wallfps', {}, 'cpufps', {}, 'metrics', {}, 'ratio', {});
+if nargin < 4
+  engine = '';
+end
 warmed = false;
 for k = 1:numel(names)
   seq = names(k).name;
@@ -44,18 +53,43 @@ for k = 1:numel(names)
     F = size(t.X, 1);
     rows(end + 1) = struct('sequence', seq, 'tracker', variants{v, 1}, 'frames', F, ...
                            'tracks', size(t.X, 2), 'boxes', nnz(t.X), 'wallfps', F / wall, ...
-                           'cpufps', F / max(cpu, eps), 'metrics', score(gt, res)); %#ok<AGROW>
+                           'cpufps', F / max(cpu, eps), 'metrics', score(gt, res), ...
+                           'ratio', NaN); %#ok<AGROW>
     fprintf('%-16s %-12s %5d frames %4d tracks %6.0f fps (CPU %6.0f)\n', seq, variants{v, 1}, F, ...
             size(t.X, 2), F / wall, F / max(cpu, eps));
+    if v == 1 && ~isempty(engine)
+      rows(end + 1) = runengine(engine, seq, det, gt, outdir, F, F / wall); %#ok<AGROW>
+    end
   end
   peer = fullfile(motdir, seq, 'sort-result.txt');
   if ~isempty(gt) && exist(peer, 'file') == 2
     rows(end + 1) = struct('sequence', seq, 'tracker', 'SORT (sort-result.txt)', 'frames', NaN, ...
                            'tracks', NaN, 'boxes', NaN, 'wallfps', NaN, 'cpufps', NaN, ...
-                           'metrics', score(gt, peer)); %#ok<AGROW>
+                           'metrics', score(gt, peer), 'ratio', NaN); %#ok<AGROW>
   end
 end
 writetable_(tablefile, rows);
+end
+
+function row = runengine(engine, seq, det, gt, outdir, F, trackmotfps)
+% The engine's driver on one sequence: its tracks, boxes and in-process time.
+folder = fullfile(outdir, 'engine');
+if ~exist(folder, 'dir')
+  mkdir(folder);
+end
+res = fullfile(folder, [seq '.txt']);
+[status, out] = system(sprintf('"%s" "%s" "%s" --repeat 3 2>&1', engine, det, res));
+got = regexp(out, 'mttk_track: (\d+) tracks, (\d+) boxes.*, ([0-9.e+-]+) s', 'tokens', 'once');
+if status ~= 0 || isempty(got)
+  error('bench_mot: %s failed on %s: %s', engine, det, out);
+end
+seconds = str2double(got{3});
+row = struct('sequence', seq, 'tracker', 'engine (C++)', 'frames', F, ...
+             'tracks', str2double(got{1}), 'boxes', str2double(got{2}), ...
+             'wallfps', F / seconds, 'cpufps', NaN, 'metrics', score(gt, res), ...
+             'ratio', (F / seconds) / trackmotfps);
+fprintf('%-16s %-12s %5d frames %4d tracks %6.0f fps (%.1f x trackmot)\n', seq, 'engine', F, ...
+        row.tracks, row.wallfps, row.ratio);
 end
 
 function file = firstfile(folder, candidates)
@@ -84,9 +118,10 @@ if fid < 0
 end
 fprintf(fid, '# trackmot on MOT sequences\n\n');
 fprintf(fid, 'Defaults of trackmot, frame rate and image size from seqinfo.ini; IoU 0.5 (evaluate_mot_files). ');
-fprintf(fid, 'Speed: a whole run (read, track, write) in frames per second, on the wall clock and on CPU time.\n\n');
-fprintf(fid, '| sequence | tracker | MOTA | IDF1 | HOTA | FP | FN | IDSW | tracks | boxes | fps (wall) | fps (CPU) |\n');
-fprintf(fid, '|---|---|---|---|---|---|---|---|---|---|---|---|\n');
+fprintf(fid, 'Speed: a whole run (read, track, write) in frames per second, on the wall clock and on CPU time. ');
+fprintf(fid, 'engine (C++): the tracking engine''s driver build/mttk_track, its own in-process time (best of 3), and its speed as a multiple of trackmot''s in the same run.\n\n');
+fprintf(fid, '| sequence | tracker | MOTA | IDF1 | HOTA | FP | FN | IDSW | tracks | boxes | fps (wall) | fps (CPU) | x trackmot |\n');
+fprintf(fid, '|---|---|---|---|---|---|---|---|---|---|---|---|---|\n');
 for r = rows
   if isempty(r.metrics)
     q = repmat({'-'}, 1, 6);
@@ -95,8 +130,9 @@ for r = rows
     q = {sprintf('%.1f', 100 * m.MOTA), sprintf('%.1f', 100 * m.IDF1), sprintf('%.1f', 100 * m.HOTA), ...
          sprintf('%d', m.falsePositives), sprintf('%d', m.misses), sprintf('%d', m.mismatches)};
   end
-  fprintf(fid, '| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n', r.sequence, r.tracker, ...
-          q{:}, num(r.tracks, '%d'), num(r.boxes, '%d'), num(r.wallfps, '%.0f'), num(r.cpufps, '%.0f'));
+  fprintf(fid, '| %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |\n', r.sequence, ...
+          r.tracker, q{:}, num(r.tracks, '%d'), num(r.boxes, '%d'), num(r.wallfps, '%.0f'), ...
+          num(r.cpufps, '%.0f'), num(r.ratio, '%.1f'));
 end
 fclose(fid);
 end

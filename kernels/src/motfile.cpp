@@ -123,26 +123,6 @@ std::size_t parseLine(const char* p, const char* end, double* values, std::strin
     return n;
 }
 
-// Why the values of a parsed line break a rule, or null.
-const char* checkValues(const double* v, std::size_t n, std::string& why) {
-    const double frame = v[0];
-    if (!(frame >= 1.0 && frame < 2147483648.0 && frame == std::floor(frame))) {
-        why = "frame is " + describe(frame) + "; need a whole number from 1 to 2^31-1";
-        return "";
-    }
-    for (std::size_t k = 1; k < n && k < 7; ++k)
-        if (!std::isfinite(v[k])) {
-            why = std::string(kFieldNames[k]) + " is " + describe(v[k]) + "; need a finite number";
-            return "";
-        }
-    for (std::size_t k = 4; k < 6; ++k)
-        if (v[k] < 0.0) {
-            why = std::string(kFieldNames[k]) + " is " + describe(v[k]) + "; need >= 0";
-            return "";
-        }
-    return nullptr;
-}
-
 bool readLines(const char* text, std::size_t size, MotTable& out, MotReadError& err) {
     const char* p = text;
     const char* const end = text + size;
@@ -157,7 +137,8 @@ bool readLines(const char* text, std::size_t size, MotTable& out, MotReadError& 
         if (q < e) {
             std::string why;
             const std::size_t n = parseLine(q, e, values, why);
-            if (n == 0 || checkValues(values, n, why) != nullptr) {
+            if (n != 0) why = motValuesProblem(values, n);
+            if (n == 0 || !why.empty()) {
                 err.line = lineNo;
                 err.why = why;
                 return false;
@@ -177,16 +158,6 @@ bool readLines(const char* text, std::size_t size, MotTable& out, MotReadError& 
         p = e < end ? e + 1 : end;
     }
     return true;
-}
-
-// The shortest of %.15g, %.16g and %.17g that reads back as v.
-void appendNumber(std::string& s, double v) {
-    char buf[40];
-    for (int digits = 15; digits <= 17; ++digits) {
-        std::snprintf(buf, sizeof buf, "%.*g", digits, v);
-        if (std::strtod(buf, nullptr) == v) break;
-    }
-    s += buf;
 }
 
 }  // namespace
@@ -214,9 +185,8 @@ bool checkMotResults(std::size_t n, const double* frame, const double* id, const
                      const double* conf, MotWriteError& err) {
     for (std::size_t r = 0; r < n; ++r) {
         const double v[7] = {frame[r], id[r], left[r], top[r], width[r], height[r], conf[r]};
-        std::string why;
-        if (checkValues(v, 7, why) == nullptr &&
-            !(std::fabs(v[1]) < 9007199254740992.0 && v[1] == std::floor(v[1])))
+        std::string why = motValuesProblem(v, 7);
+        if (why.empty() && !(std::fabs(v[1]) < 9007199254740992.0 && v[1] == std::floor(v[1])))
             why = "id is " + describe(v[1]) + "; need a whole number below 2^53 in magnitude";
         if (!why.empty()) {
             err.row = r;
@@ -254,18 +224,56 @@ std::string writeMotResults(std::size_t n, const double* frame, const double* id
     for (std::size_t r = 0; r < n; ++r) {
         std::snprintf(buf, sizeof buf, "%.0f,%.0f,", frame[r], id[r]);
         s += buf;
-        appendNumber(s, left[r]);
+        s += shortestNumber(left[r]);
         s += ',';
-        appendNumber(s, top[r]);
+        s += shortestNumber(top[r]);
         s += ',';
-        appendNumber(s, width[r]);
+        s += shortestNumber(width[r]);
         s += ',';
-        appendNumber(s, height[r]);
+        s += shortestNumber(height[r]);
         s += ',';
-        appendNumber(s, conf[r]);
+        s += shortestNumber(conf[r]);
         s += ",-1,-1,-1\n";
     }
     return s;
+}
+
+std::string motValuesProblem(const double* v, std::size_t n) {
+    const double frame = v[0];
+    if (!(frame >= 1.0 && frame < 2147483648.0 && frame == std::floor(frame)))
+        return "frame is " + describe(frame) + "; need a whole number from 1 to 2^31-1";
+    for (std::size_t k = 1; k < n && k < 7; ++k)
+        if (!std::isfinite(v[k]))
+            return std::string(kFieldNames[k]) + " is " + describe(v[k]) + "; need a finite number";
+    for (std::size_t k = 4; k < 6; ++k)
+        if (v[k] < 0.0)
+            return std::string(kFieldNames[k]) + " is " + describe(v[k]) + "; need >= 0";
+    return std::string();
+}
+
+std::string shortestNumber(double v) {
+    char buf[40];
+    for (int digits = 15; digits <= 17; ++digits) {
+        std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+        if (std::strtod(buf, nullptr) == v) break;
+    }
+    return buf;
+}
+
+std::string motReadMessage(const char* text, std::size_t size, const char* name,
+                           const MotReadError& err) {
+    std::size_t line = 1, at = 0;
+    while (at < size && line < err.line) {
+        if (text[at] == '\n') ++line;
+        ++at;
+    }
+    std::size_t end = at;
+    while (end < size && text[end] != '\n' && text[end] != '\r' && end - at < 80) ++end;
+    std::string m = name;
+    m += " line " + std::to_string(err.line) + ": '";
+    m.append(text + at, end - at);
+    m += "': " + err.why;
+    return m;
 }
 
 }  // namespace mttk

@@ -32,12 +32,6 @@ struct Pair {
     double oab, oba;   // the share of a that b hides, and of b that a hides
 };
 
-// The distance along x beyond which no target hides more than 2^-54.
-double cutOff(const OcclusionParams& p) {
-    const double l = std::log(std::fabs(p.strength) * 0x1p54);
-    return p.sigma * std::sqrt(2.0 * std::max(0.0, l));
-}
-
 // Keeps the share o cast by target j (1-based) on target a when it beats
 // the largest so far: larger, or as large and cast by a lower target.
 void strongest(double o, double j, Target& a) {
@@ -49,10 +43,16 @@ void strongest(double o, double j, Target& a) {
 
 }  // namespace
 
+// The distance along x beyond which no target hides more than 2^-54.
+double occlusionReach(const OcclusionParams& p) {
+    const double l = std::log(std::fabs(p.strength) * 0x1p54);
+    return p.sigma * std::sqrt(2.0 * std::max(0.0, l));
+}
+
 Status occlusionModel(const double* X, const double* Y, std::size_t F, std::size_t N,
                       const OcclusionParams& p, const OcclusionResults& r) {
     std::fill(r.V, r.V + F * N, 1.0);
-    const double cut = cutOff(p), sig2 = p.sigma * p.sigma;
+    const double cut = occlusionReach(p), sig2 = p.sigma * p.sigma;
     // The Gaussian divides by 2 sigma^2 rather than multiplying by its
     // reciprocal, which overflows when sigma^2 is tiny.
     const double twoSig2 = 2.0 * sig2, toLogistic = 1.0 / p.tau;

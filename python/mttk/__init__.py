@@ -28,17 +28,22 @@ from mttk import _mttk
 
 __version__ = _mttk.__version__
 
+__all__ = ["evaluate", "ClearMot", "Identity", "Assignment", "Hota", "trackaudit", "idaudit", "assignpairs",
+           "hotaudit", "read_mot", "parse_mot", "write_mot", "track"]
+
 
 def __getattr__(name):
-    # mttk.evaluate comes from mttk.eval, imported when first asked for, so
-    # that python3 -m mttk.eval does not find its module imported already.
+    """mttk.evaluate (from mttk.eval) and mttk.track, the tracker (a callable
+    module: mttk.track(det, result, **options)), are imported when first
+    asked for, so that python3 -m mttk.eval and python3 -m mttk.track run
+    their module as the main module without a second copy."""
     if name == "evaluate":
         from mttk.eval import evaluate
         return evaluate
+    if name == "track":
+        import importlib
+        return importlib.import_module("mttk.track")
     raise AttributeError(f"module 'mttk' has no attribute {name!r}")
-
-__all__ = ["evaluate", "ClearMot", "Identity", "Assignment", "Hota", "trackaudit", "idaudit", "assignpairs",
-           "hotaudit", "read_mot", "parse_mot", "write_mot"]
 
 
 def _indices(one_based):

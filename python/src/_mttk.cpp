@@ -28,6 +28,7 @@
 #include "mttk/motfile.hpp"
 #include "mttk/point_similarity.hpp"
 #include "mttk/seqinfo.hpp"
+#include "mttk/track.hpp"
 #include "mttk/tracks.hpp"
 
 namespace py = pybind11;
@@ -379,13 +380,7 @@ mttk::MotTable parseMot(const std::string& text, const std::string& name) {
     mttk::MotReadError e;
     if (mttk::readMotText(text.data(), text.size(), t, e)) return t;
     if (e.line == 0) throw std::bad_alloc();
-    std::size_t line = 1, at = 0;
-    while (at < text.size() && line < e.line)
-        if (text[at++] == '\n') ++line;
-    std::size_t end = at;
-    while (end < text.size() && text[end] != '\n' && text[end] != '\r' && end - at < 80) ++end;
-    throw py::value_error(name + " line " + std::to_string(e.line) + ": '" +
-                          text.substr(at, end - at) + "': " + e.why);
+    throw py::value_error(mttk::motReadMessage(text.data(), text.size(), name.c_str(), e));
 }
 
 // A parsed table as a (rows, fields) float64 array, the fields a line lacks NaN.
@@ -649,6 +644,142 @@ py::dict combine(const py::list& all) {
     return d;
 }
 
+// ---- Tracking ------------------------------------------------------------------
+
+// The tracker's option table, for the package's signature, help and command
+// line: one dict an option.
+py::list trackOptions() {
+    py::list out;
+    for (std::size_t k = 0; k < mttk::trackOptionCount(); ++k) {
+        const mttk::TrackOptionInfo& o = mttk::trackOptionTable()[k];
+        py::dict d;
+        d["name"] = o.name;
+        d["snake_name"] = o.snakeName;
+        d["count"] = o.count;
+        d["optional"] = o.optional;
+        d["default"] = o.defaultText;
+        d["rule"] = o.rule;
+        d["help"] = o.help;
+        out.append(d);
+    }
+    return out;
+}
+
+// An option's value as numbers: None is empty, a bool 1 or 0, a number one
+// number, a sequence its numbers; anything else a TypeError naming it.
+std::vector<double> optionNumbers(const std::string& name, py::handle v) {
+    const auto number = [](py::handle e) {
+        return PyNumber_Check(e.ptr()) && !py::isinstance<py::str>(e) &&
+               !py::isinstance<py::bytes>(e);
+    };
+    if (v.is_none()) return {};
+    if (py::isinstance<py::bool_>(v)) return {v.cast<bool>() ? 1.0 : 0.0};
+    if (number(v)) return {py::float_(py::reinterpret_borrow<py::object>(v))};
+    if (py::isinstance<py::sequence>(v) && !py::isinstance<py::str>(v)) {
+        std::vector<double> out;
+        for (py::handle e : py::reinterpret_borrow<py::sequence>(v)) {
+            if (!number(e)) break;
+            out.push_back(py::float_(py::reinterpret_borrow<py::object>(e)));
+        }
+        if (out.size() == py::len(v)) return out;
+    }
+    throw py::type_error("track: option " + name + " is " + std::string(py::str(py::repr(v))) +
+                         "; need a number, a bool, a pair of numbers or None");
+}
+
+// The engine's refusal as Python's: OSError for files that cannot be read
+// or written, MemoryError, ValueError for bad lines and options.
+[[noreturn]] void raiseTrackError(const mttk::TrackError& e) {
+    const std::string m = std::string("track: ") + e.what();
+    if (e.reason() == "cannotRead" || e.reason() == "cannotWrite") {
+        PyErr_SetString(PyExc_OSError, m.c_str());
+        throw py::error_already_set();
+    }
+    if (e.reason() == "noMemory") throw std::bad_alloc();
+    throw py::value_error(m);
+}
+
+py::dict track(py::handle det, const std::string& result, py::dict options, py::object progress) {
+    mttk::TrackOptions o;
+    for (auto item : options) {
+        const std::string name = py::str(item.first);
+        if (mttk::findTrackOption(name) == nullptr) {
+            std::string known;
+            for (std::size_t k = 0; k < mttk::trackOptionCount(); ++k)
+                known += (k ? ", " : "") + std::string(mttk::trackOptionTable()[k].snakeName);
+            throw py::type_error("track: unknown option '" + name + "'; the options are " + known);
+        }
+        const std::vector<double> v = optionNumbers(name, item.second);
+        try {
+            mttk::setTrackOption(o, name, v.data(), v.size());
+        } catch (const mttk::TrackError& e) {
+            raiseTrackError(e);
+        }
+    }
+    mttk::TrackProgressFn report;
+    if (!progress.is_none())
+        report = [&progress](const mttk::TrackProgress& p) {
+            py::gil_scoped_acquire held;
+            progress(p.stage, p.round, p.energy, p.tracks, p.moves);
+        };
+    mttk::TrackResult r;
+    try {
+        if (py::isinstance<py::str>(det)) {
+            const std::string path = det.cast<std::string>();
+            r = unlocked([&] { return mttk::trackFile(path, result, o, report); });
+        } else {
+            // MOT rows, (n, 6 to 10), checked as the reader checks a line.
+            const Doubles a = doubles(det, "track", "det", 2);
+            const std::size_t n = dim(a, 0), fields = dim(a, 1);
+            if (fields < mttk::kMotMinFields || fields > mttk::kMotMaxFields)
+                throw py::value_error("track: det has shape " + shapeText(a) +
+                                      "; need (n, 6) to (n, 10): frame, id, left, top, width, "
+                                      "height[, conf, ...]");
+            mttk::MotTable t;
+            t.rows = n;
+            t.fields = fields;
+            for (std::size_t k = 0; k < fields; ++k) t.field[k].resize(n);
+            const double* d = a.data();
+            for (std::size_t row = 0; row < n; ++row) {
+                const std::string why = mttk::motValuesProblem(d + row * fields, fields);
+                if (!why.empty())
+                    throw py::value_error("track: det row " + std::to_string(row) + ": " + why);
+                for (std::size_t k = 0; k < fields; ++k) t.field[k][row] = d[row * fields + k];
+            }
+            r = unlocked([&] {
+                mttk::TrackResult tracked = mttk::trackDetections(t, o, report);
+                if (!result.empty()) mttk::writeTrackResult(tracked, result);
+                return tracked;
+            });
+        }
+    } catch (const mttk::TrackError& e) {
+        raiseTrackError(e);
+    }
+    const std::size_t n = r.frame.size();
+    Doubles rows({static_cast<py::ssize_t>(n), py::ssize_t{10}});
+    double* out = rows.mutable_data();
+    for (std::size_t k = 0; k < n; ++k) {
+        const double v[10] = {r.frame[k],  r.id[k],   r.left[k], r.top[k], r.width[k],
+                              r.height[k], r.conf[k], -1.0,      -1.0,     -1.0};
+        std::copy(v, v + 10, out + 10 * k);
+    }
+    Doubles spans({static_cast<py::ssize_t>(r.tracks), py::ssize_t{2}});
+    std::copy(r.spans.begin(), r.spans.end(), spans.mutable_data());
+    py::dict d;
+    d["rows"] = rows;
+    d["spans"] = spans;
+    d["energy_linked"] = r.energyLinked;
+    d["energy_final"] = r.energyFinal;
+    d["noise"] = r.noise;
+    d["motion"] = r.motion;
+    d["detection_scale"] = r.detectionScale;
+    d["dynamic"] = r.dynamic;
+    py::list notes;
+    for (const std::string& note : r.notes) notes.append(note);
+    d["notes"] = notes;
+    return d;
+}
+
 }  // namespace
 
 PYBIND11_MODULE(_mttk, m) {
@@ -679,4 +810,7 @@ PYBIND11_MODULE(_mttk, m) {
           "The raw counts of one sequence; see mttk.eval.");
     m.def("combine", &combine, py::arg("counts"),
           "The metrics of per-sequence counts combined; see mttk.eval.");
+    m.def("track_options", &trackOptions, "The tracker's options; see mttk.track.");
+    m.def("track", &track, py::arg("det"), py::arg("result"), py::arg("options"),
+          py::arg("progress"), "MOT detections to tracks; see mttk.track.");
 }

@@ -1,5 +1,5 @@
-// The kernels and their memory (the evaluations', the assignment solver's
-// and the occlusion model's):
+// The kernels and their memory (the evaluations', the assignment solver's,
+// the occlusion model's and the tracking engine's):
 // when memory runs out, every allocation a call makes is made to fail in
 // turn; the call must report kNoMemory, never crash, and give back
 // everything it took. And a crowded frame must be evaluated in working
@@ -22,6 +22,7 @@
 #include "mttk/identity.hpp"
 #include "mttk/occlusion.hpp"
 #include "mttk/point_similarity.hpp"
+#include "mttk/track.hpp"
 
 namespace {
 long gFailAt = -1;  // fail the allocation with this number (0-based); -1 never
@@ -313,6 +314,106 @@ TEST(EvaluationMemory, SparseTracksNeedMemoryForTheirEntriesNotTheirRows) {
     ASSERT_EQ(mttk::identityAudit({{Xg, Yg}, {Xr, Yr}, 1.0}, id), mttk::Status::kOk);
     EXPECT_LT(gPeakBytes - before, limit);
     EXPECT_EQ(id.IDTP, 1.0);  // either pair, not both: two result targets
+}
+
+// MOT rows of `people` walking for `frames` frames from frame `first` on,
+// two of them close enough for the exclusion and occlusion terms to matter.
+mttk::MotTable walkers(double first, std::size_t frames, std::size_t people) {
+    mttk::MotTable t;
+    t.fields = 7;
+    for (std::size_t f = 0; f < frames; ++f)
+        for (std::size_t k = 0; k < people; ++k) {
+            const double F = static_cast<double>(f), K = static_cast<double>(k);
+            const double v[7] = {first + F,   -1,     40 + 90 * K + 4 * F + (k == 1 ? -60 : 0),
+                                 100 + 8 * K, 30 + K, 80 + 2 * K,
+                                 0.9};
+            for (std::size_t c = 0; c < 7; ++c) t.field[c].push_back(v[c]);
+            ++t.rows;
+        }
+    return t;
+}
+
+TEST(TrackEngineMemory, FarFrameNumbersCostWhatNearOnesCost) {
+    mttk::TrackOptions o;
+    o.frameRate = 10;
+    o.imageSize[0] = 640;
+    o.imageSize[1] = 480;
+    std::size_t peak[3];
+    const double first[3] = {100, 1e8, 2147483647.0 - 20};
+    for (int k = 0; k < 3; ++k) {
+        const mttk::MotTable t = walkers(first[k], 20, 4);
+        const std::size_t before = gBytes;
+        gPeakBytes = gBytes;
+        const mttk::TrackResult r = mttk::trackDetections(t, o);
+        peak[k] = gPeakBytes - before;
+        EXPECT_EQ(r.tracks, 4u);
+    }
+    EXPECT_EQ(peak[1], peak[0]);
+    EXPECT_EQ(peak[2], peak[0]);
+    EXPECT_LT(peak[0], 1u << 20);
+}
+
+TEST(TrackEngineMemory, CrowdedFramesNeedMemoryForTheirDetectionsNotTheirPairs) {
+    // Two frames of n random boxes each: memory grows with n, not n^2.
+    std::size_t peak[2];
+    const std::size_t n[2] = {500, 2000};
+    for (int k = 0; k < 2; ++k) {
+        mttk::MotTable t;
+        t.fields = 7;
+        std::mt19937 rng(5);
+        std::uniform_real_distribution<double> x(0, 1900), y(0, 1030), s(0.5, 1);
+        for (std::size_t i = 0; i < 2 * n[k]; ++i) {
+            const double v[7] = {i < n[k] ? 1.0 : 2.0, -1, x(rng), y(rng), 20, 50, s(rng)};
+            for (std::size_t c = 0; c < 7; ++c) t.field[c].push_back(v[c]);
+            ++t.rows;
+        }
+        mttk::TrackOptions o;
+        o.frameRate = 25;
+        o.imageSize[0] = 1920;
+        o.imageSize[1] = 1080;
+        const std::size_t before = gBytes;
+        gPeakBytes = gBytes;
+        mttk::trackDetections(t, o);
+        peak[k] = gPeakBytes - before;
+    }
+    EXPECT_LT(peak[1], 6 * peak[0]);  // 4 times the detections
+    EXPECT_LT(peak[1], 2000 * 2 * n[1]);
+}
+
+TEST(TrackEngineMemory, FailedAllocationsAreReportedAndNothingLeaks) {
+    mttk::TrackOptions o;
+    o.frameRate = 10;
+    o.imageSize[0] = 640;
+    o.imageSize[1] = 480;
+    for (const bool occlusion : {false, true}) {
+        o.occlusion = occlusion;
+        const mttk::MotTable t = walkers(1, 12, 3);
+        std::vector<double> left;
+        const long live = gLive;
+        gAllocations = 0;
+        gFailAt = LONG_MAX;
+        left = mttk::trackDetections(t, o).left;
+        const long total = gAllocations;
+        gFailAt = -1;
+        ASSERT_GT(total, 100);
+        // Every allocation of the first hundred, then every 37th. A call
+        // either reports noMemory or, where the allocation was optional
+        // (a sort's scratch buffer), gives the same tracks.
+        for (long k = 0; k < total; k += k < 100 ? 1 : 37) {
+            std::string failure;
+            gAllocations = 0;
+            gFailAt = k;
+            try {
+                if (mttk::trackDetections(t, o).left != left) failure = "other tracks";
+            } catch (const mttk::TrackError& e) {
+                if (e.reason() != "noMemory") failure = e.what();
+            }
+            gFailAt = -1;
+            const long now = gLive;
+            EXPECT_EQ(failure, "") << "allocation " << k;
+            EXPECT_EQ(now, live + 1) << "allocation " << k << " leaked";  // + left
+        }
+    }
 }
 
 }  // namespace

@@ -19,7 +19,8 @@ TEST(SeqInfo, ReadsTheSequenceSectionAsAnIniFile) {
         {"[Sequence]\nname = TUD-Stadtmitte \nseqLength=179\nframeRate=25\nimWidth=640\n", 179, 25,
          640, "TUD-Stadtmitte"},
         // Comments are not values; a number in any decimal form is.
-        {"; seqLength=5\n# seqLength=6\n[Sequence]\nseqLength=7\nframeRate=2.5e1\n", 7, 25, none, ""},
+        {"; seqLength=5\n# seqLength=6\n[Sequence]\nseqLength=7\nframeRate=2.5e1\n", 7, 25, none,
+         ""},
         // Keys and the section name in any case, ':' for '=', a byte-order
         // mark, CRLF line ends, white space around everything.
         {"\xEF\xBB\xBF[ sequence ]\r\n  SEQLENGTH : 12 \r\nimwidth=1e3\r\n", 12, none, 1000, ""},

@@ -45,17 +45,9 @@ void readText(const char* text, std::size_t size, const char* name, bool wantLin
                           "%s: not enough memory to read %zu characters", name, size);
             return;
         }
-        // Quote the line, at most 80 characters of it.
-        std::size_t line = 1, at = 0;
-        while (at < size && line < e.line) {
-            if (text[at] == '\n') ++line;
-            ++at;
-        }
-        std::size_t end = at;
-        while (end < size && text[end] != '\n' && text[end] != '\r' && end - at < 80) ++end;
         f.reason = kBadLine;
-        std::snprintf(f.message, sizeof f.message, "%s line %zu: '%.*s': %s", name, e.line,
-                      static_cast<int>(end - at), text + at, e.why.c_str());
+        std::snprintf(f.message, sizeof f.message, "%s",
+                      mttk::motReadMessage(text, size, name, e).c_str());
         return;
     }
     double* M = gw::createMatrix(plhs, 0, t.rows, t.fields);

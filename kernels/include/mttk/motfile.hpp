@@ -49,6 +49,19 @@ struct MotReadError {
 // `err` naming the first bad line, when a line breaks a rule.
 bool readMotText(const char* text, std::size_t size, MotTable& out, MotReadError& err);
 
+// Why the n numbers (6 to 10) of one line break the rules above (the frame a
+// whole number from 1 to 2^31 - 1; id, box and conf finite; width and
+// height >= 0), naming the field and its value; empty when they do not.
+std::string motValuesProblem(const double* values, std::size_t n);
+
+// v in the shortest of %.15g, %.16g and %.17g that reads back as v.
+std::string shortestNumber(double v);
+
+// What a failed read says about the text `name`: "<name> line N: '<the
+// line, at most 80 characters of it>': <why>".
+std::string motReadMessage(const char* text, std::size_t size, const char* name,
+                           const MotReadError& err);
+
 // Why result boxes cannot be written: the 0-based row and the rule it breaks.
 struct MotWriteError {
     std::size_t row = 0;

@@ -40,4 +40,10 @@ struct OcclusionResults {
 Status occlusionModel(const double* X, const double* Y, std::size_t F, std::size_t N,
                       const OcclusionParams& p, const OcclusionResults& r);
 
+// The model's reach along x, sigma sqrt(2 ln(strength 2^54)): the model
+// skips every pair at least this far apart, so a target's results depend
+// only on the targets nearer than this, and are the same, bit for bit,
+// whichever farther targets are present.
+double occlusionReach(const OcclusionParams& p);
+
 }  // namespace mttk

@@ -1,0 +1,156 @@
+// The tracker: a MOT detection file to a MOT result file of boxes, by
+// minimising the tracker's energy over the set of tracks and their paths.
+//
+// The energy lives in a plane measured in person heights: a ground model
+// h(y) = a y + b is fitted to the boxes (height against the bottom edge y; a
+// constant height when no such trend holds), a bottom point (x, y) maps to
+// v = log(h(y)) / a (v = y / b for a constant height) and u = (x - cx) / the
+// median height. There
+//
+//   E = detection + dynamic * smoothPath + exclusion * crowdPush
+//       + persistence * edgeLife + trackCost * (number of tracks)
+//
+// with the kernels of mttk/energy.hpp and mttk/evidence.hpp (and the
+// occlusion model of mttk/occlusion.hpp with the Occlusion option):
+//   detection    evidenceFit with s = DetectionScale and lambda = MissCost;
+//   dynamic      (noise / s)^2 / motion, noise and motion fitted to the
+//                second differences of the starting tracks at lags 1 to 4
+//                (their variance is 6 noise^2 + motion L^3);
+//   exclusion    0.02, scale 0.2 heights;
+//   persistence  0.2 MissCost FrameRate, over the image's extent, border
+//                0.5 heights;
+//   trackCost    MissCost FrameRate TrackCost.
+// Starting tracks come from a frame-to-frame linker (gated in box heights and
+// on their ratio, paired exactly by assignSparse); then rounds of moves on
+// the set of tracks (split, extend, merge, shrink, remove, add), each kept
+// when it lowers the energy, its change computed from the tracks it touches,
+// alternate with L-BFGS on every position. Box sizes come from the
+// detections each track took, smoothed along it and filled across its gaps.
+#pragma once
+
+#include <cstddef>
+#include <functional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "mttk/motfile.hpp"
+
+namespace mttk {
+
+// The tracker's options. A value of 0 for frameRate, imageSize or
+// detectionScale means "not given": the frame rate is then 25, the image
+// size the boxes' extent (four times the widest box by twice the tallest),
+// and the detection scale twice the detections' scatter.
+struct TrackOptions {
+    double frameRate = 0.0;
+    double imageSize[2] = {0.0, 0.0};
+    double minScore = 0.5;
+    double scoreFloor = 0.5;
+    bool optimise = true;
+    bool occlusion = false;
+    double missCost = 0.15;
+    double trackCost = 1.0;
+    double detectionScale = 0.0;
+    double maxGap = 1.0;
+    double rounds = 2.0;
+};
+
+// One entry of the option table: the name as MATLAB spells it (FrameRate),
+// the same in snake_case (frame_rate), how many numbers it takes (ImageSize
+// two, the others one), whether 0 or an empty value stands for "not given",
+// the default as text, the rule a value must meet, and its help line. Every
+// front end reads its options, checks and help from this table.
+struct TrackOptionInfo {
+    const char* name;
+    const char* snakeName;
+    std::size_t count;
+    bool optional;
+    const char* defaultText;
+    const char* rule;
+    const char* help;
+};
+
+// The table, in the order of TrackOptions' fields, and its length.
+const TrackOptionInfo* trackOptionTable();
+std::size_t trackOptionCount();
+
+// The entry whose name or snake name equals `name` ignoring case, or null.
+const TrackOptionInfo* findTrackOption(const std::string& name);
+
+// Why the tracker refused or failed: reason is one of badOption, cannotRead,
+// badLine, cannotWrite, noMemory; the message names the option and its value, or the file
+// and the line.
+class TrackError : public std::runtime_error {
+public:
+    TrackError(std::string reason, const std::string& message)
+        : std::runtime_error(message), reason_(std::move(reason)) {}
+    const std::string& reason() const { return reason_; }
+
+private:
+    std::string reason_;
+};
+
+// Sets the option `name` (either spelling, any case) to the `count` numbers
+// in `values`; count 0 is the empty value, allowed where the option is
+// optional (it restores "not given"). Throws TrackError badOption naming the
+// option and the value when the name is unknown or the value breaks its rule.
+void setTrackOption(TrackOptions& o, const std::string& name, const double* values,
+                    std::size_t count);
+
+// Checks every field of `o` against the table's rules (for callers who fill
+// TrackOptions directly); throws TrackError badOption on the first bad one.
+void checkTrackOptions(const TrackOptions& o);
+
+// Progress as the engine works: the stage ("linked", "moves", "minimised",
+// "done"), the round (0 outside the rounds), the energy after the stage, the
+// number of tracks and of moves accepted in the stage.
+struct TrackProgress {
+    const char* stage;
+    std::size_t round;
+    double energy;
+    std::size_t tracks;
+    std::size_t moves;
+};
+using TrackProgressFn = std::function<void(const TrackProgress&)>;
+
+// The tracks, as boxes in the image. rows are the result file's lines,
+// frame by frame and track by track within a frame; ids run from 1 to
+// `tracks`, numbered by first frame, then last frame. spans holds each
+// track's first and last frame (2 * tracks numbers, first then last per
+// track). notes says what the engine decided without failing (an empty file,
+// no detection above MinScore).
+struct TrackResult {
+    std::size_t tracks = 0;
+    std::vector<double> frame, id, left, top, width, height, conf;
+    std::vector<double> spans;
+    double energyLinked = 0.0, energyFinal = 0.0;
+    double noise = 0.0, motion = 0.0, detectionScale = 0.0, dynamic = 0.0;
+    std::vector<std::string> notes;
+};
+
+// Tracks the detections of a MOT table (frame, id, left, top, width, height,
+// conf per row; conf 1 where a row has none). Memory follows the detections:
+// frames are numbered compactly, a run of frames without detections longer
+// than any gap a track may bridge taking one row (so a frame number of 1e8
+// costs what frame 100 does). Throws TrackError (badOption,
+// noMemory when memory runs out, with everything taken given back).
+TrackResult trackDetections(const MotTable& det, const TrackOptions& o,
+                            const TrackProgressFn& progress = TrackProgressFn());
+
+// The whole run on files: reads `detFile` (MOT text), takes the frame rate
+// and image size not given from a seqinfo.ini beside it or one folder up
+// (mttk/seqinfo.hpp), tracks, and writes `resultFile` unless it is empty.
+// Throws TrackError (cannotRead naming the file, badLine naming file and
+// line, of the detections or the seqinfo.ini, badOption, cannotWrite,
+// noMemory).
+TrackResult trackFile(const std::string& detFile, const std::string& resultFile,
+                      const TrackOptions& o, const TrackProgressFn& progress = TrackProgressFn());
+
+// The result file's text for a TrackResult (writeMotResults).
+std::string trackResultText(const TrackResult& r);
+
+// Writes that text to `file`; throws TrackError cannotWrite naming it.
+void writeTrackResult(const TrackResult& r, const std::string& file);
+
+}  // namespace mttk

@@ -1,0 +1,192 @@
+// The tracker's options: one table of names, defaults, rules and help, and
+// the checks every front end shares.
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "mttk/track.hpp"
+
+namespace mttk {
+
+namespace {
+
+enum Option {
+    kFrameRate,
+    kImageSize,
+    kMinScore,
+    kScoreFloor,
+    kOptimise,
+    kOcclusion,
+    kMissCost,
+    kTrackCost,
+    kDetectionScale,
+    kMaxGap,
+    kRounds,
+    kOptionCount
+};
+
+const TrackOptionInfo kTable[kOptionCount] = {
+    {"FrameRate", "frame_rate", 1, true,
+     "frameRate of a seqinfo.ini beside the file or one "
+     "folder up, else 25",
+     "a finite number > 0", "frames a second"},
+    {"ImageSize", "image_size", 2, true,
+     "imWidth, imHeight of that seqinfo.ini, else 4 times "
+     "the widest box by 2 times the tallest",
+     "[width height], finite numbers > 0",
+     "the image's size in pixels; the tracks start and end for free at its border"},
+    {"MinScore", "min_score", 1, false, "0.5", "a finite number",
+     "detections the linker may start and grow tracks from; the moves may still take lower "
+     "ones"},
+    {"ScoreFloor", "score_floor", 1, false, "0.5", "a finite number < 1",
+     "detection score that is worth nothing: weights are (score - ScoreFloor) / (1 - "
+     "ScoreFloor), at least 0"},
+    {"Optimise", "optimise", 1, false, "true", "true or false (1 or 0)",
+     "false: the linker's tracks as they are, boxes of the detections they took"},
+    {"Occlusion", "occlusion", 1, false, "false", "true or false (1 or 0)",
+     "true: the occlusion model (sigma 0.25, tau 0.2 heights, strength 0.9) lowers the cost "
+     "of frames where a track is hidden"},
+    {"MissCost", "miss_cost", 1, false, "0.15", "a finite number > 0",
+     "cost of a track's frame without a detection"},
+    {"TrackCost", "track_cost", 1, false, "1", "a finite number >= 0",
+     "seconds of missed frames a track is worth: each track pays MissCost * FrameRate * "
+     "TrackCost"},
+    {"DetectionScale", "detection_scale", 1, true, "twice the detections' scatter",
+     "a number from 1e-4 to 1e4", "reach of a detection's pull, in box heights"},
+    {"MaxGap", "max_gap", 1, false, "1", "a finite number > 0; MaxGap * FrameRate below 1e6",
+     "seconds a track may miss and be bridged"},
+    {"Rounds", "rounds", 1, false, "2", "a whole number from 0 to 1000",
+     "rounds of moves on the set of tracks, each followed by L-BFGS on every position"},
+};
+
+// The value as a message shows it: one number, or [a b].
+std::string shown(const double* v, std::size_t count) {
+    if (count == 1) return shortestNumber(v[0]);
+    std::string s = "[";
+    for (std::size_t k = 0; k < count; ++k) s += (k ? " " : "") + shortestNumber(v[k]);
+    return s + "]";
+}
+
+bool sameName(const std::string& a, const char* b) {
+    std::size_t k = 0;
+    for (; k < a.size() && b[k] != '\0'; ++k)
+        if (std::tolower(static_cast<unsigned char>(a[k])) !=
+            std::tolower(static_cast<unsigned char>(b[k])))
+            return false;
+    return k == a.size() && b[k] == '\0';
+}
+
+bool finite(double v) { return std::isfinite(v); }
+
+// Whether `count` numbers `v` meet option k's rule (count 0: not given).
+bool meets(std::size_t k, const double* v, std::size_t count) {
+    const TrackOptionInfo& o = kTable[k];
+    if (count == 0) return o.optional;
+    if (count != o.count) return false;
+    switch (k) {
+        case kFrameRate:
+        case kMissCost: return finite(v[0]) && v[0] > 0;
+        case kImageSize: return finite(v[0]) && finite(v[1]) && v[0] > 0 && v[1] > 0;
+        case kMinScore: return finite(v[0]);
+        case kScoreFloor: return finite(v[0]) && v[0] < 1;
+        case kOptimise:
+        case kOcclusion: return v[0] == 0 || v[0] == 1;
+        case kTrackCost: return finite(v[0]) && v[0] >= 0;
+        case kDetectionScale: return v[0] >= 1e-4 && v[0] <= 1e4;
+        case kMaxGap: return finite(v[0]) && v[0] > 0 && v[0] < 1e6;
+        case kRounds: return v[0] >= 0 && v[0] <= 1000 && v[0] == std::floor(v[0]);
+        default: return false;
+    }
+}
+
+// Option k's value in o, as numbers; count 0 where "not given".
+std::size_t valueOf(const TrackOptions& o, std::size_t k, double* v) {
+    switch (k) {
+        case kFrameRate: v[0] = o.frameRate; return o.frameRate == 0 ? 0 : 1;
+        case kImageSize:
+            v[0] = o.imageSize[0];
+            v[1] = o.imageSize[1];
+            return o.imageSize[0] == 0 && o.imageSize[1] == 0 ? 0 : 2;
+        case kMinScore: v[0] = o.minScore; return 1;
+        case kScoreFloor: v[0] = o.scoreFloor; return 1;
+        case kOptimise: v[0] = o.optimise ? 1 : 0; return 1;
+        case kOcclusion: v[0] = o.occlusion ? 1 : 0; return 1;
+        case kMissCost: v[0] = o.missCost; return 1;
+        case kTrackCost: v[0] = o.trackCost; return 1;
+        case kDetectionScale: v[0] = o.detectionScale; return o.detectionScale == 0 ? 0 : 1;
+        case kMaxGap: v[0] = o.maxGap; return 1;
+        default: v[0] = o.rounds; return 1;
+    }
+}
+
+void assign(TrackOptions& o, std::size_t k, const double* v, std::size_t count) {
+    const double a = count > 0 ? v[0] : 0.0;
+    switch (k) {
+        case kFrameRate: o.frameRate = a; break;
+        case kImageSize:
+            o.imageSize[0] = a;
+            o.imageSize[1] = count > 1 ? v[1] : 0.0;
+            break;
+        case kMinScore: o.minScore = a; break;
+        case kScoreFloor: o.scoreFloor = a; break;
+        case kOptimise: o.optimise = a != 0; break;
+        case kOcclusion: o.occlusion = a != 0; break;
+        case kMissCost: o.missCost = a; break;
+        case kTrackCost: o.trackCost = a; break;
+        case kDetectionScale: o.detectionScale = a; break;
+        case kMaxGap: o.maxGap = a; break;
+        default: o.rounds = a; break;
+    }
+}
+
+// The refusal of option k, named as the caller spelled it.
+[[noreturn]] void refuse(std::size_t k, const std::string& name, const double* v,
+                         std::size_t count) {
+    const TrackOptionInfo& o = kTable[k];
+    std::string m = "option " + name;
+    if (count == 0)
+        m += " is empty; need ";
+    else if (count != o.count)
+        m += " is " + std::to_string(count) + (count == 1 ? " number" : " numbers") + "; need ";
+    else
+        m += " is " + shown(v, count) + "; need ";
+    m += o.rule;
+    if (o.optional) m += std::string(" (or empty: ") + o.defaultText + ")";
+    throw TrackError("badOption", m);
+}
+
+}  // namespace
+
+const TrackOptionInfo* trackOptionTable() { return kTable; }
+std::size_t trackOptionCount() { return kOptionCount; }
+
+const TrackOptionInfo* findTrackOption(const std::string& name) {
+    for (const TrackOptionInfo& o : kTable)
+        if (sameName(name, o.name) || sameName(name, o.snakeName)) return &o;
+    return nullptr;
+}
+
+void setTrackOption(TrackOptions& o, const std::string& name, const double* values,
+                    std::size_t count) {
+    const TrackOptionInfo* info = findTrackOption(name);
+    if (info == nullptr) {
+        std::string known;
+        for (const TrackOptionInfo& e : kTable)
+            known += (known.empty() ? "" : ", ") + std::string(e.name);
+        throw TrackError("badOption", "unknown option '" + name + "'; the options are " + known);
+    }
+    const auto k = static_cast<std::size_t>(info - kTable);
+    if (!meets(k, values, count)) refuse(k, name, values, count);
+    assign(o, k, values, count);
+}
+
+void checkTrackOptions(const TrackOptions& o) {
+    for (std::size_t k = 0; k < kOptionCount; ++k) {
+        double v[2];
+        const std::size_t count = valueOf(o, k, v);
+        if (!meets(k, v, count)) refuse(k, kTable[k].name, v, count == 0 ? kTable[k].count : count);
+    }
+}
+
+}  // namespace mttk

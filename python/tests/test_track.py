@@ -1,0 +1,129 @@
+"""mttk.track: the tracking engine from Python and from the shell."""
+import subprocess
+import sys
+
+import numpy as np
+import pytest
+
+import mttk
+from conftest import SOURCE_ROOT, octave, plugins_missing
+
+
+def walkers(rng, frames=40, people=5):
+    """MOT detection rows of people walking across a 640-by-480 image at
+    10 frames a second, boxes growing towards the camera, with missed
+    detections and a few false alarms; frames 1 .. frames."""
+    start = rng.uniform([50, 200], [550, 420], size=(people, 2))
+    step = rng.uniform([-6, -1], [6, 1], size=(people, 2))
+    rows = []
+    for f in range(1, frames + 1):
+        for k in range(people):
+            if rng.random() < 0.1:
+                continue
+            x, y = start[k] + step[k] * f + rng.normal(0, 1.5, 2)
+            h = 0.6 * y - 60
+            rows.append((f, -1, x - 0.2 * h, y - h, 0.4 * h, h, rng.uniform(0.6, 1.0)))
+        if rng.random() < 0.1:
+            rows.append((f, -1, rng.uniform(0, 600), 100, 20, 50, 0.55))
+    return np.array(rows)
+
+
+@pytest.fixture(scope="module")
+def sequence(tmp_path_factory):
+    """A sequence folder: seq/det/det.txt and seq/seqinfo.ini."""
+    folder = tmp_path_factory.mktemp("track") / "seq"
+    (folder / "det").mkdir(parents=True)
+    (folder / "seqinfo.ini").write_text("[Sequence]\nframeRate=10\nimWidth=640\nimHeight=480\n")
+    rows = walkers(np.random.default_rng(7))
+    det = folder / "det" / "det.txt"
+    det.write_text(mttk.write_mot(np.ascontiguousarray(rows)))
+    return det, rows
+
+
+def test_path_array_module_and_console_script_write_the_same_file(sequence, tmp_path):
+    det, rows = sequence
+    by_path = mttk.track(det, tmp_path / "path.txt")
+    by_array = mttk.track(np.ascontiguousarray(rows), tmp_path / "array.txt", frame_rate=10,
+                          image_size=(640, 480))
+    subprocess.run([sys.executable, "-m", "mttk.track", str(det), str(tmp_path / "module.txt")],
+                   check=True, capture_output=True)
+    text = (tmp_path / "path.txt").read_bytes()
+    assert 3 <= len(by_path.spans) <= 8
+    for name in ("array.txt", "module.txt"):
+        assert (tmp_path / name).read_bytes() == text, name
+    np.testing.assert_array_equal(by_array.rows, by_path.rows)
+    # The rows are the file as written, ids numbered by first, then last frame.
+    np.testing.assert_array_equal(mttk.read_mot(tmp_path / "path.txt"), by_path.rows)
+    assert np.all(np.diff(by_path.spans[:, 0]) >= 0)
+    assert set(by_path.ids) == set(range(1, len(by_path.spans) + 1))
+
+
+@pytest.mark.skipif(bool(plugins_missing("motio", "evidencefit", "assignpairs")),
+                    reason=plugins_missing("motio", "evidencefit", "assignpairs") or "built")
+def test_octave_trackmot_gives_the_same_tracks(sequence, tmp_path):
+    det, _ = sequence
+    ours = mttk.track(det, tmp_path / "python.txt")
+    octave(f"trackmot('{det}', '{tmp_path / 'octave.txt'}');", SOURCE_ROOT)
+    theirs = mttk.read_mot(tmp_path / "octave.txt")
+    # The same tracks and rows; boxes to a thousandth of a pixel (sums in
+    # another order, and L-BFGS's iterates with them).
+    np.testing.assert_array_equal(theirs[:, :2], ours.rows[:, :2])
+    np.testing.assert_allclose(theirs[:, 2:6], ours.rows[:, 2:6], rtol=0, atol=1e-3)
+
+
+@pytest.mark.parametrize("options, error, fragment", [
+    (dict(bogus=1), TypeError, "unknown option 'bogus'"),
+    (dict(max_gap=-1), ValueError, "option max_gap is -1; need a finite number > 0"),
+    (dict(FrameRate=float("nan")), ValueError, "option FrameRate is nan"),
+    (dict(image_size=640), ValueError, "option image_size is 1 number; need [width height]"),
+    (dict(image_size="640x480"), TypeError, "option image_size is '640x480'"),
+    (dict(detection_scale=1e300), ValueError, "option detection_scale is 1e+300"),
+    (dict(occlusion=2), ValueError, "option occlusion is 2; need true or false"),
+    (dict(rounds=1.5), ValueError, "option rounds is 1.5; need a whole number"),
+])
+def test_bad_options_are_refused_naming_option_and_value(sequence, options, error, fragment):
+    with pytest.raises(error) as caught:
+        mttk.track(sequence[0], **options)
+    assert fragment in str(caught.value)
+
+
+def test_bad_files_and_rows_are_refused_by_name(sequence, tmp_path):
+    det, rows = sequence
+    with pytest.raises(OSError, match="is a folder"):
+        mttk.track(det.parent)
+    bad = tmp_path / "bad.txt"
+    bad.write_text("1,-1,10,20,30,60,0.9\n2,-1,10,20,-30,60,0.9\n")
+    with pytest.raises(ValueError, match=r"bad.txt line 2: '2,-1,10,20,-30,60,0.9': width is -30"):
+        mttk.track(bad)
+    broken = rows.copy()
+    broken[4, 0] = 0
+    with pytest.raises(ValueError, match="det row 4: frame is 0"):
+        mttk.track(broken)
+    with pytest.raises(TypeError, match="det has dtype int64"):
+        mttk.track(rows.astype(np.int64))
+    done = subprocess.run([sys.executable, "-m", "mttk.track", str(bad), str(tmp_path / "o.txt"),
+                           "--max-gap", "2"], capture_output=True, text=True)
+    assert done.returncode == 1
+    assert "bad.txt line 2" in done.stderr
+
+
+def test_empty_input_gives_no_tracks_with_a_note(tmp_path):
+    empty = tmp_path / "empty.txt"
+    empty.write_text("")
+    t = mttk.track(empty, tmp_path / "out.txt")
+    assert t.rows.shape == (0, 10) and t.spans.shape == (0, 2)
+    assert any("no detections" in n for n in t.notes)
+    assert (tmp_path / "out.txt").read_text() == ""
+
+
+def test_progress_reports_each_stage_and_its_errors_come_back(sequence):
+    stages = []
+    mttk.track(sequence[0], progress=lambda *a: stages.append(a[:2]))
+    assert stages == [("linked", 0), ("moves", 1), ("minimised", 1), ("moves", 2),
+                      ("minimised", 2), ("done", 0)]
+
+    def fail(*_):
+        raise RuntimeError("stop here")
+
+    with pytest.raises(RuntimeError, match="stop here"):
+        mttk.track(sequence[0], progress=fail)
