@@ -1,13 +1,20 @@
 function metrics = evaluate_mot_files(gt, res, threshold, varargin)
 %EVALUATE_MOT_FILES Score MOT-benchmark result files against ground truth.
-%   M = EVALUATE_MOT_FILES(GTFILE, RESFILE, TD) scores one sequence: two
-%   MOT text files (see READMOT), ground truth and result, with points (the
-%   centre of each box's bottom edge) matched within the distance TD > 0
-%   (in pixels).
+%   M = EVALUATE_MOT_FILES(GTFILE, RESFILE, 0.5) scores one sequence: two
+%   MOT text files (see READMOT), ground truth and result, the way the MOT
+%   benchmarks score 2-D boxes: box overlap (IoU) of at least 0.5 matches,
+%   as mttk-eval GT RES --iou 0.5 (its default) does.
 %
-%   M = EVALUATE_MOT_FILES(GTFOLDER, RESFOLDER, 0.5, 'similarity', 'iou')
-%   scores a benchmark the way the MOT benchmarks score 2-D boxes: box
-%   overlap (IoU) of at least 0.5 matches. GTFOLDER holds one folder a
+%   M = EVALUATE_MOT_FILES(GTFILE, RESFILE, TD, 'similarity', 'point')
+%   matches points instead (the centre of each box's bottom edge, option
+%   'point', which alone also means points), within the distance TD >= 1
+%   pixel (mttk-eval's --distance TD).
+%   A threshold that cannot be meant is an error (badTd): an overlap
+%   outside (0, 1], or a distance under one pixel (0.5 meant as an overlap
+%   would match only points within half a pixel).
+%
+%   M = EVALUATE_MOT_FILES(GTFOLDER, RESFOLDER, 0.5) scores a benchmark
+%   folder the same way. GTFOLDER holds one folder a
 %   sequence, <seq>/gt/gt.txt with <seq>/seqinfo.ini (optional; its
 %   seqLength bounds the result's frames; read as MOTIO reads it, a
 %   malformed one an error); the results are RESFOLDER/<seq>.txt. The
@@ -73,7 +80,7 @@ function metrics = evaluate_mot_files(gt, res, threshold, varargin)
 %   Options (name-value pairs or one struct; a lone 'bottom' or 'center'
 %   as the fourth argument is the point, a lone 'iou' or 'point' the
 %   similarity):
-%     similarity       'point' (default) or 'iou'
+%     similarity       'iou' (default) or 'point'
 %     point            'bottom' (default) or 'center'
 %     zeroConf, pedestriansOnly, distractors
 %                      true or false: the rules above (defaults from the
@@ -124,7 +131,21 @@ if mod(numel(varargin), 2) == 1 && ischar(varargin{1})
     varargin = [{'point'}, varargin];  % the point, by position
   end
 end
-defaults = struct('similarity', 'point', 'point', 'bottom', 'zeroConf', [], 'pedestriansOnly', [], ...
+% Naming the point of a box without the similarity means points.
+if numel(varargin) == 1 && isstruct(varargin{1})
+  named = fieldnames(varargin{1});
+else
+  named = varargin(1:2:end);
+end
+named = named(cellfun(@ischar, named));
+if any(strcmpi(named, 'point')) && ~any(strcmpi(named, 'similarity'))
+  if numel(varargin) == 1 && isstruct(varargin{1})
+    varargin{1}.similarity = 'point';
+  else
+    varargin = [varargin, {'similarity', 'point'}];
+  end
+end
+defaults = struct('similarity', 'iou', 'point', 'bottom', 'zeroConf', [], 'pedestriansOnly', [], ...
                   'distractors', [], 'gtFormat', 'auto', 'seqmap', '', 'csv', '', 'display', true, ...
                   'missingAsEmpty', false, 'perSequence', false, 'curvesCsv', '', 'curvesPng', '');
 isSwitch = @(v) isempty(v) || ((islogical(v) || isnumeric(v)) && isscalar(v) && any(v == [0 1]));
@@ -142,24 +163,25 @@ rules = {@(v) ischar(v) && any(strcmp(v, {'point', 'iou'})), '''point'' or ''iou
          @ischar, 'a file name'
          @ischar, 'a file name'};
 o = takeoptions('evaluate_mot_files', 'the options', 'badOption', defaults, varargin, rules);
-if ~isnumeric(threshold) || ~isreal(threshold) || ~isscalar(threshold) || ~(threshold > 0) || ...
-   ~isfinite(threshold) || (strcmp(o.similarity, 'iou') && threshold > 1)
-  if isnumeric(threshold) && isscalar(threshold)
-    given = num2str(threshold);
-  else
-    given = sprintf('a %s of size %s', class(threshold), mat2str(size(threshold)));
-  end
-  error('mttk:evaluate_mot_files:badTd', ['the threshold must be a real scalar > 0: a distance ' ...
-        'in pixels for points (at 0 no two points could match), an overlap <= 1 for IoU ' ...
-        '(similarity ''%s''); got %s'], o.similarity, given);
-end
-threshold = double(threshold);
 if strcmp(o.similarity, 'iou')
   similarity = 'iou';
 elseif strcmp(o.point, 'bottom')
   similarity = 'bottom';
 else
   similarity = 'centre';
+end
+if ~isnumeric(threshold) || ~isreal(threshold) || ~isscalar(threshold)
+  error('mttk:evaluate_mot_files:badTd', ['the threshold must be a real scalar: an overlap for ' ...
+        'IoU, a distance in pixels for points; got a %s of size %s'], class(threshold), ...
+        mat2str(size(threshold)));
+end
+threshold = double(threshold);
+% The kernel's rule, the one mttk-eval follows, before any file is read.
+try
+  motevaluate('threshold', threshold, similarity);
+catch err
+  error('mttk:evaluate_mot_files:badTd', '%s (similarity ''%s'')', ...
+        strrep(err.message, 'motevaluate: ', ''), o.similarity);
 end
 
 [names, gtFiles, seqLength, folderForm] = ground_truth(gt, o.seqmap);

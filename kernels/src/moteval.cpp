@@ -5,9 +5,11 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <new>
 #include <numeric>
+#include <string>
 #include <vector>
 
 #include "mttk/assign.hpp"
@@ -411,6 +413,19 @@ Status evaluate(const MotRows& gt, const MotRows& res, const MotRules& rules, Mo
 double ratio(double a, double b) { return a / std::max(1.0, b); }
 
 }  // namespace
+
+std::string motThresholdProblem(MotSimilarity similarity, double threshold) {
+    char given[64];
+    std::snprintf(given, sizeof given, "%.17g", threshold);
+    if (similarity == MotSimilarity::kIoU) {
+        if (threshold > 0.0 && threshold <= 1.0) return std::string();
+        return std::string("threshold is ") + given + "; need an overlap (IoU) in (0, 1]";
+    }
+    if (threshold >= 1.0 && std::isfinite(threshold)) return std::string();
+    return std::string("threshold is ") + given +
+           "; need a distance of at least 1 pixel, finite, for points (the boxes are in pixels; "
+           "for boxes by overlap, use the similarity 'iou')";
+}
 
 bool isDistractorClass(double cls) { return cls == 2.0 || cls == 7.0 || cls == 8.0 || cls == 12.0; }
 

@@ -576,14 +576,8 @@ py::dict evaluateSequence(const std::string& gtPath, const std::string& resPath,
     else
         throw py::value_error(std::string(fn) + ": similarity is '" + similarity +
                               "'; need 'iou', 'bottom' or 'center'");
-    const bool iou = rules.similarity == mttk::MotSimilarity::kIoU;
-    if (iou ? !(threshold > 0.0 && threshold <= 1.0)
-            : !(threshold > 0.0 && std::isfinite(threshold)))
-        throw py::value_error(
-            std::string(fn) + ": threshold is " +
-            py::str(py::float_(threshold)).cast<std::string>() +
-            (iou ? "; need an overlap in (0, 1]"
-                 : "; need a distance > 0 and finite (at 0 nothing could match)"));
+    const std::string problem = mttk::motThresholdProblem(rules.similarity, threshold);
+    if (!problem.empty()) throw py::value_error(std::string(fn) + ": " + problem);
     rules.threshold = threshold;
 
     Rows gt, res;

@@ -95,7 +95,7 @@ EMPTY = ["--missing-as-empty"]  # the folder's SEQ-003 has no result
      ["SEQ-001.txt has frame 41", "40 frames"]),
     (lambda gt, res: (gt / "seqmap.txt").write_text("name\nSEQ-009\n"), ["--seqmap", "GT/seqmap.txt"],
      ["SEQ-009", "no ground truth"]),
-    (lambda gt, res: None, ["--distance", "0"] + EMPTY, ["threshold is 0.0", "distance > 0"]),
+    (lambda gt, res: None, ["--distance", "0"] + EMPTY, ["threshold is 0;", "at least 1 pixel"]),
     (lambda gt, res: None, ["--iou", "1.5"] + EMPTY, ["threshold is 1.5", "(0, 1]"]),
     (lambda gt, res: shutil.rmtree(res), EMPTY, ["results folder"]),
     (lambda gt, res: (shutil.rmtree(res), res.write_text("1,1,0,0,5,5,1\n")), EMPTY,

@@ -102,7 +102,7 @@ f = fopen('a{k}.bin', 'w'); fwrite(f, [size(M, 1); M(:); uR(:); uC(:)], 'double'
 
 @pytest.mark.parametrize("how, octave_options", [
     (["--iou", "0.5"], "0.5, 'similarity', 'iou'"),
-    (["--distance", "30"], "30"),
+    (["--distance", "30"], "30, 'similarity', 'point'"),
     (["--distance", "40", "--point", "center", "--no-distractors"],
      "40, 'point', 'center', 'distractors', false"),
 ])

@@ -200,23 +200,36 @@ expect_error({'mttk:evaluate_mot_files:badOption', 'tracker name ''first'''}, 1,
 end
 
 function points_and_threshold
-% Identical files score perfectly, with points and with boxes; a distance
-% threshold of 0 is refused rather than scoring them as all misses.
+% Identical files score perfectly, with boxes (the default, as mttk-eval's)
+% and with points (asked for, or implied by naming the point); a threshold
+% that cannot be meant is refused rather than scoring them as all misses:
+% 0, an overlap above 1, a distance under a pixel (0.5 meant as IoU).
 [d, cleanup] = scratch(); %#ok<ASGLU>
 gt = write(d, 'gt.txt', rows([1 1 2], [1 2 1], [0 40 3]));
-for opts = {{}, {'center'}, {'similarity', 'iou'}}
-  m = evaluate_mot_files(gt, gt, 0.5, opts{1}{:}, 'display', false);
+for c = {{0.5}, {2, 'center'}, {2, 'similarity', 'point'}, {2, 'point', 'bottom'}, ...
+         {0.5, 'similarity', 'iou'}}
+  m = evaluate_mot_files(gt, gt, c{1}{:}, 'display', false);
   assert(m(1).MOTA == 1 && m(1).IDF1 == 1 && m(1).HOTA == 1 && m(1).MOTP == 1);
 end
 % Points 3 px apart at td 4: similarity 1 - 3/8.
 res = write(d, 'res.txt', rows(1, 1, 3));
-m = evaluate_mot_files(gt, res, 4, 'display', false);
+m = evaluate_mot_files(gt, res, 4, 'similarity', 'point', 'display', false);
 assert(m(1).truePositives == 1 && abs(m(1).MOTP - 5/8) < 1e-15);
-expect_error('mttk:evaluate_mot_files:badTd', 1, @evaluate_mot_files, gt, gt, 0);
-expect_error({'mttk:evaluate_mot_files:badTd', 'got 1.5'}, 1, @evaluate_mot_files, gt, gt, 1.5, 'similarity', 'iou');
+% {threshold, options...} that cannot be meant, and what the message says
+t = {
+  {0}, 'threshold is 0; need an overlap'
+  {1.5, 'similarity', 'iou'}, 'threshold is 1.5; need an overlap'
+  {0.5, 'similarity', 'point'}, 'threshold is 0.5; need a distance of at least 1 pixel'
+  {0.5, 'center'}, 'threshold is 0.5; need a distance of at least 1 pixel'
+  {Inf, 'similarity', 'point'}, 'threshold is inf'
+  {[1 2]}, 'size [1 2]'
+};
+for r = 1:size(t, 1)
+  expect_error({'mttk:evaluate_mot_files:badTd', t{r, 2}}, 1, @evaluate_mot_files, gt, gt, t{r, 1}{:});
+end
 % A lone 'iou' is the similarity, not a point: boxes 3 px apart overlap by
 % 7/13, where points would be 3 px apart, beyond 0.5.
-expect_error({'mttk:evaluate_mot_files:badTd', 'got 1.5'}, 1, @evaluate_mot_files, gt, gt, 1.5, 'iou');
+expect_error({'mttk:evaluate_mot_files:badTd', 'threshold is 1.5'}, 1, @evaluate_mot_files, gt, gt, 1.5, 'iou');
 m = evaluate_mot_files(gt, res, 0.5, 'iou', 'display', false);
 assert(m(1).truePositives == 1 && abs(m(1).MOTP - 7/13) < 1e-15);
 % A ground-truth file with a result folder says which form it is.
@@ -365,7 +378,8 @@ m = evaluate_mot_files(fullfile(d, 'gt.txt'), fullfile(d, peers(:, 1)), 0.5, 'si
 assert(isequal({m.tracker}, reshape([names; names], 1, [])));
 assert(isequal(rmfield(m([1 3]), 'tracker'), alone(:)));
 % Points at 50 px score the same file differently (63.8 % against 56.4 %).
-m = evaluate_mot_files(fullfile(d, 'gt.txt'), fullfile(d, 'example-result.txt'), 50, 'display', false);
+m = evaluate_mot_files(fullfile(d, 'gt.txt'), fullfile(d, 'example-result.txt'), 50, 'similarity', 'point', ...
+                       'display', false);
 assert(round(1000 * m(1).MOTA) == 638);
 end
 

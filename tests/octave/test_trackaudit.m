@@ -133,7 +133,7 @@ write(gt, [1 1 100 50 20 60 1; 2 1 102 50 20 60 1; 3 1 104 50 20 60 1; ...
            1 7 300 80 20 60 1; 2 7 300 80 20 60 1]);
 write(res, [1 4 103 50 20 60 0.9; 2 4 105 50 20 60 0.8; 3 4 107 50 20 60 0.9; ...
             2 9 500 500 10 10 0.3]);
-m = evaluate_mot_files(gt, res, 10, 'display', false);
+m = evaluate_mot_files(gt, res, 10, 'similarity', 'point', 'display', false);
 assert(m(1).misses == 2 && m(1).falsePositives == 1 && m(1).mismatches == 0);
 % MOTP is the mean similarity 1 - d/(2 td) of the matches.
 assert(abs(m(1).MOTP - 0.85) < 1e-12 && m(1).gtTracks == 2 && m(1).resTracks == 2);
@@ -141,15 +141,15 @@ assert(m(1).truePositives == 3);
 % A box of half the height on the same feet: its bottom centre is the
 % person's, its centre is 15 pixels lower.
 write(res, [1 4 100 80 20 30 1]);
-m = evaluate_mot_files(gt, res, 10, 'display', false);
+m = evaluate_mot_files(gt, res, 10, 'similarity', 'point', 'display', false);
 assert(m(1).truePositives == 1);
 m = evaluate_mot_files(gt, res, 10, 'center', 'display', false);
 assert(m(1).truePositives == 0);
 % An empty result file, and bad calls.
 fclose(fopen(empty, 'w'));
-m = evaluate_mot_files(gt, empty, 10, 'display', false);
+m = evaluate_mot_files(gt, empty, 10, 'similarity', 'point', 'display', false);
 assert(m(1).misses == 5 && m(1).recall == 0);
-expect_error('mttk:evaluate_mot_files:noFile', 1, @evaluate_mot_files, [gt 'x'], res, 10);
+expect_error('mttk:evaluate_mot_files:noFile', 1, @evaluate_mot_files, [gt 'x'], res, 0.5);
 expect_error('mttk:evaluate_mot_files:badOption', 1, @evaluate_mot_files, gt, res, 10, 'top');
 end
 

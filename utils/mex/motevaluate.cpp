@@ -1,11 +1,13 @@
 // [C, names] = motevaluate('sequence', GT, RES, threshold, similarity, rules)
 // [M, names, A, curves] = motevaluate('combine', C)
+// motevaluate('threshold', threshold, similarity)
 //
 // Benchmark-style evaluation (see moteval.hpp). 'sequence' scores one
 // sequence's rows and returns its raw counts as one row; 'combine' turns
 // rows of counts into metrics, one row each and a last row for all of them
 // together, and A(i, a, k) is curve k of row i at threshold alpha a (curve
-// 1 is alpha itself).
+// 1 is alpha itself); 'threshold' checks a threshold for a similarity
+// (an error when it cannot be meant), before any file is read.
 // names and curves label the columns and curves, so that callers read
 // results by name.
 #include <algorithm>
@@ -25,6 +27,7 @@ enum { IN_MODE, IN_GT, IN_RES, IN_THRESHOLD, IN_SIMILARITY, IN_RULES, NUM_IN };
 enum { IN_COUNTS = 1 };
 const char* const kArgNames[NUM_IN] = {"mode", "GT", "RES", "threshold", "similarity", "rules"};
 const char* const kCombineNames[NUM_IN] = {"mode", "C", "", "", "", ""};
+const char* const kThresholdNames[NUM_IN] = {"mode", "threshold", "similarity", "", "", ""};
 const char* const kBadMode = "badMode";
 const char* const kBadInput = "badInput";
 
@@ -113,9 +116,9 @@ mttk::MotRows rowsOf(const gw::Call& call, int pos, std::size_t& cols) {
     return r;
 }
 
-mttk::MotSimilarity similarityOf(const gw::Call& call) {
+mttk::MotSimilarity similarityAt(const gw::Call& call, int pos) {
     char word[8] = {0};
-    const mxArray* a = call.prhs[IN_SIMILARITY];
+    const mxArray* a = call.prhs[pos];
     if (mxIsChar(a) && mxGetString(a, word, sizeof word) == 0) {
         if (std::strcmp(word, "iou") == 0) return mttk::MotSimilarity::kIoU;
         if (std::strcmp(word, "bottom") == 0) return mttk::MotSimilarity::kBottomPoint;
@@ -123,6 +126,26 @@ mttk::MotSimilarity similarityOf(const gw::Call& call) {
             return mttk::MotSimilarity::kCentrePoint;
     }
     gw::fail(call, gw::reason::kOutOfRange, "similarity must be 'iou', 'bottom' or 'centre'");
+}
+
+mttk::MotSimilarity similarityOf(const gw::Call& call) { return similarityAt(call, IN_SIMILARITY); }
+
+// A threshold that cannot be meant for the similarity (motThresholdProblem)
+// is outOfRange.
+void checkThreshold(const gw::Call& call, mttk::MotSimilarity similarity, double threshold) {
+    char why[256] = {0};
+    {
+        const std::string problem = mttk::motThresholdProblem(similarity, threshold);
+        std::snprintf(why, sizeof why, "%s", problem.c_str());
+    }
+    if (why[0] != '\0') gw::fail(call, gw::reason::kOutOfRange, "%s", why);
+}
+
+// 'threshold': checks a threshold for a similarity, before any file is read.
+void threshold(const gw::Call& call) {
+    gw::checkArity(call, 3, 0);
+    const gw::Call checkCall{"motevaluate", call.nlhs, call.nrhs, call.prhs, kThresholdNames};
+    checkThreshold(checkCall, similarityAt(checkCall, 2), gw::scalar(checkCall, 1));
 }
 
 struct Failure {
@@ -140,12 +163,7 @@ void sequence(const gw::Call& call, mxArray* plhs[]) {
     mttk::MotRules rules;
     rules.similarity = similarityOf(call);
     rules.threshold = gw::scalar(call, IN_THRESHOLD);
-    const bool iou = rules.similarity == mttk::MotSimilarity::kIoU;
-    if (iou ? !(rules.threshold > 0.0 && rules.threshold <= 1.0)
-            : !(rules.threshold > 0.0 && std::isfinite(rules.threshold)))
-        gw::fail(
-            call, gw::reason::kOutOfRange, "threshold is %g; need %s", rules.threshold,
-            iou ? "an overlap in (0, 1]" : "a distance > 0 and finite (at 0 nothing could match)");
+    checkThreshold(call, rules.similarity, rules.threshold);
     const gw::Array flags = gw::realDouble(call, IN_RULES);
     if (flags.numel != 3)
         gw::fail(call, gw::reason::kBadShape,
@@ -285,9 +303,12 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     gw::checkArity(call, 2, 4);
     char mode[12] = {0};
     if (!mxIsChar(prhs[IN_MODE]) || mxGetString(prhs[IN_MODE], mode, sizeof mode) != 0 ||
-        (std::strcmp(mode, "sequence") != 0 && std::strcmp(mode, "combine") != 0))
-        gw::fail(call, kBadMode, "mode must be 'sequence' or 'combine'");
-    if (mode[0] == 's') {
+        (std::strcmp(mode, "sequence") != 0 && std::strcmp(mode, "combine") != 0 &&
+         std::strcmp(mode, "threshold") != 0))
+        gw::fail(call, kBadMode, "mode must be 'sequence', 'combine' or 'threshold'");
+    if (mode[0] == 't') {
+        threshold(call);
+    } else if (mode[0] == 's') {
         sequence(call, plhs);
     } else {
         const gw::Call combineCall{"motevaluate", nlhs, nrhs, prhs, kCombineNames};

@@ -7,6 +7,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "mttk/hota.hpp"
 #include "mttk/similarity.hpp"
@@ -48,6 +49,13 @@ struct MotRules {
 // The classes whose matched result rows are removed under `distractors`:
 // person on vehicle (2), static person (7), distractor (8), reflection (12).
 bool isDistractorClass(double cls);
+
+// Why `threshold` cannot be the match threshold of `similarity`, or "" when
+// it can: for IoU an overlap in (0, 1]; for points a finite distance of at
+// least one pixel. The boxes of MOT files are in pixels, so a smaller
+// distance cannot be meant (and 0.5, an overlap given for points, would
+// match only boxes within half a pixel). Every front end checks with this.
+std::string motThresholdProblem(MotSimilarity similarity, double threshold);
 
 // Counts of one sequence, or of several added up (addMotCounts). Every
 // metric of a set of sequences follows from the sum of their counts (HOTA
