@@ -12,8 +12,13 @@
 #include <new>
 #include <system_error>
 
+#include "mttk/textfile.hpp"
+
 namespace mttk {
 namespace {
+
+// The bytes of a bad line that a message quotes.
+constexpr std::size_t kQuotedBytes = 80;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -107,7 +112,7 @@ std::size_t parseLine(const char* p, const char* end, double* values, std::strin
             // strtod also reads hexadecimal ("0x10" as 16), which no MOT
             // file holds: there it is a corrupt field, not a number.
             if (stop != buf + len || len == 0 || std::strpbrk(buf, "xX") != nullptr) {
-                why = "field " + std::to_string(n + 1) + " ('" + std::string(p, len) +
+                why = "field " + std::to_string(n + 1) + " ('" + quoteBytes(p, q, len) +
                       "') is not a number";
                 return 0;
             }
@@ -156,10 +161,18 @@ bool readLines(const char* text, std::size_t size, MotTable& out, MotReadError& 
         while (q < e && isBlank(*q)) ++q;
         if (q < e) {
             std::string why;
-            const std::size_t n = parseLine(q, e, values, why);
+            // A NUL is a fault of the file, named as such (it ends nothing).
+            const void* nul = std::memchr(p, '\0', static_cast<std::size_t>(e - p));
+            const std::size_t n = nul != nullptr ? 0 : parseLine(q, e, values, why);
+            if (nul != nullptr)
+                why = "a NUL character (byte 0) at column " +
+                      std::to_string(static_cast<const char*>(nul) - p + 1);
             if (n == 0 || checkValues(values, n, why) != nullptr) {
                 err.line = lineNo;
                 err.why = why;
+                const char* lineEnd = p;
+                while (lineEnd < e && *lineEnd != '\r') ++lineEnd;
+                err.quote = quoteBytes(p, lineEnd, kQuotedBytes);
                 return false;
             }
             if (n > out.fields) {
@@ -201,6 +214,30 @@ bool readMotText(const char* text, std::size_t size, MotTable& out, MotReadError
         err.why = "not enough memory";
         return false;
     }
+}
+
+bool readMotFile(const char* path, MotTable& out, MotReadError& err) {
+    out = MotTable();
+    err = MotReadError();
+    std::string text;
+    try {
+        if (!readTextFile(path, static_cast<std::size_t>(-1), text, err.why)) {
+            err.cannotRead = true;
+            return false;
+        }
+    } catch (const std::bad_alloc&) {
+        err.why = "not enough memory";
+        return false;
+    }
+    // A UTF-8 byte-order mark, which some editors put first, is no part of
+    // the first line.
+    const std::size_t skip = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+    return readMotText(text.data() + skip, text.size() - skip, out, err);
+}
+
+std::string motReadMessage(const std::string& name, const MotReadError& err) {
+    if (err.line == 0) return err.cannotRead ? err.why : name + ": " + err.why;
+    return name + " line " + std::to_string(err.line) + ": '" + err.quote + "': " + err.why;
 }
 
 bool checkMotResults(std::size_t n, const double* frame, const double* id, const double* left,

@@ -15,8 +15,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <fstream>
 #include <iterator>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -349,26 +349,37 @@ py::dict hotaudit(py::handle xgt, py::handle ygt, py::handle xres, py::handle yr
 
 // ---- MOT files ---------------------------------------------------------------
 
-// The characters of a file; an IOError naming it when it cannot be read.
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw py::value_error("cannot read " + path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// A file that cannot be read (a missing file, a folder, a FIFO): OSError,
+// raised where the GIL is held again (see the module's translator).
+struct Unreadable : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The outcome of a failed read: OSError for a file that cannot be read,
+// ValueError naming the text and quoting its bad line.
+[[noreturn]] void readFailed(const std::string& name, const mttk::MotReadError& e) {
+    if (e.line == 0 && !e.cannotRead) throw std::bad_alloc();
+    if (e.cannotRead) throw Unreadable(e.why);
+    throw py::value_error(mttk::motReadMessage(name, e));
 }
 
 // Parses MOT text; a ValueError naming `name` and quoting the bad line.
 mttk::MotTable parseMot(const std::string& text, const std::string& name) {
     mttk::MotTable t;
     mttk::MotReadError e;
-    if (mttk::readMotText(text.data(), text.size(), t, e)) return t;
-    if (e.line == 0) throw std::bad_alloc();
-    std::size_t line = 1, at = 0;
-    while (at < text.size() && line < e.line)
-        if (text[at++] == '\n') ++line;
-    std::size_t end = at;
-    while (end < text.size() && text[end] != '\n' && text[end] != '\r' && end - at < 80) ++end;
-    throw py::value_error(name + " line " + std::to_string(e.line) + ": '" +
-                          text.substr(at, end - at) + "': " + e.why);
+    if (!mttk::readMotText(text.data(), text.size(), t, e)) readFailed(name, e);
+    return t;
+}
+
+// Reads a MOT file through the kernel's reader, which refuses anything
+// but a regular file before opening it.
+mttk::MotTable readMotTable(const std::string& path) {
+    if (path.find('\0') != std::string::npos)
+        throw py::value_error("read_mot: path holds a NUL character");
+    mttk::MotTable t;
+    mttk::MotReadError e;
+    if (!mttk::readMotFile(path.c_str(), t, e)) readFailed(path, e);
+    return t;
 }
 
 // A parsed table as a (rows, fields) float64 array, the fields a line lacks NaN.
@@ -381,7 +392,7 @@ Doubles tableArray(const mttk::MotTable& t) {
 }
 
 Doubles readMot(const std::string& path) {
-    return tableArray(unlocked([&] { return parseMot(fileText(path), path); }));
+    return tableArray(unlocked([&] { return readMotTable(path); }));
 }
 
 Doubles parseMotText(const std::string& text, const std::string& name) {
@@ -524,7 +535,7 @@ struct Rows {
 };
 
 void loadRows(Rows& r, const std::string& path, bool groundTruth) {
-    if (!path.empty()) r.table = parseMot(fileText(path), path);
+    if (!path.empty()) r.table = readMotTable(path);
     const mttk::MotTable& t = r.table;
     r.rows.n = t.rows;
     if (t.rows == 0) return;
@@ -634,6 +645,13 @@ py::dict combine(const py::list& all) {
 
 PYBIND11_MODULE(_mttk, m) {
     m.doc() = "mttk kernels: the evaluation and assignment kernels over numpy arrays";
+    py::register_exception_translator([](std::exception_ptr p) {
+        try {
+            if (p) std::rethrow_exception(p);
+        } catch (const Unreadable& e) {
+            PyErr_SetString(PyExc_OSError, e.what());
+        }
+    });
     m.def("trackaudit", &trackaudit, py::arg("xgt"), py::arg("ygt"), py::arg("xres"),
           py::arg("yres"), py::arg("td"), py::arg("per_frame") = true,
           "CLEAR MOT metrics of tracks of shape (frames, targets); see mttk.trackaudit.");
