@@ -153,10 +153,21 @@ bool readLines(const char* text, std::size_t size, MotTable& out, MotReadError& 
     const char* const end = text + size;
     std::size_t lineNo = 0;
     double values[kMotMaxFields];
+    // The lines, counted first, so that each column is allocated once at
+    // its size rather than grown (a copy and fresh pages at every step).
+    std::size_t lines = 0;
+    for (const char* c = p;
+         (c = static_cast<const char*>(std::memchr(c, '\n', static_cast<std::size_t>(end - c)))) !=
+         nullptr;
+         ++c)
+        ++lines;
+    ++lines;
+    out.line.reserve(lines);
     while (p < end) {
         ++lineNo;
-        const char* e = p;
-        while (e < end && *e != '\n') ++e;
+        const char* e =
+            static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (e == nullptr) e = end;
         const char* q = p;
         while (q < e && isBlank(*q)) ++q;
         if (q < e) {
@@ -177,8 +188,10 @@ bool readLines(const char* text, std::size_t size, MotTable& out, MotReadError& 
             }
             if (n > out.fields) {
                 // Lines so far lacked these fields.
-                for (std::size_t k = out.fields; k < n; ++k)
+                for (std::size_t k = out.fields; k < n; ++k) {
+                    out.field[k].reserve(lines);
                     out.field[k].assign(out.rows, std::numeric_limits<double>::quiet_NaN());
+                }
                 out.fields = n;
             }
             for (std::size_t k = 0; k < out.fields; ++k)

@@ -227,6 +227,18 @@ def _exact(value):
     return "%.17g" % value
 
 
+def check_csv_path(path):
+    """Refuses, before any work is done, a CSV path that could not be
+    written: its folder missing or not writable, or the path a folder."""
+    folder = os.path.dirname(os.path.abspath(path))
+    if os.path.isdir(path):
+        raise IsADirectoryError(f"cannot write the CSV file '{path}': it is a folder")
+    if not os.path.isdir(folder):
+        raise FileNotFoundError(f"cannot write the CSV file '{path}': there is no folder '{folder}'")
+    if not os.access(folder, os.W_OK):
+        raise PermissionError(f"cannot write the CSV file '{path}': the folder '{folder}' is not writable")
+
+
 def write_csv(rows, path):
     """The CSV file: a header line, then a line a sequence and COMBINED;
     metrics as fractions to 17 significant digits (they read back exactly)."""
@@ -297,6 +309,8 @@ def options_of(args):
 def main(argv=None):
     args = parse_args(argv)
     try:
+        if args.csv:
+            check_csv_path(args.csv)
         sequences = find_sequences(args.gt_folder, args.results_folder, args.seqmap,
                                    args.missing_as_empty)
         options = options_of(args)

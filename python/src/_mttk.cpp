@@ -16,6 +16,7 @@
 #include <cmath>
 #include <cstddef>
 #include <iterator>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -294,16 +295,86 @@ py::dict hotaCountsDict(const Q& c) {
     return d;
 }
 
+// The counts as plain Python lists, for the folder evaluation: it reads,
+// counts and combines without numpy, which the command line then never
+// imports.
+py::dict hotaCountsLists(const Q& c) {
+    py::dict d;
+    for (const auto& f : kHotaCounts) {
+        py::list values(kA);
+        for (std::size_t a = 0; a < kA; ++a) values[a] = py::float_((c.*f.second)[a]);
+        d[f.first] = values;
+    }
+    return d;
+}
+
+// A ValueError naming a dict of counts' field and its value.
+[[noreturn]] void badCount(const char* field, const py::handle& v, const char* need) {
+    throw py::value_error(std::string("combine: ") + field + " is " + std::string(py::repr(v)) +
+                          "; need " + need);
+}
+
+// d[field], present and a Python number.
+py::handle countEntry(const py::dict& d, const char* field) {
+    if (!d.contains(field))
+        throw py::value_error(std::string("combine: a dict of counts lacks '") + field + "'");
+    const py::handle v = d[field];
+    if (!(py::isinstance<py::int_>(v) || py::isinstance<py::float_>(v)) ||
+        py::isinstance<py::bool_>(v))
+        badCount(field, v, "a number");
+    return v;
+}
+
+// A count: a whole number from 0 that fits the kernel's counts (a float
+// such as a JSON round trip gives is taken where it is whole).
+std::size_t countValue(const py::dict& d, const char* field) {
+    const char* need = "a whole number >= 0 (a count)";
+    const py::handle v = countEntry(d, field);
+    if (py::isinstance<py::float_>(v)) {
+        const double x = v.cast<double>();
+        if (!(x >= 0.0 && x < 18446744073709551616.0 && x == std::floor(x)))
+            badCount(field, v, need);
+        return static_cast<std::size_t>(x);
+    }
+    const unsigned long long n = PyLong_AsUnsignedLongLong(v.ptr());
+    if (PyErr_Occurred()) {  // negative, or beyond 64 bits
+        PyErr_Clear();
+        badCount(field, v, need);
+    }
+    if (n > std::numeric_limits<std::size_t>::max()) badCount(field, v, need);
+    return static_cast<std::size_t>(n);
+}
+
+// A sum of similarities: finite and >= 0.
+double sumValue(const py::dict& d, const char* field) {
+    const py::handle v = countEntry(d, field);
+    const double x = v.cast<double>();
+    if (!(x >= 0.0 && std::isfinite(x))) badCount(field, v, "a finite number >= 0");
+    return x;
+}
+
 Q hotaCountsOf(const py::handle& h) {
     Q c{};
     const auto d = py::reinterpret_borrow<py::dict>(h);
     for (const auto& f : kHotaCounts) {
-        const Doubles v = doubles(py::array(d[f.first]), "combine", f.first, 1);
-        if (static_cast<std::size_t>(v.size()) != kA)
-            throw py::value_error(std::string("combine: hota ") + f.first + " has " +
-                                  std::to_string(v.size()) + " entries; need " +
-                                  std::to_string(kA));
-        std::copy(v.data(), v.data() + kA, c.*f.second);
+        if (!d.contains(f.first))
+            throw py::value_error(std::string("combine: hota lacks '") + f.first + "'");
+        const py::handle v = d[f.first];
+        const std::string field = std::string("hota ") + f.first;
+        if (!py::isinstance<py::sequence>(v) || py::isinstance<py::str>(v) || py::len(v) != kA)
+            badCount(field.c_str(), v, "a sequence of 19 numbers, one per alpha");
+        const auto values = py::reinterpret_borrow<py::sequence>(v);
+        for (std::size_t a = 0; a < kA; ++a) {
+            const py::object x = values[a];
+            const std::string at = field + "[" + std::to_string(a) + "]";
+            if (!py::isinstance<py::float_>(x) && !py::isinstance<py::int_>(x) &&
+                !py::hasattr(x, "__float__"))
+                badCount(at.c_str(), x, "a finite number >= 0");
+            const double value = x.cast<double>();
+            if (!(std::isfinite(value) && value >= 0.0))
+                badCount(at.c_str(), x, "a finite number >= 0");
+            (c.*f.second)[a] = value;
+        }
     }
     return c;
 }
@@ -502,7 +573,7 @@ py::dict countsDict(const MC& c, const Q& hota) {
     py::dict d;
     for (const auto& f : kCountFields) d[f.first] = c.*f.second;
     d["similarity_sum"] = c.similaritySum;
-    d["hota"] = hotaCountsDict(hota);
+    d["hota"] = hotaCountsLists(hota);
     return d;
 }
 
@@ -514,12 +585,8 @@ MC countsOf(const py::handle& h) {
             std::string(py::str(py::type::handle_of(h).attr("__name__"))));
     const auto d = py::reinterpret_borrow<py::dict>(h);
     MC c{};
-    for (const auto& f : kCountFields) {
-        if (!d.contains(f.first))
-            throw py::value_error(std::string("combine: a dict of counts lacks '") + f.first + "'");
-        c.*f.second = d[f.first].cast<std::size_t>();
-    }
-    c.similaritySum = d["similarity_sum"].cast<double>();
+    for (const auto& f : kCountFields) c.*f.second = countValue(d, f.first);
+    c.similaritySum = sumValue(d, "similarity_sum");
     return c;
 }
 
@@ -667,8 +734,9 @@ PYBIND11_MODULE(_mttk, m) {
           "MOT text as a (rows, fields) array.");
     m.def("write_mot", &writeMot, py::arg("boxes"), py::arg("path") = py::none(),
           "Result boxes as MOT text, or written to path.");
-    m.def("read_seqinfo", &readSeqInfo, py::arg("path"),
-          "A seqinfo.ini's seqLength, frameRate, imWidth, imHeight and name (None where not given).");
+    m.def(
+        "read_seqinfo", &readSeqInfo, py::arg("path"),
+        "A seqinfo.ini's seqLength, frameRate, imWidth, imHeight and name (None where not given).");
     m.def("evaluate_sequence", &evaluateSequence, py::arg("gt_path"), py::arg("res_path"),
           py::arg("similarity") = "iou", py::arg("threshold") = 0.5,
           py::arg("zero_marked") = py::none(), py::arg("pedestrians_only") = py::none(),
