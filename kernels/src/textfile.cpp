@@ -1,5 +1,6 @@
 #include "mttk/textfile.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
@@ -42,30 +43,37 @@ bool readTextFile(const char* path, std::size_t limit, std::string& text, std::s
         return failed(e != 0 ? std::generic_category().message(e) : "no reason given");
     }
     // The size is a hint: the file is read to its end, which may come
-    // sooner or later.
+    // sooner or later. Reads go straight into the text, no copy between.
     const std::uintmax_t hint = std::filesystem::file_size(path, ec);
-    text.clear();
-    if (!ec && hint <= limit) text.reserve(static_cast<std::size_t>(hint) + 1);
-    char buf[1 << 16];
     bool ok = true;
     std::string reason;
     try {
+        // One byte past the limit shows a file larger than it.
+        const std::size_t step = std::size_t{1} << 16, most = limit + (limit < SIZE_MAX);
+        text.assign(!ec && hint < limit ? static_cast<std::size_t>(hint) + 1 : step, '\0');
+        std::size_t size = 0;
         while (true) {
-            const std::size_t n = std::fread(buf, 1, sizeof buf, f);
-            if (n != 0 && text.size() + n > limit) {
-                ok = false;
-                reason = "larger than " + std::to_string(limit) + " bytes";
-                break;
+            if (size == text.size()) {
+                if (size >= most) break;
+                text.resize(size + std::min(std::max(size, step), most - size));
             }
-            text.append(buf, n);
-            if (n < sizeof buf) {
+            const std::size_t n = std::fread(&text[size], 1, text.size() - size, f);
+            size += n;
+            if (n == 0 || size < text.size()) {
                 if (std::ferror(f)) {
                     const int e = errno;
                     ok = false;
                     reason = e != 0 ? std::generic_category().message(e) : "read error";
+                } else if (!std::feof(f)) {
+                    continue;
                 }
                 break;
             }
+        }
+        text.resize(size);
+        if (ok && size > limit) {
+            ok = false;
+            reason = "larger than " + std::to_string(limit) + " bytes";
         }
     } catch (...) {
         std::fclose(f);
