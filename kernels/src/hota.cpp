@@ -318,12 +318,27 @@ Status count(const SimilarityFrames& f, HotaCounts& out) {
     // The matches grouped by pair of tracks, the groups in the order of
     // their first match.
     std::vector<std::size_t> order(matches.size());
-    for (std::size_t k = 0; k < order.size(); ++k) order[k] = k;
-    const auto byTracks = [&](std::size_t i, std::size_t j) {
-        const Match &x = matches[i], &y = matches[j];
-        return x.gt != y.gt ? x.gt < y.gt : x.res != y.res ? x.res < y.res : i < j;
-    };
-    std::sort(order.begin(), order.end(), byTracks);
+    const std::size_t M = matches.size();
+    const std::uint64_t cells = static_cast<std::uint64_t>(f.gtIds) * f.resIds;
+    const unsigned idBits = detail::bitsBelow(cells), matchBits = detail::bitsBelow(M);
+    if ((f.gtIds == 0 || cells / f.gtIds == f.resIds) && idBits + matchBits <= 64 &&
+        matchBits < 64) {
+        // Keys: the pair of tracks above the match's number, radix-sorted.
+        std::vector<std::uint64_t> keys(M), scratch;
+        for (std::size_t k = 0; k < M; ++k)
+            keys[k] = (static_cast<std::uint64_t>(matches[k].gt) * f.resIds + matches[k].res)
+                          << matchBits |
+                      k;
+        detail::sortKeys(keys, scratch, idBits + matchBits, matchBits);
+        const std::uint64_t mask = (std::uint64_t{1} << matchBits) - 1;
+        for (std::size_t k = 0; k < M; ++k) order[k] = static_cast<std::size_t>(keys[k] & mask);
+    } else {
+        for (std::size_t k = 0; k < M; ++k) order[k] = k;
+        std::sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) {
+            const Match &x = matches[i], &y = matches[j];
+            return x.gt != y.gt ? x.gt < y.gt : x.res != y.res ? x.res < y.res : i < j;
+        });
+    }
     std::vector<std::pair<std::size_t, std::size_t>> groups;  // (first match, its place in order)
     for (std::size_t k = 0; k < order.size(); ++k) {
         const Match& x = matches[order[k]];

@@ -86,13 +86,17 @@ bool checkRows(const MotRows& r, bool inResult, MotInputError* err) {
 bool sortRows(const MotRows& r, const std::vector<char>& keep, bool inResult, Sorted& s,
               MotInputError* err) {
     s.order.clear();
+    s.order.reserve(r.n);
     for (std::size_t k = 0; k < r.n; ++k)
         if (keep.empty() || keep[k]) s.order.push_back(k);
-    std::sort(s.order.begin(), s.order.end(), [&](std::size_t a, std::size_t b) {
+    const auto before = [&](std::size_t a, std::size_t b) {
         if (r.frame[a] != r.frame[b]) return r.frame[a] < r.frame[b];
         if (r.id[a] != r.id[b]) return r.id[a] < r.id[b];
         return a < b;
-    });
+    };
+    // Files are mostly written in this order already.
+    if (!std::is_sorted(s.order.begin(), s.order.end(), before))
+        std::sort(s.order.begin(), s.order.end(), before);
     for (std::size_t k = 1; k < s.order.size(); ++k) {
         const std::size_t a = s.order[k - 1], b = s.order[k];
         if (r.frame[a] == r.frame[b] && r.id[a] == r.id[b]) {
@@ -173,12 +177,17 @@ struct FrameCursor {
 // The distinct frames of two sorted row lists, ascending.
 std::vector<double> framesOf(const MotRows& a, const std::vector<std::size_t>& ao, const MotRows& b,
                              const std::vector<std::size_t>& bo) {
+    // Both lists ascend by frame: their distinct frames merge.
     std::vector<double> f;
-    f.reserve(ao.size() + bo.size());
-    for (std::size_t k : ao) f.push_back(a.frame[k]);
-    for (std::size_t k : bo) f.push_back(b.frame[k]);
-    std::sort(f.begin(), f.end());
-    f.erase(std::unique(f.begin(), f.end()), f.end());
+    std::size_t i = 0, j = 0;
+    while (i < ao.size() || j < bo.size()) {
+        const double x = j == bo.size() || (i < ao.size() && a.frame[ao[i]] <= b.frame[bo[j]])
+                             ? a.frame[ao[i]]
+                             : b.frame[bo[j]];
+        if (f.empty() || f.back() != x) f.push_back(x);
+        while (i < ao.size() && a.frame[ao[i]] == x) ++i;
+        while (j < bo.size() && b.frame[bo[j]] == x) ++j;
+    }
     return f;
 }
 

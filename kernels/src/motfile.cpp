@@ -31,40 +31,40 @@ std::string describe(double v) {
     return buf;
 }
 
-// Reads the decimal number [p, p+len) exactly when it has at most 15
-// significant digits in total and a power of ten within 10^22, where
-// m * 10^e and m / 10^e of two exact doubles round once, correctly; the
-// rest (and anything else: exponents, nan, inf) goes to strtod.
-bool fastDecimal(const char* p, std::size_t len, double& out) {
+// Reads the decimal number that starts at p and runs to the next
+// separator (a comma, a blank, or end) in one pass, exactly when it is
+// [sign] digits [. digits] with at most 15 significant digits in total and
+// a power of ten within 10^22, where m * 10^e and m / 10^e of two exact
+// doubles round once, correctly. Returns where the number ends, or null for
+// anything else (exponents, nan, inf, more digits), which strtod reads.
+const char* fastDecimal(const char* p, const char* end, double& out) {
     static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    std::size_t k = 0;
+    const char* s = p;
     bool negative = false;
-    if (k < len && (p[k] == '-' || p[k] == '+')) negative = p[k++] == '-';
+    if (s < end && (*s == '-' || *s == '+')) negative = *s++ == '-';
     unsigned long long m = 0;
     std::size_t digits = 0, fraction = 0;
-    bool point = false;
-    for (; k < len; ++k) {
-        const char c = p[k];
+    bool point = false, any = false;
+    for (; s < end; ++s) {
+        const char c = *s;
         if (c >= '0' && c <= '9') {
+            any = true;
             if (m != 0 || c != '0') ++digits;
-            if (digits > 15) return false;
+            if (digits > 15) return nullptr;
             m = m * 10 + static_cast<unsigned long long>(c - '0');
             if (point) ++fraction;
         } else if (c == '.' && !point) {
             point = true;
         } else {
-            return false;
+            break;
         }
     }
-    if (len == 0 || (k == 1 && (point || negative || p[0] == '+')) || fraction > 22) return false;
-    if (len ==
-        static_cast<std::size_t>(point) + static_cast<std::size_t>(p[0] == '-' || p[0] == '+'))
-        return false;  // no digit at all
+    if (!any || fraction > 22 || (s < end && *s != ',' && !isBlank(*s))) return nullptr;
     const double v = static_cast<double>(m) / kPow10[fraction];
     out = negative ? -v : v;
-    return true;
+    return s;
 }
 
 // Parses the numbers of one line [p, end) into values; returns the count,
@@ -92,19 +92,23 @@ std::size_t parseLine(const char* p, const char* end, double* values, std::strin
             continue;
         }
         // A number runs to the next separator.
-        const char* q = p;
-        while (q < end && *q != ',' && !isBlank(*q)) ++q;
-        const std::size_t len = static_cast<std::size_t>(q - p);
         if (n == kMotMaxFields) {
             why = "more than 10 fields";
             return 0;
         }
+        double v = 0.0;
+        const char* q = fastDecimal(p, end, v);
+        const bool fast = q != nullptr;
+        if (!fast) {
+            q = p;
+            while (q < end && *q != ',' && !isBlank(*q)) ++q;
+        }
+        const std::size_t len = static_cast<std::size_t>(q - p);
         if (len >= sizeof buf) {
             why = "field " + std::to_string(n + 1) + " is not a number";
             return 0;
         }
-        double v = 0.0;
-        if (!fastDecimal(p, len, v)) {
+        if (!fast) {
             for (std::size_t k = 0; k < len; ++k) buf[k] = p[k];
             buf[len] = '\0';
             char* stop = nullptr;
