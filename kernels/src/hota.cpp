@@ -298,6 +298,7 @@ Status count(const SimilarityFrames& f, HotaCounts& out) {
         std::size_t gt, res, reach;
     };
     std::vector<Match> matches;
+    matches.reserve(std::min(Ng, Nr));  // at most one a detection
     std::vector<std::size_t> matched;
     double tpByReach[kA] = {}, locByReach[kA] = {};
     FrameAssignment frame;

@@ -152,20 +152,15 @@ const char* checkValues(const double* v, std::size_t n, std::string& why) {
     return nullptr;
 }
 
-bool readLines(const char* text, std::size_t size, MotTable& out, MotReadError& err) {
+// Reads the lines of [text, text + size) into out, after lines already
+// read: lineNo counts them on. Columns that appear are reserved for
+// `lines` rows, so that they are allocated once rather than grown (a copy
+// and fresh pages at every step).
+bool readLines(const char* text, std::size_t size, std::size_t& lineNo, std::size_t lines,
+               MotTable& out, MotReadError& err) {
     const char* p = text;
     const char* const end = text + size;
-    std::size_t lineNo = 0;
     double values[kMotMaxFields];
-    // The lines, counted first, so that each column is allocated once at
-    // its size rather than grown (a copy and fresh pages at every step).
-    std::size_t lines = 0;
-    for (const char* c = p;
-         (c = static_cast<const char*>(std::memchr(c, '\n', static_cast<std::size_t>(end - c)))) !=
-         nullptr;
-         ++c)
-        ++lines;
-    ++lines;
     out.line.reserve(lines);
     while (p < end) {
         ++lineNo;
@@ -224,7 +219,14 @@ void appendNumber(std::string& s, double v) {
 bool readMotText(const char* text, std::size_t size, MotTable& out, MotReadError& err) {
     out = MotTable();
     try {
-        return readLines(text, size, out, err);
+        // The lines, counted first: each column is allocated at its size.
+        std::size_t lines = 1, lineNo = 0;
+        for (const char* c = text;
+             (c = static_cast<const char*>(
+                  std::memchr(c, '\n', static_cast<std::size_t>(text + size - c)))) != nullptr;
+             ++c)
+            ++lines;
+        return readLines(text, size, lineNo, lines, out, err);
     } catch (const std::bad_alloc&) {
         out = MotTable();
         err.line = 0;
@@ -236,20 +238,40 @@ bool readMotText(const char* text, std::size_t size, MotTable& out, MotReadError
 bool readMotFile(const char* path, MotTable& out, MotReadError& err) {
     out = MotTable();
     err = MotReadError();
-    std::string text;
     try {
-        if (!readTextFile(path, static_cast<std::size_t>(-1), text, err.why)) {
+        // The file is read in pieces of whole lines through one buffer, not
+        // held whole: memory the process has not touched yet is what a read
+        // costs most. The columns are reserved for a typical line's length
+        // (they grow past that where lines are shorter).
+        std::size_t lineNo = 0, lines = 0;
+        bool first = true, ok = true;
+        const auto take = [&](const char* text, std::size_t size, std::size_t fileSize) {
+            if (first) {
+                lines = fileSize / 24 + 16;
+                // A UTF-8 byte-order mark, which some editors put first, is
+                // no part of the first line.
+                if (size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
+                    text += 3;
+                    size -= 3;
+                }
+                first = false;
+            }
+            ok = readLines(text, size, lineNo, lines, out, err);
+            return ok;
+        };
+        if (!readTextLines(path, take, err.why)) {
+            if (!ok) return false;
             err.cannotRead = true;
+            out = MotTable();
             return false;
         }
+        return true;
     } catch (const std::bad_alloc&) {
+        out = MotTable();
+        err = MotReadError();
         err.why = "not enough memory";
         return false;
     }
-    // A UTF-8 byte-order mark, which some editors put first, is no part of
-    // the first line.
-    const std::size_t skip = text.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
-    return readMotText(text.data() + skip, text.size() - skip, out, err);
 }
 
 std::string motReadMessage(const std::string& name, const MotReadError& err) {

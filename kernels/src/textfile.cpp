@@ -4,8 +4,10 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <system_error>
+#include <vector>
 
 namespace mttk {
 
@@ -25,32 +27,62 @@ const char* kindOf(std::filesystem::file_type t) {
     }
 }
 
-}  // namespace
+// Why path cannot be read, for a message.
+std::string cannotRead(const char* path, const std::string& reason) {
+    return std::string("cannot read ") + path + ": " + reason;
+}
 
-bool readTextFile(const char* path, std::size_t limit, std::string& text, std::string& why) {
-    const auto failed = [&](const std::string& reason) {
-        why = std::string("cannot read ") + path + ": " + reason;
-        return false;
-    };
+// The regular file at path opened for reading, with its size as a hint
+// (the file is read to its end, which may come sooner or later); null,
+// with why, for anything else or a failed open.
+std::FILE* openRegular(const char* path, std::uintmax_t& hint, bool& sized, std::string& why) {
     std::error_code ec;
     const std::filesystem::file_status st = std::filesystem::status(path, ec);
-    if (ec && st.type() != std::filesystem::file_type::not_found) return failed(ec.message());
-    if (st.type() != std::filesystem::file_type::regular) return failed(kindOf(st.type()));
+    if (ec && st.type() != std::filesystem::file_type::not_found) {
+        why = cannotRead(path, ec.message());
+        return nullptr;
+    }
+    if (st.type() != std::filesystem::file_type::regular) {
+        why = cannotRead(path, kindOf(st.type()));
+        return nullptr;
+    }
     errno = 0;
     std::FILE* f = std::fopen(path, "rb");
     if (f == nullptr) {
         const int e = errno;
-        return failed(e != 0 ? std::generic_category().message(e) : "no reason given");
+        why = cannotRead(path, e != 0 ? std::generic_category().message(e) : "no reason given");
+        return nullptr;
     }
-    // The size is a hint: the file is read to its end, which may come
-    // sooner or later. Reads go straight into the text, no copy between.
-    const std::uintmax_t hint = std::filesystem::file_size(path, ec);
+    hint = std::filesystem::file_size(path, ec);
+    sized = !ec;
+    return f;
+}
+
+// The reason a stream stopped short, or "" at its end.
+std::string readError(std::FILE* f) {
+    if (!std::ferror(f)) return std::string();
+    const int e = errno;
+    return e != 0 ? std::generic_category().message(e) : "read error";
+}
+
+}  // namespace
+
+bool readTextFile(const char* path, std::size_t limit, std::string& text, std::string& why) {
+    const auto failed = [&](const std::string& reason) {
+        why = cannotRead(path, reason);
+        return false;
+    };
+    std::uintmax_t hint = 0;
+    bool sized = false;
+    std::FILE* f = openRegular(path, hint, sized, why);
+    if (f == nullptr) return false;
+    // Reads go straight into the text, no copy between.
     bool ok = true;
     std::string reason;
     try {
         // One byte past the limit shows a file larger than it.
         const std::size_t step = std::size_t{1} << 16, most = limit + (limit < SIZE_MAX);
-        text.assign(!ec && hint < limit ? static_cast<std::size_t>(hint) + 1 : step, '\0');
+        text.assign(sized && hint < limit ? static_cast<std::size_t>(hint) + 1 : step, '\0');
         std::size_t size = 0;
         while (true) {
             if (size == text.size()) {
@@ -60,10 +92,9 @@ bool readTextFile(const char* path, std::size_t limit, std::string& text, std::s
             const std::size_t n = std::fread(&text[size], 1, text.size() - size, f);
             size += n;
             if (n == 0 || size < text.size()) {
-                if (std::ferror(f)) {
-                    const int e = errno;
+                reason = readError(f);
+                if (!reason.empty()) {
                     ok = false;
-                    reason = e != 0 ? std::generic_category().message(e) : "read error";
                 } else if (!std::feof(f)) {
                     continue;
                 }
@@ -85,6 +116,58 @@ bool readTextFile(const char* path, std::size_t limit, std::string& text, std::s
         return failed(reason);
     }
     return true;
+}
+
+bool readTextLines(const char* path,
+                   const std::function<bool(const char*, std::size_t, std::size_t)>& take,
+                   std::string& why) {
+    std::uintmax_t hint = 0;
+    bool sized = false;
+    std::FILE* f = openRegular(path, hint, sized, why);
+    if (f == nullptr) return false;
+    const std::size_t fileSize = sized ? static_cast<std::size_t>(hint) : 0;
+    // The buffer holds the unfinished line of the last read and the next
+    // read; it grows only for a line longer than itself.
+    std::vector<char> buf;
+    std::size_t kept = 0;
+    bool ok = true;
+    try {
+        buf.resize(std::size_t{1} << 18);
+        while (true) {
+            if (kept == buf.size()) buf.resize(buf.size() * 2);
+            const std::size_t n = std::fread(buf.data() + kept, 1, buf.size() - kept, f);
+            const std::size_t have = kept + n;
+            const bool atEnd = n < buf.size() - kept;
+            if (atEnd) {
+                const std::string reason = readError(f);
+                if (!reason.empty()) {
+                    why = cannotRead(path, reason);
+                    ok = false;
+                    break;
+                }
+                if (have != 0 && !take(buf.data(), have, fileSize)) ok = false;
+                break;
+            }
+            // Whole lines go now; the rest waits for the next read.
+            std::size_t whole = have;
+            while (whole > 0 && buf[whole - 1] != '\n') --whole;
+            if (whole == 0) {
+                kept = have;
+                continue;
+            }
+            if (!take(buf.data(), whole, fileSize)) {
+                ok = false;
+                break;
+            }
+            kept = have - whole;
+            std::memmove(buf.data(), buf.data() + whole, kept);
+        }
+    } catch (...) {
+        std::fclose(f);
+        throw;
+    }
+    std::fclose(f);
+    return ok;
 }
 
 std::string quoteBytes(const char* b, const char* e, std::size_t most) {
