@@ -168,16 +168,30 @@ def _batches(sequences, size):
 
 
 def count_all(sequences, options, client=None, batch_size=1, progress=None):
-    """[(name, counts)] in the order of `sequences`: counted here, or as
-    batches of batch_size sequences on the Dask `client`. progress(done,
+    """[(name, counts)] in the order of `sequences`: counted here (on a
+    thread per core), or as batches of batch_size sequences on the Dask
+    `client`. progress(done,
     total, name) is called as each sequence is counted."""
     total = len(sequences)
     if client is None:
+        # The kernels release the GIL while they read and count, so the
+        # sequences are counted on one thread per core, taken in order.
+        threads = min(total, os.cpu_count() or 1)
+        if threads <= 1:
+            pending = (count_sequence(s, options) for s in sequences)
+        else:
+            from concurrent.futures import ThreadPoolExecutor
+            pool = ThreadPoolExecutor(threads)
+            pending = (f.result() for f in [pool.submit(count_sequence, s, options) for s in sequences])
         out = []
-        for s in sequences:
-            out.extend(count_batch([s], options))
-            if progress:
-                progress(len(out), total, s.name)
+        try:
+            for s, counts in zip(sequences, pending):
+                out.append((s.name, counts))
+                if progress:
+                    progress(len(out), total, s.name)
+        finally:
+            if threads > 1:
+                pool.shutdown(cancel_futures=True)
         return out
     from distributed import as_completed
     batches = _batches(sequences, max(1, batch_size))
