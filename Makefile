@@ -9,7 +9,7 @@ JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PYTHON ?= $(shell test -x /usr/bin/python3 && echo /usr/bin/python3 || echo python3)
 CMAKE_FLAGS ?= -DPython_EXECUTABLE=$(PYTHON)
 
-.PHONY: all deps build test demo bench bench-mot bench-snapshot dist soak sanitize fuzz \
+.PHONY: all deps build test demo bench bench-mot bench-trackeval bench-snapshot dist soak sanitize fuzz \
         portability check-format format clean
 
 all: build
@@ -25,7 +25,7 @@ fuzz: EXTRA_PACKAGES = clang libclang-rt-14-dev
 portability: EXTRA_PACKAGES = clang g++-multilib g++-mingw-w64-x86-64 wine64 qemu-user \
     gnuplot-nox fonts-freefont-otf
 check-format format: EXTRA_PACKAGES = clang-format
-bench bench-snapshot: EXTRA_PACKAGES = python3-numpy python3-scipy
+bench bench-trackeval bench-snapshot: EXTRA_PACKAGES = python3-numpy python3-scipy
 
 deps:
 	@sh scripts/install-deps.sh $(EXTRA_PACKAGES)
@@ -68,6 +68,18 @@ bench: build
 	MTTK_SCENES=$(abspath $(BUILD_DIR))/scenes $(OCTAVE) --eval "addpath('bench'); bench_plugins('$(BUILD_DIR)/bench/kernels.json', '$(BUILD_DIR)/bench/RESULTS.md');"
 	$(PYTHON) bench/bench_python.py --build $(BUILD_DIR) --scenes $(BUILD_DIR)/scenes --out $(BUILD_DIR)/bench/RESULTS.md
 	@if [ -n "$(MOT)" ]; then $(MAKE) --no-print-directory bench-mot MOT="$(MOT)"; fi
+	@if [ -n "$(TRACKEVAL)" ]; then $(MAKE) --no-print-directory bench-trackeval TRACKEVAL="$(TRACKEVAL)"; fi
+
+# The evaluation end to end beside TrackEval, in one run (from the shell and
+# inside Octave, with the floor of reading the files), appended to
+# build/bench/RESULTS.md. TrackEval is a peer, never part of this tree:
+# name its checkout, make bench-trackeval TRACKEVAL=/path/to/TrackEval;
+# make bench runs it too when TRACKEVAL is given.
+bench-trackeval: build
+	@test -n "$(TRACKEVAL)" || { echo "bench-trackeval: give a TrackEval checkout, make bench-trackeval TRACKEVAL=/path/to/TrackEval"; exit 1; }
+	@mkdir -p $(BUILD_DIR)/bench
+	$(PYTHON) bench/bench_trackeval.py --trackeval "$(TRACKEVAL)" --build $(BUILD_DIR) \
+	    --scenes $(BUILD_DIR)/scenes --out $(BUILD_DIR)/bench/RESULTS.md
 
 # trackmot over every sequence of a MOT folder (MOT=/path/to/mot15), scored
 # at IoU 0.5 where there is ground truth, beside the linker's tracks alone

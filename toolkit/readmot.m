@@ -28,11 +28,15 @@ function T = readmot(file, varargin)
 %     Text    the file's contents as a character row, read instead of
 %             FILE (which then only names it in messages).
 %
-%   The parsing is done by the plug-in MOTIO (in utils/mex/bin), which does
-%   no file input or output itself: READMOT reads the file with FILEREAD.
+%   The file is read and parsed by the plug-in MOTIO (in utils/mex/bin),
+%   the reader the Python package uses too. Only a regular file is read: a
+%   folder, a FIFO or a device (which could block the read for good) is
+%   refused before it is opened.
 %
-%   Errors (mttk:readmot:<reason>): nargin, cannotRead, badLine (the
-%   message names the file and line and quotes it), badOption.
+%   Errors (mttk:readmot:<reason>): nargin, cannotRead (the message names
+%   the file and why: missing, a folder, a FIFO...), badLine (the message
+%   names the file and line and quotes it, bytes outside printable ASCII
+%   as \xNN), badOption.
 %
 %   Example:
 %     gt = readmot('MOT17-09/gt/gt.txt');
@@ -50,25 +54,21 @@ if ~ischar(file) && ~(isa(file, 'string') && isscalar(file))
 end
 file = char(file);
 text = o.Text;
-if ~ischar(text)
-  if exist(file, 'file') ~= 2
-    error('mttk:readmot:cannotRead', 'readmot: cannot find the file %s', file);
-  end
-  try
-    text = fileread(file);
-  catch err
-    error('mttk:readmot:cannotRead', 'readmot: cannot read %s: %s', file, err.message);
-  end
-end
-text = reshape(text, 1, []);
-% A byte order mark at the start of a UTF-8 file: MOTIO skips its three
-% bytes (as Octave reads them); a host that decodes UTF-8 makes it one
-% character, which it could not hand over as those bytes.
-if ~isempty(text) && double(text(1)) == 65279
-  text = text(2:end);
-end
+% A file is read by the plug-in, which refuses anything but a regular file
+% (a FIFO or a device would block the read for good) and skips a UTF-8
+% byte-order mark; given text is read as the file's characters.
 try
-  [M, lines] = motio('read', text, file);
+  if ischar(text)
+    text = reshape(text, 1, []);
+    if strncmp(text, char([239 187 191]), 3)
+      text = text(4:end);
+    elseif ~isempty(text) && double(text(1)) == 65279
+      text = text(2:end);
+    end
+    [M, lines] = motio('read', text, file);
+  else
+    [M, lines] = motio('readfile', file);
+  end
 catch err
   [reason, message] = callee_error(err, 'motio');
   error(['mttk:readmot:' reason], 'readmot: %s', message);

@@ -19,66 +19,80 @@ namespace {
 constexpr std::size_t kNone = static_cast<std::size_t>(-1);
 constexpr std::size_t kA = kHotaAlphas;
 
-// The distinct (ground-truth id, result id) pairs of the listed pairs,
-// numbered in the order of (ground-truth id, result id), and for each listed
-// pair the number of its pair of ids. The listed pairs are sorted by their
-// pair of ids, radix-sorted as 64-bit keys where the ids and positions fit,
-// so that no pair needs a look-up.
-class IdPairs {
-public:
-    // Numbers the pairs of ids of f's P listed pairs.
-    void build(const SimilarityFrames& f, std::size_t P) {
-        number_.resize(P);
-        const std::uint64_t cells = static_cast<std::uint64_t>(f.gtIds) * f.resIds;
-        const unsigned idBits = detail::bitsBelow(cells), positionBits = detail::bitsBelow(P);
-        if ((f.gtIds == 0 || cells / f.gtIds == f.resIds) && positionBits < 64 &&
-            idBits + positionBits <= 64) {
-            // Key: the pair of ids above the position, appended by position.
-            std::vector<std::uint64_t> keys(P), scratch;
-            for (std::size_t p = 0; p < P; ++p)
-                keys[p] = (static_cast<std::uint64_t>(f.gtId[f.pairGt[p]]) * f.resIds +
-                           f.resId[f.pairRes[p]])
-                              << positionBits |
-                          p;
+// The global alignment A of each listed pair's pair of tracks (see
+// hotaCount): with rowSum and colSum each detection's similarity summed
+// over its frame's pairs (global detection positions), the potential
+// matches PMC of a pair of track ids sum, over its listed pairs in the order
+// they are listed, S / (rowSum + colSum - S) where that denominator exceeds
+// DBL_EPSILON; then A = PMC / (gc + rc - PMC). align[p] receives the A of
+// listed pair p. The pairs are grouped by their pair of ids by sorting them,
+// as 64-bit keys (the ids above the position) where those fit and by
+// comparison otherwise, so that no pair needs a look-up and nothing is kept
+// per distinct pair of ids.
+void alignments(const SimilarityFrames& f, std::size_t P, const std::vector<double>& rowSum,
+                const std::vector<double>& colSum, const std::vector<double>& gc,
+                const std::vector<double>& rc, std::vector<double>& align) {
+    const double eps = DBL_EPSILON;
+    // One run of listed pairs with the same pair of ids, in listed order:
+    // position(i) for i < n.
+    const auto run = [&](std::size_t gt, std::size_t res, std::size_t n, auto position) {
+        double pmc = 0.0;
+        for (std::size_t i = 0; i < n; ++i) {
+            const std::size_t p = position(i);
+            const double s = f.pairSim[p];
+            const double denom = colSum[f.pairRes[p]] + rowSum[f.pairGt[p]] - s;
+            if (denom > eps) pmc += s / denom;
+        }
+        const double a = pmc / (gc[gt] + rc[res] - pmc);
+        for (std::size_t i = 0; i < n; ++i) align[position(i)] = a;
+    };
+    const std::uint64_t cells = static_cast<std::uint64_t>(f.gtIds) * f.resIds;
+    const unsigned idBits = detail::bitsBelow(cells), positionBits = detail::bitsBelow(P);
+    if ((f.gtIds == 0 || cells / f.gtIds == f.resIds) && positionBits < 64 &&
+        idBits + positionBits <= 64) {
+        // Key: the pair of ids above the position, appended by position, so
+        // that a run lists its pairs in order. Pairs listed by ground truth,
+        // then result, with ids ascending with positions (as point
+        // similarity lists them), come sorted.
+        std::vector<std::uint64_t> keys(P);
+        for (std::size_t p = 0; p < P; ++p)
+            keys[p] =
+                (static_cast<std::uint64_t>(f.gtId[f.pairGt[p]]) * f.resIds + f.resId[f.pairRes[p]])
+                    << positionBits |
+                p;
+        if (!std::is_sorted(keys.begin(), keys.end())) {
+            std::vector<std::uint64_t> scratch;
             detail::sortKeys(keys, scratch, idBits + positionBits, positionBits);
-            scratch = {};
-            const std::uint64_t mask = (std::uint64_t{1} << positionBits) - 1;
-            for (std::size_t k = 0; k < P; ++k) {
-                const std::uint64_t ids = keys[k] >> positionBits;
-                if (k == 0 || ids != keys[k - 1] >> positionBits) {
-                    gt_.push_back(static_cast<std::size_t>(ids / f.resIds));
-                    res_.push_back(static_cast<std::size_t>(ids % f.resIds));
-                }
-                number_[static_cast<std::size_t>(keys[k] & mask)] = gt_.size() - 1;
-            }
-            return;
         }
-        // Pairs of ids too many to key with positions: sorted by comparison.
-        std::vector<std::size_t> order(P);
-        for (std::size_t p = 0; p < P; ++p) order[p] = p;
-        const auto gt = [&f](std::size_t p) { return f.gtId[f.pairGt[p]]; };
-        const auto res = [&f](std::size_t p) { return f.resId[f.pairRes[p]]; };
-        std::sort(order.begin(), order.end(), [&](std::size_t p, std::size_t q) {
-            return gt(p) != gt(q) ? gt(p) < gt(q) : res(p) < res(q);
-        });
-        for (std::size_t k = 0; k < P; ++k) {
-            const std::size_t p = order[k];
-            if (k == 0 || gt_.back() != gt(p) || res_.back() != res(p)) {
-                gt_.push_back(gt(p));
-                res_.push_back(res(p));
-            }
-            number_[p] = gt_.size() - 1;
+        align.resize(P);
+        const std::uint64_t mask = (std::uint64_t{1} << positionBits) - 1;
+        for (std::size_t k = 0; k < P;) {
+            const std::uint64_t ids = keys[k] >> positionBits;
+            std::size_t e = k + 1;
+            while (e < P && keys[e] >> positionBits == ids) ++e;
+            run(static_cast<std::size_t>(ids / f.resIds), static_cast<std::size_t>(ids % f.resIds),
+                e - k, [&](std::size_t i) { return static_cast<std::size_t>(keys[k + i] & mask); });
+            k = e;
         }
+        return;
     }
-    std::size_t size() const { return gt_.size(); }
-    std::size_t gt(std::size_t k) const { return gt_[k]; }
-    std::size_t res(std::size_t k) const { return res_[k]; }
-    // The number of listed pair p's pair of ids.
-    std::size_t of(std::size_t p) const { return number_[p]; }
-
-private:
-    std::vector<std::size_t> gt_, res_, number_;
-};
+    // Pairs of ids too many to key with positions: sorted by comparison.
+    std::vector<std::size_t> order(P);
+    for (std::size_t p = 0; p < P; ++p) order[p] = p;
+    const auto gt = [&f](std::size_t p) { return f.gtId[f.pairGt[p]]; };
+    const auto res = [&f](std::size_t p) { return f.resId[f.pairRes[p]]; };
+    std::sort(order.begin(), order.end(), [&](std::size_t p, std::size_t q) {
+        return gt(p) != gt(q) ? gt(p) < gt(q) : res(p) != res(q) ? res(p) < res(q) : p < q;
+    });
+    align.resize(P);
+    for (std::size_t k = 0; k < P;) {
+        const std::size_t g = gt(order[k]), r = res(order[k]);
+        std::size_t e = k + 1;
+        while (e < P && gt(order[e]) == g && res(order[e]) == r) ++e;
+        run(g, r, e - k, [&](std::size_t i) { return order[k + i]; });
+        k = e;
+    }
+}
 
 // The input's promises, which the counting relies on: ordered starts, ids
 // in range and at most once a frame, pairs inside their frame with
@@ -127,11 +141,15 @@ bool valid(const SimilarityFrames& f) {
 
 // The matching of one frame: its pairs of positive weight, found by the
 // sparse solver where a detection has more than one of them and directly
-// where it has one.
+// where it has one. Its working memory is two numbers per pair handed to
+// the solver (a third where the frame's pairs are not listed by ground
+// truth) and a few per detection; weights are recomputed, not kept.
 class FrameAssignment {
 public:
     // Fills matched with the listed pairs p (global numbers) of frame t that
-    // an assignment of greatest total weight(p) chooses.
+    // an assignment of greatest total weight(p) chooses: first those whose
+    // two detections have no other pair, in listed order, then the solver's
+    // by result column.
     template <class Weight>
     void solve(const SimilarityFrames& f, std::size_t t, Weight weight,
                std::vector<std::size_t>& matched) {
@@ -139,13 +157,13 @@ public:
         const std::size_t p0 = f.pairStart[t], np = f.pairStart[t + 1] - p0;
         const std::size_t g0 = f.gtStart[t], ng = f.gtStart[t + 1] - g0;
         const std::size_t r0 = f.resStart[t], nr = f.resStart[t + 1] - r0;
-        weight_.resize(np);
         gtDegree_.assign(ng, 0);
         resDegree_.assign(nr, 0);
         std::size_t kept = 0;
+        bool byGt = true;  // pairs listed with ground truth ascending
         for (std::size_t q = 0; q < np; ++q) {
-            weight_[q] = weight(p0 + q);
-            if (weight_[q] > 0.0) {
+            if (q > 0 && f.pairGt[p0 + q] < f.pairGt[p0 + q - 1]) byGt = false;
+            if (weight(p0 + q) > 0.0) {
                 ++gtDegree_[f.pairGt[p0 + q] - g0];
                 ++resDegree_[f.pairRes[p0 + q] - r0];
                 ++kept;
@@ -156,14 +174,17 @@ public:
         // optimal assignment. The rest go to the solver, their detections
         // numbered apart in order, in compressed columns with rows ascending
         // (a counting sort by row, then a stable one by column).
+        const auto toSolver = [&](std::size_t q) {
+            return weight(p0 + q) > 0.0 && !(gtDegree_[f.pairGt[p0 + q] - g0] == 1 &&
+                                             resDegree_[f.pairRes[p0 + q] - r0] == 1);
+        };
         rowStart_.assign(ng + 1, 0);
         for (std::size_t q = 0; q < np; ++q) {
-            if (!(weight_[q] > 0.0)) continue;
-            const std::size_t a = f.pairGt[p0 + q] - g0, b = f.pairRes[p0 + q] - r0;
-            if (gtDegree_[a] == 1 && resDegree_[b] == 1)
-                matched.push_back(p0 + q);
+            if (!(weight(p0 + q) > 0.0)) continue;
+            if (toSolver(q))
+                ++rowStart_[f.pairGt[p0 + q] - g0 + 1];
             else
-                ++rowStart_[a + 1];
+                matched.push_back(p0 + q);
         }
         if (matched.size() == kept) return;
         std::size_t rows = 0, cols = 0;
@@ -174,12 +195,12 @@ public:
             rowStart_[a + 1] += rowStart_[a];
         }
         const std::size_t n = kept - matched.size();
-        byRow_.resize(n);
+        if (!byGt) byRow_.resize(n);
         colStart_.assign(nr + 1, 0);
         for (std::size_t q = 0; q < np; ++q) {
+            if (!toSolver(q)) continue;
             const std::size_t a = f.pairGt[p0 + q] - g0, b = f.pairRes[p0 + q] - r0;
-            if (!(weight_[q] > 0.0) || (gtDegree_[a] == 1 && resDegree_[b] == 1)) continue;
-            byRow_[rowStart_[a]++] = q;
+            if (!byGt) byRow_[rowStart_[a]++] = q;
             if (colOf_[b] == kNone) colOf_[b] = cols++;
             ++colStart_[colOf_[b] + 1];
         }
@@ -187,20 +208,31 @@ public:
         next_.assign(colStart_.begin(), colStart_.begin() + static_cast<std::ptrdiff_t>(cols));
         rowIndex_.resize(n);
         cost_.resize(n);
-        pairOf_.resize(n);
-        for (std::size_t q : byRow_) {
+        const auto place = [&](std::size_t q) {
             const std::size_t k = next_[colOf_[f.pairRes[p0 + q] - r0]]++;
             rowIndex_[k] = rowOf_[f.pairGt[p0 + q] - g0];
-            cost_[k] = -weight_[q];
-            pairOf_[k] = p0 + q;
+            cost_[k] = -weight(p0 + q);
+        };
+        if (byGt) {
+            for (std::size_t q = 0; q < np; ++q)
+                if (toSolver(q)) place(q);
+        } else {
+            for (std::size_t q : byRow_) place(q);
         }
         rowToCol_.resize(rows);
         colToRow_.resize(cols);
         const SparseCost c{rows, cols, colStart_.data(), rowIndex_.data(), cost_.data()};
         if (assign(c) != Status::kOk) throw std::bad_alloc();
+        // The assigned pair of each column, found among the frame's pairs.
+        std::vector<std::size_t>& chosen = next_;
+        std::fill(chosen.begin(), chosen.end(), kNone);
+        for (std::size_t q = 0; q < np; ++q) {
+            if (!toSolver(q)) continue;
+            const std::size_t j = colOf_[f.pairRes[p0 + q] - r0];
+            if (colToRow_[j] == rowOf_[f.pairGt[p0 + q] - g0]) chosen[j] = p0 + q;
+        }
         for (std::size_t j = 0; j < cols; ++j)
-            for (std::size_t k = colStart_[j]; k < colStart_[j + 1]; ++k)
-                if (colToRow_[j] == rowIndex_[k]) matched.push_back(pairOf_[k]);
+            if (chosen[j] != kNone) matched.push_back(chosen[j]);
     }
 
 private:
@@ -211,8 +243,8 @@ private:
     }
 
     std::vector<std::size_t> gtDegree_, resDegree_, rowStart_, rowOf_, colOf_, byRow_, colStart_;
-    std::vector<std::size_t> next_, rowIndex_, pairOf_, rowToCol_, colToRow_;
-    std::vector<double> weight_, cost_;
+    std::vector<std::size_t> next_, rowIndex_, rowToCol_, colToRow_;
+    std::vector<double> cost_;
 };
 
 // How many thresholds a similarity reaches: n such that
@@ -238,79 +270,97 @@ Status count(const SimilarityFrames& f, HotaCounts& out) {
     if (!valid(f)) return Status::kBadInput;
     const std::size_t F = f.frames;
     const std::size_t P = F == 0 ? 0 : f.pairStart[F];
-    const double eps = DBL_EPSILON;
 
-    // The pairs of tracks. Ids are unique within a frame, so a pair listed
-    // twice meets its pair of tracks twice in one frame.
-    IdPairs ids;
-    ids.build(f, P);
-
-    // Pass 1: each track's detections, and the potential matches of each
-    // pair of tracks, PMC.
+    // Each track's detections, each detection's similarity summed over its
+    // frame's pairs, and then each listed pair's global alignment A.
     std::vector<double> gc(f.gtIds, 0.0), rc(f.resIds, 0.0);
-    std::vector<double> rowSum, colSum, pmc(ids.size(), 0.0);
-    double G = 0.0, R = 0.0;
-    for (std::size_t t = 0; t < F; ++t) {
-        const std::size_t g0 = f.gtStart[t], ng = f.gtStart[t + 1] - g0;
-        const std::size_t r0 = f.resStart[t], nr = f.resStart[t + 1] - r0;
-        for (std::size_t a = g0; a < g0 + ng; ++a) gc[f.gtId[a]] += 1.0;
-        for (std::size_t b = r0; b < r0 + nr; ++b) rc[f.resId[b]] += 1.0;
-        G += static_cast<double>(ng);
-        R += static_cast<double>(nr);
-        rowSum.assign(ng, 0.0);
-        colSum.assign(nr, 0.0);
-        for (std::size_t p = f.pairStart[t]; p < f.pairStart[t + 1]; ++p) {
-            rowSum[f.pairGt[p] - g0] += f.pairSim[p];
-            colSum[f.pairRes[p] - r0] += f.pairSim[p];
-        }
-        for (std::size_t p = f.pairStart[t]; p < f.pairStart[t + 1]; ++p) {
-            const double s = f.pairSim[p];
-            const double denom = colSum[f.pairRes[p] - r0] + rowSum[f.pairGt[p] - g0] - s;
-            if (denom > eps) pmc[ids.of(p)] += s / denom;
-        }
+    const std::size_t Ng = F == 0 ? 0 : f.gtStart[F], Nr = F == 0 ? 0 : f.resStart[F];
+    std::vector<double> rowSum(Ng, 0.0), colSum(Nr, 0.0);
+    for (std::size_t a = 0; a < Ng; ++a) gc[f.gtId[a]] += 1.0;
+    for (std::size_t b = 0; b < Nr; ++b) rc[f.resId[b]] += 1.0;
+    const double G = static_cast<double>(Ng), R = static_cast<double>(Nr);
+    for (std::size_t p = 0; p < P; ++p) {
+        rowSum[f.pairGt[p]] += f.pairSim[p];
+        colSum[f.pairRes[p]] += f.pairSim[p];
     }
-    // The global alignment A of each pair of tracks, in place of PMC.
-    std::vector<double>& align = pmc;
-    for (std::size_t k = 0; k < align.size(); ++k)
-        align[k] = align[k] / (gc[ids.gt(k)] + rc[ids.res(k)] - align[k]);
+    std::vector<double> align;
+    alignments(f, P, rowSum, colSum, gc, rc, align);
+    rowSum = {};
+    colSum = {};
 
-    // Pass 2: each frame's best assignment by A * S. A matched pair counts
-    // at the thresholds its S reaches, alphas 0 .. n-1 (see reached); the
-    // counts are kept by n and summed over n > a at the end.
+    // Each frame's best assignment by A * S. A matched pair counts at the
+    // thresholds its S reaches, alphas 0 .. n-1 (see reached); the counts
+    // are kept by n and summed over n > a at the end. Each match that
+    // counts is noted with its pair of tracks, for the association scores.
     double threshold[kA];
-    for (std::size_t a = 0; a < kA; ++a) threshold[a] = hotaAlpha(a) - eps;
-    std::vector<std::size_t> slot(ids.size(), kNone), matched;
-    std::vector<double> byReach;  // kA counts, by n - 1, for each pair of tracks ever matched
-    std::vector<std::size_t> slotPair;
+    for (std::size_t a = 0; a < kA; ++a) threshold[a] = hotaAlpha(a) - DBL_EPSILON;
+    struct Match {
+        std::size_t gt, res, reach;
+    };
+    std::vector<Match> matches;
+    matches.reserve(std::min(Ng, Nr));  // at most one a detection
+    std::vector<std::size_t> matched;
     double tpByReach[kA] = {}, locByReach[kA] = {};
     FrameAssignment frame;
-    const auto weight = [&](std::size_t p) { return align[ids.of(p)] * f.pairSim[p]; };
+    const auto weight = [&](std::size_t p) { return align[p] * f.pairSim[p]; };
     for (std::size_t t = 0; t < F; ++t) {
         frame.solve(f, t, weight, matched);
         for (std::size_t p : matched) {
             const double s = f.pairSim[p];
             const std::size_t n = reached(s, threshold);
             if (n == 0) continue;
-            std::size_t& k = slot[ids.of(p)];
-            if (k == kNone) {
-                k = slotPair.size();
-                slotPair.push_back(ids.of(p));
-                byReach.resize(byReach.size() + kA, 0.0);
-            }
             tpByReach[n - 1] += 1.0;
             locByReach[n - 1] += s;
-            byReach[k * kA + n - 1] += 1.0;
+            matches.push_back({f.gtId[f.pairGt[p]], f.resId[f.pairRes[p]], n});
         }
     }
-    slot = {};
+    align = {};
+
+    // The matches grouped by pair of tracks, the groups in the order of
+    // their first match.
+    std::vector<std::size_t> order(matches.size());
+    const std::size_t M = matches.size();
+    const std::uint64_t cells = static_cast<std::uint64_t>(f.gtIds) * f.resIds;
+    const unsigned idBits = detail::bitsBelow(cells), matchBits = detail::bitsBelow(M);
+    if ((f.gtIds == 0 || cells / f.gtIds == f.resIds) && idBits + matchBits <= 64 &&
+        matchBits < 64) {
+        // Keys: the pair of tracks above the match's number, radix-sorted.
+        std::vector<std::uint64_t> keys(M), scratch;
+        for (std::size_t k = 0; k < M; ++k)
+            keys[k] = (static_cast<std::uint64_t>(matches[k].gt) * f.resIds + matches[k].res)
+                          << matchBits |
+                      k;
+        detail::sortKeys(keys, scratch, idBits + matchBits, matchBits);
+        const std::uint64_t mask = (std::uint64_t{1} << matchBits) - 1;
+        for (std::size_t k = 0; k < M; ++k) order[k] = static_cast<std::size_t>(keys[k] & mask);
+    } else {
+        for (std::size_t k = 0; k < M; ++k) order[k] = k;
+        std::sort(order.begin(), order.end(), [&](std::size_t i, std::size_t j) {
+            const Match &x = matches[i], &y = matches[j];
+            return x.gt != y.gt ? x.gt < y.gt : x.res != y.res ? x.res < y.res : i < j;
+        });
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> groups;  // (first match, its place in order)
+    for (std::size_t k = 0; k < order.size(); ++k) {
+        const Match& x = matches[order[k]];
+        if (k == 0 || x.gt != matches[order[k - 1]].gt || x.res != matches[order[k - 1]].res)
+            groups.emplace_back(order[k], k);
+    }
+    std::sort(groups.begin(), groups.end());
 
     double TP[kA], loc[kA], assA[kA] = {}, assRe[kA] = {}, assPr[kA] = {};
     atOrAbove(tpByReach, TP);
     atOrAbove(locByReach, loc);
-    for (std::size_t k = 0; k < slotPair.size(); ++k) {
-        const double g = gc[ids.gt(slotPair[k])], r = rc[ids.res(slotPair[k])];
-        double mc[kA];
-        atOrAbove(&byReach[k * kA], mc);
+    for (const auto& group : groups) {
+        const Match& first = matches[group.first];
+        double byReach[kA] = {}, mc[kA];
+        for (std::size_t k = group.second; k < order.size(); ++k) {
+            const Match& x = matches[order[k]];
+            if (x.gt != first.gt || x.res != first.res) break;
+            byReach[x.reach - 1] += 1.0;
+        }
+        atOrAbove(byReach, mc);
+        const double g = gc[first.gt], r = rc[first.res];
         for (std::size_t a = 0; a < kA; ++a) {
             const double m = mc[a];
             assA[a] += m * (m / std::max(1.0, g + r - m));

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <new>
@@ -15,6 +16,7 @@
 #include "mttk/assign.hpp"
 #include "mttk/hota.hpp"
 #include "mttk/point_similarity.hpp"
+#include "sorted_keys.hpp"
 
 namespace mttk {
 namespace {
@@ -88,13 +90,17 @@ bool checkRows(const MotRows& r, bool inResult, MotInputError* err) {
 bool sortRows(const MotRows& r, const std::vector<char>& keep, bool inResult, Sorted& s,
               MotInputError* err) {
     s.order.clear();
+    s.order.reserve(r.n);
     for (std::size_t k = 0; k < r.n; ++k)
         if (keep.empty() || keep[k]) s.order.push_back(k);
-    std::sort(s.order.begin(), s.order.end(), [&](std::size_t a, std::size_t b) {
+    const auto before = [&](std::size_t a, std::size_t b) {
         if (r.frame[a] != r.frame[b]) return r.frame[a] < r.frame[b];
         if (r.id[a] != r.id[b]) return r.id[a] < r.id[b];
         return a < b;
-    });
+    };
+    // Files are mostly written in this order already.
+    if (!std::is_sorted(s.order.begin(), s.order.end(), before))
+        std::sort(s.order.begin(), s.order.end(), before);
     for (std::size_t k = 1; k < s.order.size(); ++k) {
         const std::size_t a = s.order[k - 1], b = s.order[k];
         if (r.frame[a] == r.frame[b] && r.id[a] == r.id[b]) {
@@ -175,12 +181,17 @@ struct FrameCursor {
 // The distinct frames of two sorted row lists, ascending.
 std::vector<double> framesOf(const MotRows& a, const std::vector<std::size_t>& ao, const MotRows& b,
                              const std::vector<std::size_t>& bo) {
+    // Both lists ascend by frame: their distinct frames merge.
     std::vector<double> f;
-    f.reserve(ao.size() + bo.size());
-    for (std::size_t k : ao) f.push_back(a.frame[k]);
-    for (std::size_t k : bo) f.push_back(b.frame[k]);
-    std::sort(f.begin(), f.end());
-    f.erase(std::unique(f.begin(), f.end()), f.end());
+    std::size_t i = 0, j = 0;
+    while (i < ao.size() || j < bo.size()) {
+        const double x = j == bo.size() || (i < ao.size() && a.frame[ao[i]] <= b.frame[bo[j]])
+                             ? a.frame[ao[i]]
+                             : b.frame[bo[j]];
+        if (f.empty() || f.back() != x) f.push_back(x);
+        while (i < ao.size() && a.frame[ao[i]] == x) ++i;
+        while (j < bo.size() && b.frame[bo[j]] == x) ++j;
+    }
     return f;
 }
 
@@ -276,6 +287,10 @@ Status evaluate(const MotRows& gt, const MotRows& res, const MotRules& rules, Mo
     auto& pairSim = store.pairSim;
     gtId.reserve(g.order.size());
     resId.reserve(r.order.size());
+    // Overlapping boxes are few beside all pairs: a start for the pairs.
+    pairGt.reserve(2 * (g.order.size() + r.order.size()));
+    pairRes.reserve(pairGt.capacity());
+    pairSim.reserve(pairGt.capacity());
     {
         FrameCursor gc{gt, g.order}, rc{res, r.order};
         for (std::size_t t = 0; t < F; ++t) {
@@ -311,8 +326,14 @@ Status evaluate(const MotRows& gt, const MotRows& res, const MotRules& rules, Mo
     std::vector<std::size_t> rows(g.ids, 0), matched(g.ids, 0);
     std::vector<Triple> pairs;
     std::vector<double> matchSim;
-    std::vector<std::size_t> r2c, c2r, cs, ri, idPairs;
+    std::vector<std::size_t> r2c, c2r, cs, ri;
     std::vector<double> cost;
+    // The identity's pairs of ids that reach the threshold, a frame each, as
+    // keys gi * resIds + rj: sorted, they run by ground-truth id, then result id.
+    const std::uint64_t cells = static_cast<std::uint64_t>(g.ids) * r.ids;
+    if (g.ids != 0 && cells / g.ids != r.ids) return Status::kNoMemory;
+    std::vector<std::uint64_t> idKeys;
+    idKeys.reserve(pairStart[F]);
     for (std::size_t t = 0; t < F; ++t) {
         const std::size_t g0 = gtStart[t], ng = gtStart[t + 1] - g0;
         const std::size_t r0 = resStart[t], nr = resStart[t + 1] - r0;
@@ -334,8 +355,7 @@ Status evaluate(const MotRows& gt, const MotRows& res, const MotRules& rules, Mo
             const bool carried = lastRes[gi] == rj && trackedBefore(gi);
             pairs.push_back(
                 {pairGt[p] - g0, pairRes[p] - r0, (carried ? 1000.0 : 0.0) + pairSim[p]});
-            idPairs.push_back(gi);
-            idPairs.push_back(rj);
+            idKeys.push_back(static_cast<std::uint64_t>(gi) * r.ids + rj);
         }
         if (!maxWeightMatching(ng, nr, pairs, r2c, c2r, cs, ri, cost)) return Status::kNoMemory;
         matchSim.assign(ng, 0.0);
@@ -380,17 +400,14 @@ Status evaluate(const MotRows& gt, const MotRows& res, const MotRules& rules, Mo
     // Identity: the frames each id pair reaches the threshold, assigned one to one.
     std::vector<PairCount> counts;
     {
-        std::vector<std::pair<std::size_t, std::size_t>> ids;
-        ids.reserve(idPairs.size() / 2);
-        for (std::size_t k = 0; k + 1 < idPairs.size(); k += 2)
-            ids.push_back({idPairs[k], idPairs[k + 1]});
-        std::vector<std::size_t>().swap(idPairs);
-        std::sort(ids.begin(), ids.end());
-        for (std::size_t k = 0; k < ids.size(); ++k) {
-            if (k > 0 && ids[k] == ids[k - 1])
+        std::vector<std::uint64_t> scratch;
+        detail::sortKeys(idKeys, scratch, detail::bitsBelow(cells));
+        for (std::size_t k = 0; k < idKeys.size(); ++k) {
+            if (k > 0 && idKeys[k] == idKeys[k - 1])
                 ++counts.back().frames;
             else
-                counts.push_back({ids[k].first, ids[k].second, 1});
+                counts.push_back({static_cast<std::size_t>(idKeys[k] / r.ids),
+                                  static_cast<std::size_t>(idKeys[k] % r.ids), 1});
         }
     }
     pairs.clear();

@@ -12,8 +12,13 @@
 #include <new>
 #include <system_error>
 
+#include "mttk/textfile.hpp"
+
 namespace mttk {
 namespace {
+
+// The bytes of a bad line that a message quotes.
+constexpr std::size_t kQuotedBytes = 80;
 
 bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
 
@@ -26,40 +31,40 @@ std::string describe(double v) {
     return buf;
 }
 
-// Reads the decimal number [p, p+len) exactly when it has at most 15
-// significant digits in total and a power of ten within 10^22, where
-// m * 10^e and m / 10^e of two exact doubles round once, correctly; the
-// rest (and anything else: exponents, nan, inf) goes to strtod.
-bool fastDecimal(const char* p, std::size_t len, double& out) {
+// Reads the decimal number that starts at p and runs to the next
+// separator (a comma, a blank, or end) in one pass, exactly when it is
+// [sign] digits [. digits] with at most 15 significant digits in total and
+// a power of ten within 10^22, where m * 10^e and m / 10^e of two exact
+// doubles round once, correctly. Returns where the number ends, or null for
+// anything else (exponents, nan, inf, more digits), which strtod reads.
+const char* fastDecimal(const char* p, const char* end, double& out) {
     static const double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
                                     1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
                                     1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
-    std::size_t k = 0;
+    const char* s = p;
     bool negative = false;
-    if (k < len && (p[k] == '-' || p[k] == '+')) negative = p[k++] == '-';
+    if (s < end && (*s == '-' || *s == '+')) negative = *s++ == '-';
     unsigned long long m = 0;
     std::size_t digits = 0, fraction = 0;
-    bool point = false;
-    for (; k < len; ++k) {
-        const char c = p[k];
+    bool point = false, any = false;
+    for (; s < end; ++s) {
+        const char c = *s;
         if (c >= '0' && c <= '9') {
+            any = true;
             if (m != 0 || c != '0') ++digits;
-            if (digits > 15) return false;
+            if (digits > 15) return nullptr;
             m = m * 10 + static_cast<unsigned long long>(c - '0');
             if (point) ++fraction;
         } else if (c == '.' && !point) {
             point = true;
         } else {
-            return false;
+            break;
         }
     }
-    if (len == 0 || (k == 1 && (point || negative || p[0] == '+')) || fraction > 22) return false;
-    if (len ==
-        static_cast<std::size_t>(point) + static_cast<std::size_t>(p[0] == '-' || p[0] == '+'))
-        return false;  // no digit at all
+    if (!any || fraction > 22 || (s < end && *s != ',' && !isBlank(*s))) return nullptr;
     const double v = static_cast<double>(m) / kPow10[fraction];
     out = negative ? -v : v;
-    return true;
+    return s;
 }
 
 // Parses the numbers of one line [p, end) into values; returns the count,
@@ -87,19 +92,23 @@ std::size_t parseLine(const char* p, const char* end, double* values, std::strin
             continue;
         }
         // A number runs to the next separator.
-        const char* q = p;
-        while (q < end && *q != ',' && !isBlank(*q)) ++q;
-        const std::size_t len = static_cast<std::size_t>(q - p);
         if (n == kMotMaxFields) {
             why = "more than 10 fields";
             return 0;
         }
+        double v = 0.0;
+        const char* q = fastDecimal(p, end, v);
+        const bool fast = q != nullptr;
+        if (!fast) {
+            q = p;
+            while (q < end && *q != ',' && !isBlank(*q)) ++q;
+        }
+        const std::size_t len = static_cast<std::size_t>(q - p);
         if (len >= sizeof buf) {
             why = "field " + std::to_string(n + 1) + " is not a number";
             return 0;
         }
-        double v = 0.0;
-        if (!fastDecimal(p, len, v)) {
+        if (!fast) {
             for (std::size_t k = 0; k < len; ++k) buf[k] = p[k];
             buf[len] = '\0';
             char* stop = nullptr;
@@ -107,7 +116,7 @@ std::size_t parseLine(const char* p, const char* end, double* values, std::strin
             // strtod also reads hexadecimal ("0x10" as 16), which no MOT
             // file holds: there it is a corrupt field, not a number.
             if (stop != buf + len || len == 0 || std::strpbrk(buf, "xX") != nullptr) {
-                why = "field " + std::to_string(n + 1) + " ('" + std::string(p, len) +
+                why = "field " + std::to_string(n + 1) + " ('" + quoteBytes(p, q, len) +
                       "') is not a number";
                 return 0;
             }
@@ -123,30 +132,46 @@ std::size_t parseLine(const char* p, const char* end, double* values, std::strin
     return n;
 }
 
-bool readLines(const char* text, std::size_t size, MotTable& out, MotReadError& err) {
+// Reads the lines of [text, text + size) into out, after lines already
+// read: lineNo counts them on. Columns that appear are reserved for
+// `lines` rows, so that they are allocated once rather than grown (a copy
+// and fresh pages at every step).
+bool readLines(const char* text, std::size_t size, std::size_t& lineNo, std::size_t lines,
+               MotTable& out, MotReadError& err) {
     const char* p = text;
     const char* const end = text + size;
-    std::size_t lineNo = 0;
     double values[kMotMaxFields];
+    out.line.reserve(lines);
     while (p < end) {
         ++lineNo;
-        const char* e = p;
-        while (e < end && *e != '\n') ++e;
+        const char* e =
+            static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+        if (e == nullptr) e = end;
         const char* q = p;
         while (q < e && isBlank(*q)) ++q;
         if (q < e) {
             std::string why;
-            const std::size_t n = parseLine(q, e, values, why);
+            // A NUL is a fault of the file, named as such (it ends nothing).
+            const void* nul = std::memchr(p, '\0', static_cast<std::size_t>(e - p));
+            const std::size_t n = nul != nullptr ? 0 : parseLine(q, e, values, why);
+            if (nul != nullptr)
+                why = "a NUL character (byte 0) at column " +
+                      std::to_string(static_cast<const char*>(nul) - p + 1);
             if (n != 0) why = motValuesProblem(values, n);
             if (n == 0 || !why.empty()) {
                 err.line = lineNo;
                 err.why = why;
+                const char* lineEnd = p;
+                while (lineEnd < e && *lineEnd != '\r') ++lineEnd;
+                err.quote = quoteBytes(p, lineEnd, kQuotedBytes);
                 return false;
             }
             if (n > out.fields) {
                 // Lines so far lacked these fields.
-                for (std::size_t k = out.fields; k < n; ++k)
+                for (std::size_t k = out.fields; k < n; ++k) {
+                    out.field[k].reserve(lines);
                     out.field[k].assign(out.rows, std::numeric_limits<double>::quiet_NaN());
+                }
                 out.fields = n;
             }
             for (std::size_t k = 0; k < out.fields; ++k)
@@ -171,13 +196,64 @@ bool readMotText(const char* text, std::size_t size, MotTable& out, MotReadError
         size -= 3;
     }
     try {
-        return readLines(text, size, out, err);
+        // The lines, counted first: each column is allocated at its size.
+        std::size_t lines = 1, lineNo = 0;
+        for (const char* c = text;
+             (c = static_cast<const char*>(
+                  std::memchr(c, '\n', static_cast<std::size_t>(text + size - c)))) != nullptr;
+             ++c)
+            ++lines;
+        return readLines(text, size, lineNo, lines, out, err);
     } catch (const std::bad_alloc&) {
         out = MotTable();
         err.line = 0;
         err.why = "not enough memory";
         return false;
     }
+}
+
+bool readMotFile(const char* path, MotTable& out, MotReadError& err) {
+    out = MotTable();
+    err = MotReadError();
+    try {
+        // The file is read in pieces of whole lines through one buffer, not
+        // held whole: memory the process has not touched yet is what a read
+        // costs most. The columns are reserved for a typical line's length
+        // (they grow past that where lines are shorter).
+        std::size_t lineNo = 0, lines = 0;
+        bool first = true, ok = true;
+        const auto take = [&](const char* text, std::size_t size, std::size_t fileSize) {
+            if (first) {
+                lines = fileSize / 24 + 16;
+                // A UTF-8 byte-order mark, which some editors put first, is
+                // no part of the first line.
+                if (size >= 3 && std::memcmp(text, "\xEF\xBB\xBF", 3) == 0) {
+                    text += 3;
+                    size -= 3;
+                }
+                first = false;
+            }
+            ok = readLines(text, size, lineNo, lines, out, err);
+            return ok;
+        };
+        if (!readTextLines(path, take, err.why)) {
+            if (!ok) return false;
+            err.cannotRead = true;
+            out = MotTable();
+            return false;
+        }
+        return true;
+    } catch (const std::bad_alloc&) {
+        out = MotTable();
+        err = MotReadError();
+        err.why = "not enough memory";
+        return false;
+    }
+}
+
+std::string motReadMessage(const std::string& name, const MotReadError& err) {
+    if (err.line == 0) return err.cannotRead ? err.why : name + ": " + err.why;
+    return name + " line " + std::to_string(err.line) + ": '" + err.quote + "': " + err.why;
 }
 
 bool checkMotResults(std::size_t n, const double* frame, const double* id, const double* left,
@@ -258,22 +334,6 @@ std::string shortestNumber(double v) {
         if (std::strtod(buf, nullptr) == v) break;
     }
     return buf;
-}
-
-std::string motReadMessage(const char* text, std::size_t size, const char* name,
-                           const MotReadError& err) {
-    std::size_t line = 1, at = 0;
-    while (at < size && line < err.line) {
-        if (text[at] == '\n') ++line;
-        ++at;
-    }
-    std::size_t end = at;
-    while (end < size && text[end] != '\n' && text[end] != '\r' && end - at < 80) ++end;
-    std::string m = name;
-    m += " line " + std::to_string(err.line) + ": '";
-    m.append(text + at, end - at);
-    m += "': " + err.why;
-    return m;
 }
 
 }  // namespace mttk

@@ -6,11 +6,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <fstream>
 #include <limits>
 #include <new>
 #include <system_error>
 #include <utility>
+
+#include "mttk/textfile.hpp"
 
 namespace mttk {
 namespace {
@@ -38,24 +39,8 @@ bool sameWord(const char* b, const char* e, const char* word) {
     return true;
 }
 
-// [b, e) quoted for a message: at most 60 bytes, each byte outside
-// printable ASCII as \xNN, so that the message is plain ASCII whatever the
-// file's encoding and never ends inside a character.
-std::string quoted(const char* b, const char* e) {
-    std::string q = "'";
-    char buf[8];
-    for (const char* p = b; p < e && p < b + 60; ++p) {
-        const auto u = static_cast<unsigned char>(*p);
-        if (u >= 0x20 && u < 0x7f) {
-            q += *p;
-        } else {
-            std::snprintf(buf, sizeof buf, "\\x%02X", u);
-            q += buf;
-        }
-    }
-    if (e - b > 60) q += "...";
-    return q + "'";
-}
+// [b, e) quoted for a message, in single quotes (see quoteBytes).
+std::string quoted(const char* b, const char* e) { return "'" + quoteBytes(b, e, 60) + "'"; }
 
 // A decimal number, the whole of [b, e): strtod's syntax without
 // hexadecimal, infinities or NaN.
@@ -158,37 +143,15 @@ bool parseSeqInfo(const char* text, std::size_t size, SeqInfo& out, SeqInfoError
 
 bool readSeqInfoFile(const char* path, SeqInfo& out, SeqInfoError& err) {
     try {
-        errno = 0;
-        std::ifstream in(path, std::ios::binary);
-        if (!in.is_open()) {
-            const int e = errno;
+        std::string text;
+        if (!readTextFile(path, kMaxFileSize, text, err.why)) {
             err.line = 0;
-            err.why =
-                std::string("cannot read ") + path + ": " +
-                (e != 0 ? std::generic_category().message(e) : std::string("no reason given"));
-            return false;
-        }
-        std::string text(kMaxFileSize + 1, '\0');
-        in.read(&text[0], static_cast<std::streamsize>(text.size()));
-        if (in.bad()) {
-            err.line = 0;
-            err.why = std::string("cannot read ") + path;
-            return false;
-        }
-        text.resize(static_cast<std::size_t>(in.gcount()));
-        if (text.size() > kMaxFileSize) {
-            err.line = 0;
-            err.why = std::string(path) + " is larger than 1 MiB; not a seqinfo.ini";
             return false;
         }
         return parse(text.data(), text.size(), out, err);
     } catch (const std::bad_alloc&) {
         err.line = 0;
         err.why = "not enough memory";
-        return false;
-    } catch (const std::exception&) {  // a stream's own failure, a folder's read
-        err.line = 0;
-        err.why = std::string("cannot read ") + path;
         return false;
     }
 }

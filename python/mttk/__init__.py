@@ -19,12 +19,16 @@ trackers and returns the table's rows as plain Python data (see
 mttk.eval.evaluate); ``python3 -m mttk.eval`` (mttk-eval) does the same
 from the shell.
 """
+from __future__ import annotations
+
 import os
 from dataclasses import dataclass
 
-import numpy as np
-
 from mttk import _mttk
+
+# numpy is imported where it is used, not here: the folder evaluation
+# (python3 -m mttk.eval) reads, counts and combines without it, and
+# importing it would be most of the command's start-up.
 
 __version__ = _mttk.__version__
 
@@ -49,6 +53,8 @@ def __getattr__(name):
 def _indices(one_based):
     """1-based float indices with 0 for none, as the kernels write them, to
     0-based integers with -1 for none."""
+    import numpy as np
+
     return np.asarray(one_based).astype(np.intp) - 1
 
 
@@ -177,7 +183,9 @@ def read_mot(path):
     """A file in the MOT benchmark's text format (6 to 10 numbers a line,
     frame, id, left, top, width, height, conf, x, y, z; commas or white
     space between them) as a (rows, fields) float64 array; fields a line
-    lacks are NaN. A bad line is a ValueError naming the file and the line."""
+    lacks are NaN. A bad line is a ValueError naming the file and the line;
+    a file that cannot be read (missing, a folder, a FIFO or a device, which
+    are refused before they are opened) is an OSError naming it."""
     return _mttk.read_mot(os.fspath(path))
 
 

@@ -251,16 +251,30 @@ def _batches(sequences, size):
 
 
 def count_all(sequences, options, client=None, batch_size=1, progress=None):
-    """[(name, counts)] in the order of `sequences`: counted here, or as
-    batches of batch_size sequences on the Dask `client`. progress(done,
+    """[(name, counts)] in the order of `sequences`: counted here (on a
+    thread per core), or as batches of batch_size sequences on the Dask
+    `client`. progress(done,
     total, name) is called as each sequence is counted."""
     total = len(sequences)
     if client is None:
+        # The kernels release the GIL while they read and count, so the
+        # sequences are counted on one thread per core, taken in order.
+        threads = min(total, os.cpu_count() or 1)
+        if threads <= 1:
+            pending = (count_sequence(s, options) for s in sequences)
+        else:
+            from concurrent.futures import ThreadPoolExecutor
+            pool = ThreadPoolExecutor(threads)
+            pending = (f.result() for f in [pool.submit(count_sequence, s, options) for s in sequences])
         out = []
-        for s in sequences:
-            out.extend(count_batch([s], options))
-            if progress:
-                progress(len(out), total, s.name)
+        try:
+            for s, counts in zip(sequences, pending):
+                out.append((s.name, counts))
+                if progress:
+                    progress(len(out), total, s.name)
+        finally:
+            if threads > 1:
+                pool.shutdown(cancel_futures=True)
         return out
     from distributed import as_completed
     batches = _batches(sequences, max(1, batch_size))
@@ -330,6 +344,18 @@ def _exact(value):
     if value in (float("inf"), float("-inf")):
         return "Inf" if value > 0 else "-Inf"
     return "%.17g" % value
+
+
+def check_csv_path(path):
+    """Refuses, before any work is done, a CSV path that could not be
+    written: its folder missing or not writable, or the path a folder."""
+    folder = os.path.dirname(os.path.abspath(path))
+    if os.path.isdir(path):
+        raise IsADirectoryError(f"cannot write the CSV file '{path}': it is a folder")
+    if not os.path.isdir(folder):
+        raise FileNotFoundError(f"cannot write the CSV file '{path}': there is no folder '{folder}'")
+    if not os.access(folder, os.W_OK):
+        raise PermissionError(f"cannot write the CSV file '{path}': the folder '{folder}' is not writable")
 
 
 def csv_field(name):
@@ -541,6 +567,8 @@ def options_of(args):
 def main(argv=None):
     args = parse_args(argv)
     try:
+        if args.csv:
+            check_csv_path(args.csv)
         runs = find_runs(args.gt_folder, args.results_folders, args.seqmap, args.missing_as_empty)
         client, closing = _client(args)
         try:

@@ -15,8 +15,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <fstream>
 #include <iterator>
+#include <limits>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -295,16 +296,86 @@ py::dict hotaCountsDict(const Q& c) {
     return d;
 }
 
+// The counts as plain Python lists, for the folder evaluation: it reads,
+// counts and combines without numpy, which the command line then never
+// imports.
+py::dict hotaCountsLists(const Q& c) {
+    py::dict d;
+    for (const auto& f : kHotaCounts) {
+        py::list values(kA);
+        for (std::size_t a = 0; a < kA; ++a) values[a] = py::float_((c.*f.second)[a]);
+        d[f.first] = values;
+    }
+    return d;
+}
+
+// A ValueError naming a dict of counts' field and its value.
+[[noreturn]] void badCount(const char* field, const py::handle& v, const char* need) {
+    throw py::value_error(std::string("combine: ") + field + " is " + std::string(py::repr(v)) +
+                          "; need " + need);
+}
+
+// d[field], present and a Python number.
+py::handle countEntry(const py::dict& d, const char* field) {
+    if (!d.contains(field))
+        throw py::value_error(std::string("combine: a dict of counts lacks '") + field + "'");
+    const py::handle v = d[field];
+    if (!(py::isinstance<py::int_>(v) || py::isinstance<py::float_>(v)) ||
+        py::isinstance<py::bool_>(v))
+        badCount(field, v, "a number");
+    return v;
+}
+
+// A count: a whole number from 0 that fits the kernel's counts (a float
+// such as a JSON round trip gives is taken where it is whole).
+std::size_t countValue(const py::dict& d, const char* field) {
+    const char* need = "a whole number >= 0 (a count)";
+    const py::handle v = countEntry(d, field);
+    if (py::isinstance<py::float_>(v)) {
+        const double x = v.cast<double>();
+        if (!(x >= 0.0 && x < 18446744073709551616.0 && x == std::floor(x)))
+            badCount(field, v, need);
+        return static_cast<std::size_t>(x);
+    }
+    const unsigned long long n = PyLong_AsUnsignedLongLong(v.ptr());
+    if (PyErr_Occurred()) {  // negative, or beyond 64 bits
+        PyErr_Clear();
+        badCount(field, v, need);
+    }
+    if (n > std::numeric_limits<std::size_t>::max()) badCount(field, v, need);
+    return static_cast<std::size_t>(n);
+}
+
+// A sum of similarities: finite and >= 0.
+double sumValue(const py::dict& d, const char* field) {
+    const py::handle v = countEntry(d, field);
+    const double x = v.cast<double>();
+    if (!(x >= 0.0 && std::isfinite(x))) badCount(field, v, "a finite number >= 0");
+    return x;
+}
+
 Q hotaCountsOf(const py::handle& h) {
     Q c{};
     const auto d = py::reinterpret_borrow<py::dict>(h);
     for (const auto& f : kHotaCounts) {
-        const Doubles v = doubles(py::array(d[f.first]), "combine", f.first, 1);
-        if (static_cast<std::size_t>(v.size()) != kA)
-            throw py::value_error(std::string("combine: hota ") + f.first + " has " +
-                                  std::to_string(v.size()) + " entries; need " +
-                                  std::to_string(kA));
-        std::copy(v.data(), v.data() + kA, c.*f.second);
+        if (!d.contains(f.first))
+            throw py::value_error(std::string("combine: hota lacks '") + f.first + "'");
+        const py::handle v = d[f.first];
+        const std::string field = std::string("hota ") + f.first;
+        if (!py::isinstance<py::sequence>(v) || py::isinstance<py::str>(v) || py::len(v) != kA)
+            badCount(field.c_str(), v, "a sequence of 19 numbers, one per alpha");
+        const auto values = py::reinterpret_borrow<py::sequence>(v);
+        for (std::size_t a = 0; a < kA; ++a) {
+            const py::object x = values[a];
+            const std::string at = field + "[" + std::to_string(a) + "]";
+            if (!py::isinstance<py::float_>(x) && !py::isinstance<py::int_>(x) &&
+                !py::hasattr(x, "__float__"))
+                badCount(at.c_str(), x, "a finite number >= 0");
+            const double value = x.cast<double>();
+            if (!(std::isfinite(value) && value >= 0.0))
+                badCount(at.c_str(), x, "a finite number >= 0");
+            (c.*f.second)[a] = value;
+        }
     }
     return c;
 }
@@ -367,20 +438,37 @@ py::dict hotaudit(py::handle xgt, py::handle ygt, py::handle xres, py::handle yr
 
 // ---- MOT files ---------------------------------------------------------------
 
-// The characters of a file; an IOError naming it when it cannot be read.
-std::string fileText(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) throw py::value_error("cannot read " + path);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+// A file that cannot be read (a missing file, a folder, a FIFO): OSError,
+// raised where the GIL is held again (see the module's translator).
+struct Unreadable : std::runtime_error {
+    using std::runtime_error::runtime_error;
+};
+
+// The outcome of a failed read: OSError for a file that cannot be read,
+// ValueError naming the text and quoting its bad line.
+[[noreturn]] void readFailed(const std::string& name, const mttk::MotReadError& e) {
+    if (e.line == 0 && !e.cannotRead) throw std::bad_alloc();
+    if (e.cannotRead) throw Unreadable(e.why);
+    throw py::value_error(mttk::motReadMessage(name, e));
 }
 
 // Parses MOT text; a ValueError naming `name` and quoting the bad line.
 mttk::MotTable parseMot(const std::string& text, const std::string& name) {
     mttk::MotTable t;
     mttk::MotReadError e;
-    if (mttk::readMotText(text.data(), text.size(), t, e)) return t;
-    if (e.line == 0) throw std::bad_alloc();
-    throw py::value_error(mttk::motReadMessage(text.data(), text.size(), name.c_str(), e));
+    if (!mttk::readMotText(text.data(), text.size(), t, e)) readFailed(name, e);
+    return t;
+}
+
+// Reads a MOT file through the kernel's reader, which refuses anything
+// but a regular file before opening it.
+mttk::MotTable readMotTable(const std::string& path) {
+    if (path.find('\0') != std::string::npos)
+        throw py::value_error("read_mot: path holds a NUL character");
+    mttk::MotTable t;
+    mttk::MotReadError e;
+    if (!mttk::readMotFile(path.c_str(), t, e)) readFailed(path, e);
+    return t;
 }
 
 // A parsed table as a (rows, fields) float64 array, the fields a line lacks NaN.
@@ -393,7 +481,7 @@ Doubles tableArray(const mttk::MotTable& t) {
 }
 
 Doubles readMot(const std::string& path) {
-    return tableArray(unlocked([&] { return parseMot(fileText(path), path); }));
+    return tableArray(unlocked([&] { return readMotTable(path); }));
 }
 
 Doubles parseMotText(const std::string& text, const std::string& name) {
@@ -503,7 +591,7 @@ py::dict countsDict(const MC& c, const Q& hota) {
     py::dict d;
     for (const auto& f : kCountFields) d[f.first] = c.*f.second;
     d["similarity_sum"] = c.similaritySum;
-    d["hota"] = hotaCountsDict(hota);
+    d["hota"] = hotaCountsLists(hota);
     return d;
 }
 
@@ -515,12 +603,8 @@ MC countsOf(const py::handle& h) {
             std::string(py::str(py::type::handle_of(h).attr("__name__"))));
     const auto d = py::reinterpret_borrow<py::dict>(h);
     MC c{};
-    for (const auto& f : kCountFields) {
-        if (!d.contains(f.first))
-            throw py::value_error(std::string("combine: a dict of counts lacks '") + f.first + "'");
-        c.*f.second = d[f.first].cast<std::size_t>();
-    }
-    c.similaritySum = d["similarity_sum"].cast<double>();
+    for (const auto& f : kCountFields) c.*f.second = countValue(d, f.first);
+    c.similaritySum = sumValue(d, "similarity_sum");
     return c;
 }
 
@@ -536,7 +620,7 @@ struct Rows {
 };
 
 void loadRows(Rows& r, const std::string& path, bool groundTruth) {
-    if (!path.empty()) r.table = parseMot(fileText(path), path);
+    if (!path.empty()) r.table = readMotTable(path);
     const mttk::MotTable& t = r.table;
     r.rows.n = t.rows;
     if (t.rows == 0) return;
@@ -779,6 +863,13 @@ py::dict track(py::handle det, const std::string& result, py::dict options, py::
 PYBIND11_MODULE(_mttk, m) {
     m.doc() = "mttk kernels: the evaluation and assignment kernels over numpy arrays";
     m.attr("__version__") = MTTK_VERSION;
+    py::register_exception_translator([](std::exception_ptr p) {
+        try {
+            if (p) std::rethrow_exception(p);
+        } catch (const Unreadable& e) {
+            PyErr_SetString(PyExc_OSError, e.what());
+        }
+    });
     m.def("trackaudit", &trackaudit, py::arg("xgt"), py::arg("ygt"), py::arg("xres"),
           py::arg("yres"), py::arg("td"), py::arg("per_frame") = true,
           "CLEAR MOT metrics of tracks of shape (frames, targets); see mttk.trackaudit.");

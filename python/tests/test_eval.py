@@ -268,3 +268,68 @@ def test_local_cluster_run_equals_serial(mot_folder, tmp_path, capsys):
     assert run([gt, res, "--distance", "30", "--csv", serial] + EMPTY, capsys)[0] == 0
     assert run([gt, res, "--distance", "30", "--csv", spread, "--workers", "2"] + EMPTY, capsys)[0] == 0
     assert spread.read_text() == serial.read_text()
+
+
+def test_csv_path_is_checked_before_the_evaluation(mot_folder, tmp_path, capsys):
+    # The results folder is missing too: the CSV path, checked first, is the
+    # error reported, so that a long evaluation is never lost at its end.
+    gt, _ = mot_folder
+    for csv, what in ((tmp_path / "no" / "m.csv", "there is no folder"), (tmp_path, "it is a folder")):
+        code, _, err = run([gt, tmp_path / "no-results", "--csv", csv], capsys)
+        assert code == 2 and f"cannot write the CSV file '{csv}': {what}" in err
+
+
+@pytest.mark.parametrize("field, value, need", [
+    ("tp", -1, "a whole number >= 0"),
+    ("fp", float("nan"), "a whole number >= 0"),
+    ("fn", 2 ** 70, "a whole number >= 0"),
+    ("idsw", 1.5, "a whole number >= 0"),
+    ("frag", "3", "a number"),
+    ("similarity_sum", float("inf"), "a finite number >= 0"),
+    ("hota TP", [1.0] * 18, "a sequence of 19 numbers"),
+    ("hota AssA[4]", float("nan"), "a finite number >= 0"),
+])
+def test_combine_names_a_bad_count(mot_folder, field, value, need):
+    gt, res = mot_folder
+    counts = mttk_eval.count_all(mttk_eval.find_sequences(gt, res, missing_as_empty=True)[:1],
+                                 mttk_eval.Options())[0][1]
+    assert mttk_eval.combine([counts])["tp"] == counts["tp"]
+    if field.startswith("hota"):
+        name = field.split()[1].split("[")[0]
+        if "[" in field:
+            counts["hota"][name][4] = value
+        else:
+            counts["hota"][name] = value
+    else:
+        counts[field] = value
+    with pytest.raises(ValueError, match=f"combine: {field.replace('[', '.').replace(']', '.')} is .*; need {need}"):
+        mttk_eval.combine([counts])
+
+
+def test_command_line_evaluates_without_numpy(mot_folder, tmp_path):
+    # numpy is most of the package's import time; the folder evaluation
+    # reads, counts and combines without it.
+    gt, res = mot_folder
+    code = ("import runpy, sys\n"
+            f"sys.argv = ['mttk-eval', {str(gt)!r}, {str(res)!r}, '--missing-as-empty', '--quiet', "
+            f"'--csv', {str(tmp_path / 'm.csv')!r}]\n"
+            "try:\n    runpy.run_module('mttk.eval', run_name='__main__')\n"
+            "except SystemExit as e:\n    assert e.code == 0, e.code\n"
+            "print('numpy' in sys.modules)\n")
+    done = subprocess.run([sys.executable, "-c", code], capture_output=True, text=True, timeout=120)
+    assert done.returncode == 0, done.stderr
+    assert done.stdout.splitlines()[-1] == "False" and (tmp_path / "m.csv").is_file()
+
+
+def test_sequences_counted_on_threads_come_in_order(mot_folder):
+    # count_all counts on a thread per core: the rows and the progress
+    # calls keep the sequences' order, and the counts are those of each
+    # sequence counted alone.
+    gt, res = mot_folder
+    sequences = mttk_eval.find_sequences(gt, res, missing_as_empty=True)
+    options = mttk_eval.Options("bottom", 25.0)
+    seen = []
+    out = mttk_eval.count_all(sequences, options, progress=lambda done, total, name: seen.append((done, name)))
+    assert [name for name, _ in out] == [s.name for s in sequences]
+    assert seen == [(k + 1, s.name) for k, s in enumerate(sequences)]
+    assert out == [(s.name, mttk_eval.count_sequence(s, options)) for s in sequences]

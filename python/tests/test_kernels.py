@@ -190,7 +190,6 @@ def test_mot_text_round_trip(tmp_path):
 @pytest.mark.parametrize("call, fragments", [
     (lambda: mttk.parse_mot("1,1,1,1,1,1\n2,x,1,1,1,1\n", "res.txt"), ["res.txt line 2", "'2,x,1,1,1,1'"]),
     (lambda: mttk.parse_mot("0,1,1,1,1,1\n"), ["text line 1", "frame"]),
-    (lambda: mttk.read_mot("/no/such/file.txt"), ["cannot read /no/such/file.txt"]),
     (lambda: mttk.write_mot(np.array([[1.5, 1, 0, 0, 1, 1]])), ["boxes[0]: frame is 1.5", "whole number"]),
     (lambda: mttk.write_mot(np.array([[1, 1, 0, 0, 1, 1], [1, 1, np.nan, 0, 1, 1]])),
      ["boxes[1]: left is nan", "finite"]),
@@ -202,6 +201,37 @@ def test_bad_mot_text_is_named(call, fragments):
         call()
     for fragment in fragments:
         assert fragment in str(info.value)
+
+
+def test_read_mot_refuses_what_is_not_a_regular_file(tmp_path):
+    # A FIFO with no writer, or a device that never ends, would block the
+    # reader for good: each is refused before it is opened, as an OSError
+    # naming the file and what it is.
+    fifo = tmp_path / "res.txt"
+    os.mkfifo(fifo)
+    cases = [("/no/such/file.txt", "no such file"), (tmp_path, "folder"), (fifo, "FIFO")]
+    if os.path.exists("/dev/zero"):
+        cases.append(("/dev/zero", "device"))
+    for path, what in cases:
+        with pytest.raises(OSError) as info:
+            mttk.read_mot(path)
+        assert f"cannot read {path}: " in str(info.value) and what in str(info.value)
+
+
+def test_read_mot_quotes_a_bad_line_as_ascii(tmp_path):
+    # The quote keeps 80 bytes of the line; a multi-byte character cut at
+    # the 80th byte, or a Latin-1 byte, is quoted as \xNN, never lost.
+    path = tmp_path / "gt.txt"
+    line = "1,1,1,1,1," + "x" * 69 + "\u00e9\u00e9"
+    path.write_bytes(b"\xef\xbb\xbf1,1,1,1,1,1\n" + line.encode() + b"\n1,1,\xe9,1,1,1\n")
+    with pytest.raises(ValueError) as info:
+        mttk.read_mot(path)
+    message = str(info.value)
+    assert message.isascii() and f"{path} line 2: '1,1,1,1,1,x" in message
+    assert "x\\xC3...': field 6" in message
+    path.write_bytes(b"1,1,\xe9,1,1,1\n")
+    with pytest.raises(ValueError, match=r"line 1: '1,1,\\xE9,1,1,1': field 3 \('\\xE9'\)"):
+        mttk.read_mot(path)
 
 
 def test_write_mot_to_a_file_reports_every_failed_write(tmp_path):

@@ -289,6 +289,27 @@ TEST(AuditTracksMemory, CrowdedFrameNeedsMemoryForItsTargetsNotTheirPairs) {
     EXPECT_LT(gPeakBytes - before, 400 * 2 * N);
 }
 
+TEST(HotaMemory, CrowdedFrameNeedsAFewNumbersPerPair) {
+    // One frame of N coincident ground-truth and result points: N^2 listed
+    // pairs, each of them held by the similarity (24 bytes). HOTA may add
+    // two numbers per pair for the frame's assignment and one for the
+    // pair's alignment, nothing per alpha and no list of distinct pairs
+    // beside them; idaudit needs some 24 bytes per pair on the same frame.
+    const std::size_t N = 1000;
+    std::vector<double> X(N, 1.0), Y(N, 1.0);
+    const mttk::TrackMatrix x{N, 1, X.data()}, y{N, 1, Y.data()};
+    const std::size_t before = gBytes;
+    gPeakBytes = gBytes;
+    {
+        mttk::SimilarityStore store;
+        ASSERT_EQ(mttk::pointSimilarity({x, y}, {x, y}, 1.0, store), mttk::Status::kOk);
+        mttk::HotaCounts c{};
+        ASSERT_EQ(mttk::hotaCount(store.view(), c), mttk::Status::kOk);
+        EXPECT_EQ(c.TP[mttk::kHotaAlphas - 1], static_cast<double>(N));
+    }
+    EXPECT_LT(gPeakBytes - before, 49 * N * N);
+}
+
 TEST(EvaluationMemory, SparseTracksNeedMemoryForTheirEntriesNotTheirRows) {
     // Ten million rows and three frames with one ground-truth and one
     // result entry each: working memory must follow the entries (a few

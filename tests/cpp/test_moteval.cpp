@@ -58,6 +58,46 @@ TEST(MotFile, ReadsWhatItWritesAndNamesBadLines) {
     EXPECT_EQ(e.line, 2u);
 }
 
+// A file is read in pieces of whole lines: the table, line numbers and a
+// bad line's quote must not depend on where a piece ends. Lines of many
+// lengths (one far longer than a piece), a CRLF and a byte-order mark.
+TEST(MotFile, FileReadInPiecesEqualsItsTextReadWhole) {
+    std::string text = "\xEF\xBB\xBF";
+    for (std::size_t k = 0; k < 40000; ++k) {
+        text += std::to_string(k / 30 + 1) + "," + std::to_string(k % 30 + 1) + "," +
+                std::to_string(k % 977) + ".25,3,40,90" + (k % 3 == 0 ? ",0.5" : "") +
+                (k % 11 == 0 ? "\r\n" : "\n");
+        if (k == 20000) text += std::string(300000, ' ') + "\n";
+    }
+    const std::string path = ::testing::TempDir() + "mttk_motfile_pieces.txt";
+    const auto write = [&path](const std::string& t) {
+        std::FILE* f = std::fopen(path.c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        ASSERT_EQ(std::fwrite(t.data(), 1, t.size(), f), t.size());
+        std::fclose(f);
+    };
+    write(text);
+    mttk::MotTable whole, pieces;
+    mttk::MotReadError e;
+    ASSERT_TRUE(mttk::readMotText(text.data() + 3, text.size() - 3, whole, e)) << e.why;
+    ASSERT_TRUE(mttk::readMotFile(path.c_str(), pieces, e)) << e.why;
+    ASSERT_EQ(pieces.rows, 40000u);
+    ASSERT_EQ(pieces.fields, whole.fields);
+    EXPECT_EQ(pieces.line, whole.line);
+    for (std::size_t k = 0; k < whole.fields; ++k) {
+        ASSERT_EQ(pieces.field[k].size(), whole.field[k].size());
+        for (std::size_t r = 0; r < whole.rows; ++r)
+            ASSERT_TRUE(pieces.field[k][r] == whole.field[k][r] ||
+                        (std::isnan(pieces.field[k][r]) && std::isnan(whole.field[k][r])));
+    }
+    // A bad line after the long one: its number and quote as in the text.
+    text += "7,1,0,0,-1,1\n";
+    write(text);
+    EXPECT_FALSE(mttk::readMotFile(path.c_str(), pieces, e));
+    EXPECT_EQ(mttk::motReadMessage("f", e), "f line 40002: '7,1,0,0,-1,1': width is -1; need >= 0");
+    std::remove(path.c_str());
+}
+
 // Every writer checks rows by one rule: what the reader accepts, and ids
 // it reads back exactly. Each bad row names its field and value.
 TEST(MotFile, WritersRefuseWhatTheReaderWouldAndReportFailedWrites) {

@@ -512,7 +512,7 @@ TEST(TrackFiles, FilesAndFoldersAreReadOrRefusedByName) {
         const char* reason;
         std::string says;
     };
-    for (const Case& c : {Case{dir, "cannotRead", dir.string() + " is a folder"},
+    for (const Case& c : {Case{dir, "cannotRead", dir.string() + ": it is a folder"},
                           Case{dir / "none.txt", "cannotRead", (dir / "none.txt").string()},
                           Case{bad, "badLine", bad.string() + " line 2: '2,-1,x,20,30,60,0.9'"},
                           Case{dir / "badini" / "det.txt", "badLine",

@@ -1,6 +1,7 @@
 function cases = test_toolkit_io
-% Tests of readmotdetections and plottracks.
-cases = {@reads_the_fixture, @score_mappings_and_options, @bad_files, @plots_tracks};
+% Tests of readmot, readmotdetections and plottracks.
+cases = {@reads_the_fixture, @score_mappings_and_options, @bad_files, @not_regular_files, ...
+         @bad_line_quoted_as_ascii, @plots_tracks};
 end
 
 function file = fixture
@@ -86,6 +87,60 @@ o = {struct('Point', 'top'), struct('Scores', 'raw'), struct('Frames', 3), ...
      struct('points', 'bottom')};
 for r = 1:numel(o)
   expect_error('mttk:readmotdetections:badOption', 3, @readmotdetections, fixture(), o{r});
+end
+end
+
+function not_regular_files
+% A FIFO with no writer or a device that never ends would block the read
+% for good (and Octave would then ignore SIGINT): each is refused before it
+% is opened, naming the file and what it is.
+d = tempname();
+mkdir(d);
+fifo = fullfile(d, 'res.txt');
+cleanup = onCleanup(@() remove_scratch(d, fifo));
+t = {d, 'folder'; fullfile(d, 'missing.txt'), 'no such file'};
+if exist('OCTAVE_VERSION', 'builtin')  % MATLAB has no mkfifo
+  assert(mkfifo(fifo, 600) == 0);  % the mode's digits read as octal
+  t(end + 1, :) = {fifo, 'FIFO'};
+end
+if exist('/dev/zero', 'file')
+  t(end + 1, :) = {'/dev/zero', 'device'};
+end
+for r = 1:size(t, 1)
+  try
+    readmot(t{r, 1});
+    error('test:noError', 'row %d raised no error', r);
+  catch err
+    assert(strcmp(err.identifier, 'mttk:readmot:cannotRead'), 'row %d: %s', r, err.identifier);
+    assert(~isempty(strfind(err.message, ['cannot read ' t{r, 1} ': '])) && ...
+           ~isempty(strfind(err.message, t{r, 2})), 'row %d: %s', r, err.message);
+  end
+end
+end
+
+function remove_scratch(d, fifo)
+if exist(fifo, 'file')
+  delete(fifo);
+end
+rmdir(d);
+end
+
+function bad_line_quoted_as_ascii
+% The quote keeps 80 bytes of the line: a two-byte character cut at the
+% 80th byte is quoted as \xNN, and so is a Latin-1 byte, never lost (an
+% invalid character would empty Octave's message).
+file = [tempname() '.txt'];
+cleanup = onCleanup(@() delete(file));
+line = [sprintf('1,1,1,1,1,') repmat('x', 1, 69) char([195 169 195 169])];
+fid = fopen(file, 'w'); fwrite(fid, [char([239 187 191]) sprintf('1,1,1,1,1,1\n') line]); fclose(fid);
+try
+  readmot(file);
+  error('test:noError', 'no error');
+catch err
+  assert(strcmp(err.identifier, 'mttk:readmot:badLine'), err.identifier);
+  assert(~isempty(strfind(err.message, [file ' line 2: ''1,1,1,1,1,x'])), err.message);
+  assert(~isempty(strfind(err.message, 'x\xC3...'': field 6')), err.message);
+  assert(all(double(err.message) < 128), err.message);
 end
 end
 

@@ -1,11 +1,14 @@
 // [M, lines] = motio('read', text, name)    text = motio('write', B)
-// motio('write', B, file)                    [S, keys, name] = motio('seqinfo', file)
+// [M, lines] = motio('readfile', file)       motio('write', B, file)
+// [S, keys, name] = motio('seqinfo', file)
 //
 // The MOT benchmark's text format: 'read' parses the characters of a file
-// into one row a line and one column a field; 'write' formats result boxes
+// into one row a line and one column a field, and 'readfile' reads a file
+// so (a regular file only: a FIFO or a device is refused before it is
+// opened, so that it cannot block); 'write' formats result boxes
 // as result lines, and with a file name writes them there, reporting every
 // failed write or close; 'seqinfo' reads a sequence's seqinfo.ini. The
-// toolkit's readmot reads the file around 'read'.
+// toolkit's readmot reads through 'readfile'.
 #include <cmath>
 #include <cstring>
 #include <iterator>
@@ -33,21 +36,13 @@ struct Failure {
     char message[4096] = {0};
 };
 
-// 'read': fills plhs[0] or the failure.
-void readText(const char* text, std::size_t size, const char* name, bool wantLines, mxArray* plhs[],
-              Failure& f) {
-    mttk::MotTable t;
-    mttk::MotReadError e;
-    if (!mttk::readMotText(text, size, t, e)) {
-        if (e.line == 0) {
-            f.reason = gw::reason::kNoMemory;
-            std::snprintf(f.message, sizeof f.message,
-                          "%s: not enough memory to read %zu characters", name, size);
-            return;
-        }
-        f.reason = kBadLine;
-        std::snprintf(f.message, sizeof f.message, "%s",
-                      mttk::motReadMessage(text, size, name, e).c_str());
+// A read table into plhs[0] (and its line numbers into plhs[1]), or the
+// failure of the read.
+void tableOut(bool ok, const mttk::MotTable& t, const mttk::MotReadError& e, const char* name,
+              bool wantLines, mxArray* plhs[], Failure& f) {
+    if (!ok) {
+        f.reason = e.cannotRead ? kCannotRead : e.line == 0 ? gw::reason::kNoMemory : kBadLine;
+        std::snprintf(f.message, sizeof f.message, "%s", mttk::motReadMessage(name, e).c_str());
         return;
     }
     double* M = gw::createMatrix(plhs, 0, t.rows, t.fields);
@@ -57,6 +52,24 @@ void readText(const char* text, std::size_t size, const char* name, bool wantLin
         double* L = gw::createMatrix(plhs, 1, t.rows, 1);
         for (std::size_t r = 0; r < t.rows; ++r) L[r] = static_cast<double>(t.line[r]);
     }
+}
+
+// 'read': the text's table, or the failure.
+void readText(const char* text, std::size_t size, const char* name, bool wantLines, mxArray* plhs[],
+              Failure& f) {
+    mttk::MotTable t;
+    mttk::MotReadError e;
+    const bool ok = mttk::readMotText(text, size, t, e);
+    tableOut(ok, t, e, name, wantLines, plhs, f);
+}
+
+// 'readfile': the file's table, read by the kernel's one reader (a
+// regular file only), or the failure.
+void readFile(const char* file, bool wantLines, mxArray* plhs[], Failure& f) {
+    mttk::MotTable t;
+    mttk::MotReadError e;
+    const bool ok = mttk::readMotFile(file, t, e);
+    tableOut(ok, t, e, file, wantLines, plhs, f);
 }
 
 // The host's copy of the characters ends at the first NUL, the text's
@@ -137,16 +150,17 @@ void seqInfo(const char* file, bool wantKeys, bool wantName, mxArray* plhs[], Fa
 void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     const gw::Call call{"motio", nlhs, nrhs, prhs, kArgNames};
     gw::checkArity(call, 2, 3);
-    char mode[8] = {0};
+    char mode[16] = {0};
     if (!mxIsChar(prhs[IN_MODE]) || mxGetString(prhs[IN_MODE], mode, sizeof mode) != 0 ||
-        (std::strcmp(mode, "read") != 0 && std::strcmp(mode, "write") != 0 &&
-         std::strcmp(mode, "seqinfo") != 0))
-        gw::fail(call, kBadMode, "mode must be 'read', 'write' or 'seqinfo'");
-    if (mode[0] != 's' && nlhs > 2)
+        (std::strcmp(mode, "read") != 0 && std::strcmp(mode, "readfile") != 0 &&
+         std::strcmp(mode, "write") != 0 && std::strcmp(mode, "seqinfo") != 0))
+        gw::fail(call, kBadMode, "mode must be 'read', 'readfile', 'write' or 'seqinfo'");
+    const bool seqinfo = std::strcmp(mode, "seqinfo") == 0;
+    if (!seqinfo && nlhs > 2)
         gw::fail(call, gw::reason::kNargout, "'%s' returns at most 2 results; %d were asked for",
                  mode, nlhs);
     Failure f;
-    if (mode[0] == 's') {
+    if (seqinfo || std::strcmp(mode, "readfile") == 0) {
         const mxArray* a = prhs[IN_DATA];
         if (!mxIsChar(a) || mxGetM(a) > 1)
             gw::fail(call, kCannotRead, "file must be a file name; got a %s", mxGetClassName(a));
@@ -155,7 +169,10 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         if (file == nullptr)
             gw::fail(call, gw::reason::kNoMemory, "file: the name could not be copied");
         try {
-            seqInfo(file, gw::wants(call, 1), gw::wants(call, 2), plhs, f);
+            if (seqinfo)
+                seqInfo(file, gw::wants(call, 1), gw::wants(call, 2), plhs, f);
+            else
+                readFile(file, gw::wants(call, 1), plhs, f);
         } catch (...) {
             f.reason = gw::reason::kNoMemory;
             std::snprintf(f.message, sizeof f.message, "%s: not enough memory", file);

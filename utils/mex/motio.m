@@ -9,6 +9,12 @@
 %   finite; width and height >= 0), or holds a NUL character, raises
 %   mttk:motio:badLine, naming NAME and the line and quoting it.
 %
+%   [M, LINES] = MOTIO('readfile', FILE) reads the file FILE so, a UTF-8
+%   byte-order mark at its start skipped. Only a regular file is read: a
+%   missing file, a folder, a FIFO or a device (which could block the read
+%   for good) raises mttk:motio:cannotRead naming FILE and what it is.
+%   A quoted line shows each byte outside printable ASCII as \xNN.
+%
 %   TEXT = MOTIO('write', B) formats the n-by-6 or n-by-7 boxes B (frame,
 %   id, left, top, width, height[, score]) as result lines
 %   "frame,id,left,top,width,height,score,-1,-1,-1", each number in the
@@ -18,7 +24,7 @@
 %
 %   MOTIO('write', B, FILE) writes those lines to FILE (created or
 %   emptied); a failed open, write, flush or close raises
-%   mttk:motio:cannotWrite with the system's reason. READMOT reads files;
+%   mttk:motio:cannotWrite with the system's reason. READMOT reads files through 'readfile';
 %   WRITEMOT calls this form.
 %
 %   [S, KEYS, NAME] = MOTIO('seqinfo', FILE) reads a sequence's seqinfo.ini

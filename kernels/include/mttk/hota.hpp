@@ -78,10 +78,12 @@ struct HotaMetrics {
 // Pairs with A * S = 0 gain nothing and have S <= DBL_EPSILON, below every
 // threshold, so whether they are assigned changes nothing. Where several
 // assignments reach the same maximum, one is chosen deterministically.
-// Working memory grows with the detections and pairs of a frame and the
-// distinct track pairs that are ever listed or matched, never with
-// gtIds * resIds. kBadInput: a track id or pair position out of range;
-// kNoMemory: working memory could not be had.
+// Working memory, beside the input: one number for each listed pair (its
+// alignment A; the sort that groups the pairs by their pair of tracks takes
+// two more while it runs), two for each pair of a frame that goes to the
+// assignment, a few for each detection and track, and one record for each
+// match; never anything per alpha per pair, nor with gtIds * resIds. kBadInput: a track id or pair
+// position out of range; kNoMemory: working memory could not be had.
 Status hotaCount(const SimilarityFrames& frames, HotaCounts& out);
 
 // Combines n >= 1 sequences: TP, FN and FP add up; AssA, AssRe and AssPr

@@ -31,11 +31,15 @@ struct MotTable {
     std::vector<std::size_t> line;
 };
 
-// Why a text could not be read: the 1-based line number and what is wrong
-// with it ("line" 0 when memory ran out).
+// Why a text could not be read: the 1-based line number, what is wrong
+// with it and the line quoted (its first 80 bytes, as quoteBytes quotes
+// them); line 0 when memory ran out or, with cannotRead, when the file
+// could not be read (why then names it).
 struct MotReadError {
     std::size_t line = 0;
     std::string why;
+    std::string quote;
+    bool cannotRead = false;
 };
 
 // Reads `size` characters of MOT text into `out`. Every non-blank line must
@@ -57,10 +61,16 @@ std::string motValuesProblem(const double* values, std::size_t n);
 // v in the shortest of %.15g, %.16g and %.17g that reads back as v.
 std::string shortestNumber(double v);
 
-// What a failed read says about the text `name`: "<name> line N: '<the
-// line, at most 80 characters of it>': <why>".
-std::string motReadMessage(const char* text, std::size_t size, const char* name,
-                           const MotReadError& err);
+// Reads the MOT file at `path` as readMotText reads text, a UTF-8
+// byte-order mark at its start skipped. The file is read by readTextFile:
+// anything but a regular file (a folder, a FIFO, a device) is refused
+// before it is opened, with cannotRead set.
+bool readMotFile(const char* path, MotTable& out, MotReadError& err);
+
+// The one message for a failed read of the text or file called `name`:
+// "NAME line N: 'QUOTE': WHY" for a bad line, else why the file could not
+// be read, or "NAME: not enough memory".
+std::string motReadMessage(const std::string& name, const MotReadError& err);
 
 // Why result boxes cannot be written: the 0-based row and the rule it breaks.
 struct MotWriteError {

@@ -24,6 +24,8 @@ struct PointPair {
     double sim;
 };
 
+struct SimilarityStore;
+
 // Finds one frame's pairs, reusing its working memory from frame to frame.
 // S = 1 - d / (2 td) with d the Euclidean distance, computed without
 // overflow or underflow; a pair is listed where S > 0. Coincident points
@@ -41,11 +43,25 @@ public:
     // gt position, then res position. Throws std::bad_alloc.
     void find(const PresentTarget* gt, std::size_t ng, const PresentTarget* res, std::size_t nr,
               std::vector<PointPair>& out);
+    // The number of pairs find would append.
+    std::size_t count(const PresentTarget* gt, std::size_t ng, const PresentTarget* res,
+                      std::size_t nr);
+    // Appends the pairs find would append to out's pair arrays, the
+    // positions offset by g0 and r0.
+    void append(const PresentTarget* gt, std::size_t ng, const PresentTarget* res, std::size_t nr,
+                std::size_t g0, std::size_t r0, SimilarityStore& out);
 
 private:
+    // Calls emit(a, b, s) for each listed pair, in find's order where
+    // ordered is set, else in any order.
+    template <class Emit>
+    void each(const PresentTarget* gt, std::size_t ng, const PresentTarget* res, std::size_t nr,
+              bool ordered, Emit emit);
+
     double td_;
     std::unique_ptr<detail::CellGrid> grid_;
     std::vector<std::size_t> all_;
+    std::vector<PointPair> row_;  // one ground-truth point's pairs, to be ordered
 };
 
 // Owns the arrays behind a SimilarityFrames.

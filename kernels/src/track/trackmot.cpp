@@ -2,11 +2,9 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <limits>
 #include <new>
 #include <numeric>
-#include <sstream>
 
 #include "engine.hpp"
 #include "mttk/platform.hpp"
@@ -485,24 +483,18 @@ TrackResult trackFile(const std::string& detFile, const std::string& resultFile,
                       const TrackOptions& given, const TrackProgressFn& progress) {
     namespace fs = std::filesystem;
     checkTrackOptions(given);
-    std::error_code ec;
-    if (fs::is_directory(detFile, ec))
-        throw TrackError("cannotRead", detFile + " is a folder; need a detection file");
-    std::ifstream in(detFile, std::ios::binary);
-    if (!in) throw TrackError("cannotRead", "cannot open the file " + detFile);
-    std::stringstream buffer;
-    buffer << in.rdbuf();
-    std::string text = buffer.str();
-    if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+    // The kernel's one reader: a regular file only (a folder, a FIFO or a
+    // device is refused before it is opened), a byte-order mark skipped.
     MotTable table;
     MotReadError err;
-    if (!readMotText(text.data(), text.size(), table, err)) {
-        if (err.line == 0) throw TrackError("noMemory", "not enough memory to read " + detFile);
-        throw TrackError("badLine", motReadMessage(text.data(), text.size(), detFile.c_str(), err));
+    if (!readMotFile(detFile.c_str(), table, err)) {
+        const char* reason = err.cannotRead ? "cannotRead" : err.line == 0 ? "noMemory" : "badLine";
+        throw TrackError(reason, motReadMessage(detFile, err));
     }
     TrackOptions o = given;
     if (o.frameRate == 0 || o.imageSize[0] == 0) {
         // A seqinfo.ini beside the file or one folder up.
+        std::error_code ec;
         const fs::path here = fs::path(detFile).parent_path();
         for (const fs::path& folder : {here, here.parent_path()}) {
             const fs::path ini = folder / "seqinfo.ini";
