@@ -3,6 +3,7 @@
 #include "mttk/motfile.hpp"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -251,12 +252,32 @@ std::string motValuesProblem(const double* v, std::size_t n) {
     return std::string();
 }
 
+namespace {
+
+// v as printf's "%.*g" with the given digits, NUL-terminated in buf, and
+// whether it reads back as v. std::to_chars and std::from_chars give the
+// same characters and value as snprintf and strtod, many times faster,
+// where the library has them for floating point.
+bool formatsExactly(double v, int digits, char (&buf)[40]) {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    const std::to_chars_result r =
+        std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::general, digits);
+    *r.ptr = '\0';
+    double back = 0.0;
+    std::from_chars(buf, r.ptr, back);
+    return back == v;
+#else
+    std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+    return std::strtod(buf, nullptr) == v;
+#endif
+}
+
+}  // namespace
+
 std::string shortestNumber(double v) {
     char buf[40];
-    for (int digits = 15; digits <= 17; ++digits) {
-        std::snprintf(buf, sizeof buf, "%.*g", digits, v);
-        if (std::strtod(buf, nullptr) == v) break;
-    }
+    for (int digits = 15; digits <= 17; ++digits)
+        if (formatsExactly(v, digits, buf)) break;
     return buf;
 }
 
