@@ -11,8 +11,9 @@ sequence, both run in this process, one after the other, a whole run each:
   detection file, Sort.update frame by frame, each frame's boxes written
   with its print format), its defaults (max_age 1, min_hits 3, IoU 0.3).
 
-Times are wall clock, the best of --repeat runs each (the machine may be
-shared; the best run is the one least disturbed); frames are seqLength from
+Times are wall clock and CPU time, the best of --repeat runs each, the
+two trackers in turn (the machine may be shared; the best run is the one
+least disturbed); frames are seqLength from
 seqinfo.ini, else the largest frame number. The table (Markdown) gives
 frames per second and the engine's speed as a multiple of SORT's. Result
 files go to OUTDIR/engine/<seq>.txt and OUTDIR/sort/<seq>.txt.
@@ -84,13 +85,18 @@ def frames_of(det):
     return int(mttk.read_mot(det)[:, 0].max())
 
 
-def best(run, repeat):
-    times = []
-    for _ in range(repeat):
-        start = time.perf_counter()
-        run()
-        times.append(time.perf_counter() - start)
-    return min(times)
+def timed(run):
+    """(wall, CPU) seconds of one call of run."""
+    wall, cpu = time.perf_counter(), time.process_time()
+    run()
+    return time.perf_counter() - wall, time.process_time() - cpu
+
+
+def side_by_side(engine, peer, repeat):
+    """The best wall and CPU times of each, the two run in turn so that a
+    busy spell of the machine falls on both alike."""
+    runs = [(timed(engine), timed(peer)) for _ in range(repeat)]
+    return [min(r[k][m] for r in runs) for k in (0, 1) for m in (0, 1)]
 
 
 def main(argv=None):
@@ -99,7 +105,7 @@ def main(argv=None):
     p.add_argument("sort")
     p.add_argument("outdir")
     p.add_argument("table")
-    p.add_argument("--repeat", type=int, default=3)
+    p.add_argument("--repeat", type=int, default=5)
     args = p.parse_args(argv)
     sort = load_sort(args.sort)
     for sub in ("engine", "sort"):
@@ -109,21 +115,28 @@ def main(argv=None):
         frames = frames_of(det)
         mine = os.path.join(args.outdir, "engine", name + ".txt")
         theirs = os.path.join(args.outdir, "sort", name + ".txt")
-        engine = best(lambda: mttk.track(det, mine), args.repeat)
-        peer = best(lambda: run_sort(sort, det, theirs), args.repeat)
-        rows.append((name, frames, frames / engine, frames / peer, peer / engine))
-        print("%-16s %5d frames  engine %8.0f fps  SORT %6.0f fps  %5.1f x SORT" % rows[-1], flush=True)
+        wall, cpu, peer_wall, peer_cpu = side_by_side(lambda: mttk.track(det, mine),
+                                                      lambda: run_sort(sort, det, theirs), args.repeat)
+        rows.append((name, frames, frames / wall, frames / peer_wall, peer_wall / wall,
+                     frames / max(cpu, 1e-9), frames / max(peer_cpu, 1e-9), peer_cpu / max(cpu, 1e-9)))
+        print("%-16s %5d frames  engine %8.0f fps  SORT %6.0f fps  %5.1f x SORT  (CPU: %8.0f, %6.0f, %5.1f x)"
+              % rows[-1], flush=True)
     with open(args.table, "w") as f:
         f.write("# The tracking engine beside SORT\n\n")
-        f.write("A whole run in this process, read, track and write, the best of %d each: the engine "
-                "as mttk.track(DET, RESULT) with its defaults; SORT as its script's loop (np.loadtxt, "
-                "Sort.update a frame, its print to the result file) with its defaults. "
-                "Frames per second on the wall clock; ratio = the engine's speed / SORT's.\n\n" % args.repeat)
-        f.write("| sequence | frames | engine fps | SORT fps | engine / SORT |\n|---|---|---|---|---|\n")
+        f.write("A whole run in this process, read, track and write, the best of %d each, the two in "
+                "turn: the engine as mttk.track(DET, RESULT) with its defaults; SORT as its script's "
+                "loop (np.loadtxt, Sort.update a frame, its print to the result file) with its "
+                "defaults. Frames per second on the wall clock and on the process's CPU time (the "
+                "fairer measure on a shared machine); ratio = the engine's speed / SORT's.\n\n"
+                % args.repeat)
+        f.write("| sequence | frames | engine fps | SORT fps | engine / SORT | engine fps (CPU) "
+                "| SORT fps (CPU) | engine / SORT (CPU) |\n|---|---|---|---|---|---|---|---|\n")
         for r in rows:
-            f.write("| %s | %d | %.0f | %.0f | %.1f |\n" % r)
-        ratios = [r[4] for r in rows]
-        f.write("\nRatio over the sequences: lowest %.1f, highest %.1f.\n" % (min(ratios), max(ratios)))
+            f.write("| %s | %d | %.0f | %.0f | %.1f | %.0f | %.0f | %.1f |\n" % r)
+        for label, k in (("wall clock", 4), ("CPU time", 7)):
+            ratios = [r[k] for r in rows]
+            f.write("\nRatio on the %s: lowest %.1f, highest %.1f." % (label, min(ratios), max(ratios)))
+        f.write("\n")
     return 0
 
 
