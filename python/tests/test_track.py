@@ -230,6 +230,7 @@ def test_a_malformed_sequence_is_named_and_the_others_are_written(folder, serial
 
 @pytest.mark.parametrize("make, args, fragment", [
     (lambda tmp: tmp / "empty", [], "holds no sequences: need <seq>/det/det.txt or <seq>/det.txt"),
+    (lambda tmp: tmp / "mot" / "SEQ-A", [], "SEQ-A is one sequence (it holds det/det.txt): give its"),
     (None, ["--out-is-file"], "is a file; the results of a folder of sequences need a folder"),
     (None, ["--max-gap", "-1"], "option max_gap is -1"),
     (None, ["--workers", "0"], "--workers is 0; need 1 or more"),
@@ -237,6 +238,7 @@ def test_a_malformed_sequence_is_named_and_the_others_are_written(folder, serial
 def test_folder_errors_come_before_any_tracking(folder, tmp_path, make, args, fragment):
     source = folder
     if make is not None:
+        shutil.copytree(folder, tmp_path / "mot")
         source = make(tmp_path)
         (source / "SEQ-X" / "det").mkdir(parents=True)
     out = tmp_path / "out"
