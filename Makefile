@@ -26,6 +26,8 @@ portability: EXTRA_PACKAGES = clang g++-multilib g++-mingw-w64-x86-64 wine64 qem
     gnuplot-nox fonts-freefont-otf
 check-format format: EXTRA_PACKAGES = clang-format
 bench bench-trackeval bench-snapshot: EXTRA_PACKAGES = python3-numpy python3-scipy
+# SORT, run beside the engine, assigns with SciPy.
+bench-mot: EXTRA_PACKAGES = python3-numpy python3-scipy
 
 deps:
 	@sh scripts/install-deps.sh $(EXTRA_PACKAGES)
@@ -84,10 +86,16 @@ bench-trackeval: build
 # trackmot over every sequence of a MOT folder (MOT=/path/to/mot15), scored
 # at IoU 0.5 where there is ground truth, beside the linker's tracks alone
 # and the tracking engine's driver (build/mttk_track): build/bench/MOT.md. make bench runs it too when MOT is given.
+# With SORT=/path/to/a/checkout/of/sort, the engine's whole run
+# (mttk.track(DET, RESULT)) beside SORT's loop, sequence by sequence in one
+# process: build/bench/SORT.md.
 bench-mot: build
-	@test -n "$(MOT)" || { echo "bench-mot: give the MOT folder, make bench-mot MOT=/path/to/mot15"; exit 1; }
+	@test -n "$(MOT)" || { echo "bench-mot: give the MOT folder, make bench-mot MOT=/path/to/mot15 [SORT=/path/to/sort]"; exit 1; }
 	@mkdir -p $(BUILD_DIR)/bench/mot
 	$(OCTAVE) --eval "addpath('bench'); mttk_setup('examples'); bench_mot('$(MOT)', '$(BUILD_DIR)/bench/mot', '$(BUILD_DIR)/bench/MOT.md', '$(BUILD_DIR)/mttk_track');"
+	@if [ -n "$(SORT)" ]; then \
+	    PYTHONPATH=$(BUILD_DIR)/python $(PYTHON) bench/bench_sort.py "$(MOT)" "$(SORT)" $(BUILD_DIR)/bench/sort $(BUILD_DIR)/bench/SORT.md; \
+	else echo "bench-mot: give SORT=/path/to/sort to time the engine beside SORT"; fi
 
 bench-snapshot: bench
 	cp $(BUILD_DIR)/bench/RESULTS.md bench/RESULTS.md

@@ -3,11 +3,13 @@
 #include "mttk/motfile.hpp"
 
 #include <cerrno>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <initializer_list>
 #include <limits>
 #include <new>
 #include <system_error>
@@ -185,6 +187,46 @@ bool readLines(const char* text, std::size_t size, std::size_t& lineNo, std::siz
     return true;
 }
 
+// v as printf's "%.*g" with the given digits, NUL-terminated in buf, and
+// whether it reads back as v. std::to_chars and std::from_chars give the
+// same characters and value as snprintf and strtod, many times faster,
+// where the library has them for floating point.
+bool formatsExactly(double v, int digits, char (&buf)[40]) {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    const std::to_chars_result r =
+        std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::general, digits);
+    *r.ptr = '\0';
+    double back = 0.0;
+    std::from_chars(buf, r.ptr, back);
+    return back == v;
+#else
+    std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+    return std::strtod(buf, nullptr) == v;
+#endif
+}
+
+// Appends v in the shortest of printf's "%.15g", "%.16g" and "%.17g" that
+// reads back as v.
+void appendShortest(std::string& s, double v) {
+    char buf[40];
+    for (int digits = 15; digits <= 17; ++digits)
+        if (formatsExactly(v, digits, buf)) break;
+    s += buf;
+}
+
+// Appends v as printf's "%.0f" (frames and ids, whole numbers).
+void appendWhole(std::string& s, double v) {
+    char buf[400];  // room for any double in %.0f
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    const std::to_chars_result r =
+        std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::fixed, 0);
+    *r.ptr = '\0';
+#else
+    std::snprintf(buf, sizeof buf, "%.0f", v);
+#endif
+    s += buf;
+}
+
 }  // namespace
 
 bool readMotText(const char* text, std::size_t size, MotTable& out, MotReadError& err) {
@@ -296,19 +338,14 @@ std::string writeMotResults(std::size_t n, const double* frame, const double* id
                             const double* height, const double* conf) {
     std::string s;
     s.reserve(n * 48);
-    char buf[32];
     for (std::size_t r = 0; r < n; ++r) {
-        std::snprintf(buf, sizeof buf, "%.0f,%.0f,", frame[r], id[r]);
-        s += buf;
-        s += shortestNumber(left[r]);
+        appendWhole(s, frame[r]);
         s += ',';
-        s += shortestNumber(top[r]);
-        s += ',';
-        s += shortestNumber(width[r]);
-        s += ',';
-        s += shortestNumber(height[r]);
-        s += ',';
-        s += shortestNumber(conf[r]);
+        appendWhole(s, id[r]);
+        for (const double* v : {left, top, width, height, conf}) {
+            s += ',';
+            appendShortest(s, v[r]);
+        }
         s += ",-1,-1,-1\n";
     }
     return s;
@@ -328,12 +365,9 @@ std::string motValuesProblem(const double* v, std::size_t n) {
 }
 
 std::string shortestNumber(double v) {
-    char buf[40];
-    for (int digits = 15; digits <= 17; ++digits) {
-        std::snprintf(buf, sizeof buf, "%.*g", digits, v);
-        if (std::strtod(buf, nullptr) == v) break;
-    }
-    return buf;
+    std::string s;
+    appendShortest(s, v);
+    return s;
 }
 
 }  // namespace mttk

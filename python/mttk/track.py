@@ -1,6 +1,24 @@
-"""Tracking: a MOT detection file to a MOT result file of boxes.
+"""Tracking: a MOT detection file to a MOT result file of boxes, or a
+benchmark folder of sequences to a folder of result files.
 
     python3 -m mttk.track DET OUT [--frame-rate 25] [--image-size W H] ...
+    python3 -m mttk.track FOLDER OUT [--workers N | --scheduler ADDRESS] ...
+
+DET is a MOT detection file and OUT the result file. FOLDER holds one
+folder a sequence, in either of the benchmark's layouts:
+
+    FOLDER/<seq>/det/det.txt  with FOLDER/<seq>/seqinfo.ini
+    FOLDER/<seq>/det.txt      with FOLDER/<seq>/seqinfo.ini
+
+and OUT is a folder (made when missing) that gets OUT/<seq>.txt for each,
+with a line on stderr as each sequence is done. --workers N tracks the
+sequences on a local Dask cluster of N processes, --scheduler ADDRESS on a
+running one; each task reads its detection file and writes its result file
+itself (only names travel), and the files equal a serial run's byte for
+byte. A sequence that cannot be tracked (a malformed line: its file and
+line are named) leaves no result file and does not stop the others; the
+exit status is then 1. A folder with no sequences, or an OUT that is a
+file, is refused before any sequence is tracked, and so is a bad option.
 
 The tracker is the C++ engine of the kernels (the same as the toolkit's
 trackmot): it fits a ground model and works in a plane measured in person
@@ -32,7 +50,10 @@ import numpy as np
 
 from mttk import _mttk
 
-__all__ = ["Tracks", "track", "OPTIONS", "main"]
+__all__ = ["Tracks", "track", "track_folder", "find_sequences", "OPTIONS", "main"]
+
+# Where a sequence folder keeps its detections, in the order looked for.
+LAYOUTS = (os.path.join("det", "det.txt"), "det.txt")
 
 # The engine's option table: one dict an option (name, snake_name, count,
 # optional, default, rule, help).
@@ -95,6 +116,100 @@ def track(det, result=None, progress=None, **options):
     return Tracks(**r)
 
 
+def find_sequences(folder):
+    """[(name, det)] for the sequences of a benchmark folder, by name: each
+    folder of `folder` that holds det/det.txt or det.txt (in that order).
+    A folder with none, or one that is itself a sequence, is a ValueError
+    saying which layouts were looked for; one that is not there an OSError."""
+    folder = os.fsdecode(folder)
+    for layout in LAYOUTS:
+        if os.path.isfile(os.path.join(folder, layout)):
+            raise ValueError("%s is one sequence (it holds %s): give its detection file, or the "
+                             "folder that holds it with the others" % (folder, layout))
+    found = []
+    for name in sorted(os.listdir(folder)):
+        for layout in LAYOUTS:
+            det = os.path.join(folder, name, layout)
+            if os.path.isfile(det):
+                found.append((name, det))
+                break
+    if not found:
+        raise ValueError("%s holds no sequences: need %s or %s" % (
+            folder, os.path.join("<seq>", LAYOUTS[0]), os.path.join("<seq>", LAYOUTS[1])))
+    return found
+
+
+@dataclass(frozen=True)
+class Tracked:
+    """One sequence of a folder, as track_folder reports it: its result
+    file, tracks, boxes and seconds, the engine's notes, and error, the
+    message when it could not be tracked ('' when it was)."""
+    name: str
+    result: str
+    tracks: int = 0
+    boxes: int = 0
+    seconds: float = 0.0
+    notes: Tuple[str, ...] = ()
+    error: str = ""
+
+
+def track_sequence(name, det, result, options):
+    """The task of one sequence: tracks det into result and reports it as
+    Tracked. A file or line the engine refuses is reported, not raised, and
+    a result file left from an earlier run is removed, so that OUT never
+    holds a file this run did not write for a sequence."""
+    start = time.perf_counter()
+    try:
+        t = track(det, result, **options)
+    except (ValueError, TypeError, OSError) as e:
+        if os.path.isfile(result):
+            os.remove(result)
+        return Tracked(name, result, error=str(e))
+    return Tracked(name, result, len(t.spans), len(t.rows), time.perf_counter() - start, t.notes)
+
+
+def _folder_jobs(folder, out, options):
+    """[(name, det, result)] for track_folder, after refusing what would fail
+    every sequence: no sequences, an out that is a file, bad options (the
+    engine checks them on no detections at all). Makes the folder out."""
+    sequences = find_sequences(folder)
+    out = os.fsdecode(out)
+    if os.path.exists(out) and not os.path.isdir(out):
+        raise OSError("%s is a file; the results of a folder of sequences need a folder" % out)
+    track(np.zeros((0, 6)), **dict(dict(frame_rate=25, image_size=(640, 480)), **options))
+    os.makedirs(out, exist_ok=True)
+    return [(name, det, os.path.join(out, name + ".txt")) for name, det in sequences]
+
+
+def track_folder(folder, out, client=None, progress=None, **options):
+    """Tracks every sequence of a benchmark folder (see find_sequences) into
+    out/<seq>.txt and returns {seq: Tracked}, by name. With a Dask client,
+    each sequence is one task that reads and writes its files where it runs
+    (folder and out must be seen alike there); the files are a serial run's
+    byte for byte. progress(done, total, tracked) is called as each
+    sequence finishes. A sequence that fails has its message in
+    Tracked.error and no result file; the others are still written. A
+    folder with no sequences, an out that is a file and bad options are
+    refused (ValueError, OSError, TypeError) before anything is tracked."""
+    jobs = _folder_jobs(folder, out, options)
+    done = {}
+
+    def finished(t):
+        done[t.name] = t
+        if progress:
+            progress(len(done), len(jobs), t)
+
+    if client is None:
+        for job in jobs:
+            finished(track_sequence(*job, options))
+    else:
+        from distributed import as_completed
+        futures = [client.submit(track_sequence, *job, options, pure=False) for job in jobs]
+        for future in as_completed(futures):
+            finished(future.result())
+    return {name: done[name] for name, _, _ in jobs}
+
+
 def _options_help():
     lines = ["", "Options (keyword arguments, any case; MATLAB's names work too):", ""]
     for o in OPTIONS:
@@ -125,17 +240,29 @@ def main(argv=None):
     parser = argparse.ArgumentParser(
         prog="mttk-track", description=__doc__.split("\n\n")[0],
         epilog=__doc__.split("\n\n", 2)[2], formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("det", help="a MOT detection file")
-    parser.add_argument("out", help="the result file to write")
+    parser.add_argument("det", help="a MOT detection file, or a folder of sequences")
+    parser.add_argument("out", help="the result file to write, or the folder of result files")
     parser.add_argument("--verbose", action="store_true", help="print each stage's energy")
+    where = parser.add_mutually_exclusive_group()
+    where.add_argument("--workers", type=int, metavar="N",
+                       help="track a folder's sequences on a local Dask cluster of N processes")
+    where.add_argument("--scheduler", metavar="ADDRESS",
+                       help="track a folder's sequences on the Dask cluster at ADDRESS")
     for o in OPTIONS:
         parser.add_argument("--" + o["snake_name"].replace("_", "-"), dest=o["snake_name"],
                             type=_value, nargs=o["count"] if o["count"] > 1 else None,
                             metavar="V" if o["count"] == 1 else ("W", "H"),
                             help="%s (default %s; %s)" % (o["help"], o["default"], o["rule"]))
     args = parser.parse_args(argv)
+    if args.workers is not None and args.workers < 1:
+        parser.error("--workers is %d; need 1 or more" % args.workers)
     options = {o["snake_name"]: getattr(args, o["snake_name"]) for o in OPTIONS
                if getattr(args, o["snake_name"]) is not None}
+    if os.path.isdir(args.det):
+        return _main_folder(args, options)
+    if args.workers or args.scheduler:
+        parser.error("--workers and --scheduler track a folder of sequences; %s is not a folder"
+                     % args.det)
 
     def report(stage, round_, energy, tracks, moves):
         print("mttk-track: %-9s round %d: %d tracks, %d moves, E %.10g"
@@ -155,6 +282,39 @@ def main(argv=None):
     return 0
 
 
+def _main_folder(args, options):
+    """The shell's folder mode: a line on stderr a sequence, exit status 1
+    when any sequence or the folder itself failed."""
+    from mttk.eval import _client
+
+    def report(done, total, t):
+        if t.error:
+            line = "FAILED: %s" % t.error
+        else:
+            line = "%d tracks, %d boxes in %.3f s -> %s" % (t.tracks, t.boxes, t.seconds, t.result)
+        print("mttk-track: [%d/%d] %s: %s" % (done, total, t.name, line), file=sys.stderr, flush=True)
+        for note in t.notes:
+            print("mttk-track: %s: %s" % (t.name, note), file=sys.stderr)
+
+    try:
+        _folder_jobs(args.det, args.out, options)
+        client, closing = _client(args) if args.workers or args.scheduler else (None, [])
+        try:
+            results = track_folder(args.det, args.out, client, report, **options)
+        finally:
+            for c in closing:
+                c.close()
+    except (ValueError, TypeError, OSError) as e:
+        print("mttk-track: %s" % e, file=sys.stderr)
+        return 1
+    failed = [t.name for t in results.values() if t.error]
+    if failed:
+        print("mttk-track: %d of %d sequences failed: %s" % (len(failed), len(results), ", ".join(failed)),
+              file=sys.stderr)
+        return 1
+    return 0
+
+
 class _Module(types.ModuleType):
     """This module, callable: mttk.track(det, ...) is mttk.track.track(det, ...)."""
 
@@ -165,4 +325,6 @@ class _Module(types.ModuleType):
 sys.modules[__name__].__class__ = _Module
 
 if __name__ == "__main__":
-    sys.exit(main())
+    # Run as the package's module, so that Dask workers find the tasks by name.
+    from mttk.track import main as _package_main
+    sys.exit(_package_main())

@@ -1,4 +1,5 @@
 """mttk.track: the tracking engine from Python and from the shell."""
+import shutil
 import subprocess
 import sys
 
@@ -127,3 +128,132 @@ def test_progress_reports_each_stage_and_its_errors_come_back(sequence):
 
     with pytest.raises(RuntimeError, match="stop here"):
         mttk.track(sequence[0], progress=fail)
+
+
+def run_cli(*args):
+    """python3 -m mttk.track in a process of its own: (status, stderr)."""
+    done = subprocess.run([sys.executable, "-m", "mttk.track", *map(str, args)], capture_output=True,
+                          text=True, timeout=300)
+    return done.returncode, done.stderr
+
+
+@pytest.fixture(scope="module")
+def folder(tmp_path_factory):
+    """A benchmark folder of three sequences in both layouts (A and C as
+    <seq>/det/det.txt, B as <seq>/det.txt, each with seqinfo.ini), beside
+    a folder without detections and a stray file, which are not sequences."""
+    root = tmp_path_factory.mktemp("folder") / "mot"
+    for k, (name, layout) in enumerate([("SEQ-A", "det/det.txt"), ("SEQ-B", "det.txt"),
+                                        ("SEQ-C", "det/det.txt")]):
+        det = root / name / layout
+        det.parent.mkdir(parents=True, exist_ok=True)
+        (root / name / "seqinfo.ini").write_text("[Sequence]\nframeRate=10\nimWidth=640\nimHeight=480\n")
+        det.write_text(mttk.write_mot(np.ascontiguousarray(walkers(np.random.default_rng(k), frames=30))))
+    (root / "notes").mkdir()
+    (root / "notes" / "gt.txt").write_text("")
+    (root / "README").write_text("not a sequence\n")
+    return root
+
+
+def results(out):
+    return {p.name: p.read_bytes() for p in sorted(out.iterdir())}
+
+
+@pytest.fixture(scope="module")
+def serial(folder, tmp_path_factory):
+    """The folder tracked serially from the shell: (results, stderr)."""
+    out = tmp_path_factory.mktemp("serial") / "made" / "here"
+    status, stderr = run_cli(folder, out)
+    assert status == 0, stderr
+    return results(out), stderr
+
+
+def test_folder_gives_each_sequence_what_its_file_gives(folder, serial, tmp_path):
+    files, stderr = serial
+    assert list(files) == ["SEQ-A.txt", "SEQ-B.txt", "SEQ-C.txt"]
+    for name in ("SEQ-A", "SEQ-B"):
+        det = next(p for p in (folder / name / "det" / "det.txt", folder / name / "det.txt") if p.exists())
+        mttk.track(det, tmp_path / "one.txt")
+        assert (tmp_path / "one.txt").read_bytes() == files[name + ".txt"], name
+    # A line a sequence, counted, with its result file.
+    for k, name in enumerate(["SEQ-A", "SEQ-B", "SEQ-C"], 1):
+        assert "[%d/3] %s: " % (k, name) in stderr
+    assert stderr.count(" tracks, ") == 3
+    by_name = mttk.track.track_folder(folder, tmp_path / "py")
+    assert list(by_name) == ["SEQ-A", "SEQ-B", "SEQ-C"]
+    assert all(t.error == "" and t.tracks > 0 for t in by_name.values())
+    assert results(tmp_path / "py") == files
+
+
+@pytest.fixture(scope="module")
+def scheduler():
+    """The address of a local Dask cluster of two single-threaded workers in
+    this process (the engine releases the GIL, so they track in parallel)."""
+    distributed = pytest.importorskip("distributed")
+    with distributed.LocalCluster(n_workers=2, threads_per_worker=1, processes=False,
+                                  dashboard_address=":0") as cluster:
+        yield cluster.scheduler_address
+
+
+def test_dask_on_a_running_scheduler_equals_serial(folder, serial, scheduler, tmp_path, capsys):
+    assert mttk.track.main([str(folder), str(tmp_path / "out"), "--scheduler", scheduler]) == 0
+    assert results(tmp_path / "out") == serial[0]
+    assert capsys.readouterr().err.count(" tracks, ") == 3
+
+
+def test_dask_local_cluster_of_processes_equals_serial(folder, serial, tmp_path):
+    pytest.importorskip("distributed")
+    status, stderr = run_cli(folder, tmp_path / "out", "--workers", "2")
+    assert status == 0, stderr
+    assert results(tmp_path / "out") == serial[0]
+
+
+def test_a_malformed_sequence_is_named_and_the_others_are_written(folder, serial, scheduler, tmp_path,
+                                                                   capsys):
+    broken = tmp_path / "mot"
+    shutil.copytree(folder, broken)
+    det = broken / "SEQ-B" / "det.txt"
+    lines = det.read_text().splitlines(keepends=True)
+    lines[6] = "7,-1,10,20,-30,60,0.9\n"
+    det.write_text("".join(lines))
+    out = tmp_path / "out"
+    out.mkdir()
+    (out / "SEQ-B.txt").write_text("from an earlier run\n")
+    for where in ([], ["--scheduler", scheduler]):
+        assert mttk.track.main([str(broken), str(out), *where]) == 1
+        stderr = capsys.readouterr().err
+        assert "SEQ-B: FAILED: " in stderr and "det.txt line 7: '7,-1,10,20,-30,60,0.9': width is -30" in stderr
+        assert "1 of 3 sequences failed: SEQ-B" in stderr
+        # The others are written as ever; the stale result is gone.
+        assert results(out) == {k: v for k, v in serial[0].items() if k != "SEQ-B.txt"}
+
+
+@pytest.mark.parametrize("make, args, fragment", [
+    (lambda tmp: tmp / "empty", [], "holds no sequences: need <seq>/det/det.txt or <seq>/det.txt"),
+    (lambda tmp: tmp / "mot" / "SEQ-A", [], "SEQ-A is one sequence (it holds det/det.txt): give its"),
+    (None, ["--out-is-file"], "is a file; the results of a folder of sequences need a folder"),
+    (None, ["--max-gap", "-1"], "option max_gap is -1"),
+    (None, ["--workers", "0"], "--workers is 0; need 1 or more"),
+])
+def test_folder_errors_come_before_any_tracking(folder, tmp_path, make, args, fragment):
+    source = folder
+    if make is not None:
+        shutil.copytree(folder, tmp_path / "mot")
+        source = make(tmp_path)
+        (source / "SEQ-X" / "det").mkdir(parents=True)
+    out = tmp_path / "out"
+    if "--out-is-file" in args:
+        out.write_text("")
+        args = []
+    status, stderr = run_cli(source, out, *args)
+    assert status != 0
+    assert fragment in stderr
+    assert not out.is_dir() or not any(out.iterdir())
+
+
+def test_help_shows_both_layouts_and_dask(capsys):
+    with pytest.raises(SystemExit):
+        mttk.track.main(["--help"])
+    shown = capsys.readouterr().out
+    for text in ("FOLDER/<seq>/det/det.txt", "FOLDER/<seq>/det.txt", "--workers N", "--scheduler ADDRESS"):
+        assert text in shown

@@ -2,7 +2,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -96,6 +99,34 @@ TEST(MotFile, FileReadInPiecesEqualsItsTextReadWhole) {
     EXPECT_FALSE(mttk::readMotFile(path.c_str(), pieces, e));
     EXPECT_EQ(mttk::motReadMessage("f", e), "f line 40002: '7,1,0,0,-1,1': width is -1; need >= 0");
     std::remove(path.c_str());
+}
+
+// The writer's numbers are printf's "%.15g", "%.16g" or "%.17g", the first
+// that reads back exactly, whichever library routine formats them: the
+// result files of every front end and platform are the same bytes.
+TEST(MotFile, NumbersAreTheShortestOfPrintfsThatReadBackExactly) {
+    std::vector<double> values = {0.1,  1.0 / 3, -0.0,   5e-324, 2.2250738585072014e-308,
+                                  1e15, 1e16,    1e17,   1e21,   123456789012345678.0,
+                                  1e-5, 1e-4,    2.5e-5, 1e300,  -1.7976931348623157e308,
+                                  0.3,  100.25,  1e22,   9.5e-5, 4.35e-5};
+    std::uint64_t bits = 0x9E3779B97F4A7C15u;
+    for (int k = 0; k < 20000; ++k) {  // any bit pattern that is a finite number
+        bits ^= bits << 13;
+        bits ^= bits >> 7;
+        bits ^= bits << 17;
+        double v = 0.0;
+        std::memcpy(&v, &bits, sizeof v);
+        if (std::isfinite(v)) values.push_back(v);
+        values.push_back(static_cast<double>(bits % 400000) / 100.0 - 2000.0);
+    }
+    char buf[40];
+    for (const double v : values) {
+        for (int digits = 15; digits <= 17; ++digits) {
+            std::snprintf(buf, sizeof buf, "%.*g", digits, v);
+            if (std::strtod(buf, nullptr) == v) break;
+        }
+        ASSERT_EQ(mttk::shortestNumber(v), std::string(buf)) << buf;
+    }
 }
 
 // Every writer checks rows by one rule: what the reader accepts, and ids

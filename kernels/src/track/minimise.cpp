@@ -32,7 +32,7 @@ double largest(const Vec& a) {
 
 struct Pair {
     Vec s, y;
-    double rho;  // 1 / (s'y)
+    double sy, yy, rho;  // s'y, y'y and 1 / (s'y), summed once
 };
 
 // The two-loop recursion: H g for the L-BFGS inverse Hessian H, scaled by
@@ -46,8 +46,7 @@ Vec direction(const Vec& g, const std::deque<Pair>& pairs) {
         for (std::size_t e = 0; e < q.size(); ++e) q[e] = q[e] - alpha[m] * pairs[m].y[e];
     }
     if (k > 0) {
-        const double scale =
-            dot(pairs[k - 1].s, pairs[k - 1].y) / dot(pairs[k - 1].y, pairs[k - 1].y);
+        const double scale = pairs[k - 1].sy / pairs[k - 1].yy;
         for (double& v : q) v = v * scale;
     }
     for (std::size_t m = 0; m < k; ++m) {
@@ -103,6 +102,7 @@ double lbfgs(const Fn& fun, Vec& x, const LbfgsOptions& o) {
     double f = fun(x, g);
     if (!std::isfinite(f)) return f;
     std::deque<Pair> pairs;
+    Pair spare{Vec(), Vec(), 0.0, 0.0, 0.0};
     const double eps = std::numeric_limits<double>::epsilon();
     for (std::size_t it = 0; it < o.maxIterations; ++it) {
         if (largest(g) <= o.gradientTolerance) break;
@@ -124,18 +124,25 @@ double lbfgs(const Fn& fun, Vec& x, const LbfgsOptions& o) {
         Vec gn;
         const double step = wolfe(fun, x, f, slope, d, fn, gn);
         if (step == 0.0) break;
-        Pair p{Vec(x.size()), Vec(x.size()), 0.0};
+        Pair p = std::move(spare);  // the vectors of the pair dropped last, if any
+        p.s.resize(x.size());
+        p.y.resize(x.size());
         for (std::size_t e = 0; e < x.size(); ++e) {
             p.s[e] = step * d[e];
             p.y[e] = gn[e] - g[e];
         }
         for (std::size_t e = 0; e < x.size(); ++e) x[e] = x[e] + p.s[e];
-        if (dot(p.s, p.y) > eps * norm(p.s) * norm(p.y)) {
-            double sy = 0.0;
-            for (std::size_t e = 0; e < x.size(); ++e) sy += p.y[e] * p.s[e];
-            p.rho = 1.0 / sy;
+        p.sy = dot(p.s, p.y);
+        p.yy = dot(p.y, p.y);
+        if (p.sy > eps * norm(p.s) * std::sqrt(p.yy)) {
+            p.rho = 1.0 / p.sy;
             pairs.push_back(std::move(p));
-            if (pairs.size() > o.memory) pairs.pop_front();
+            if (pairs.size() > o.memory) {
+                spare = std::move(pairs.front());
+                pairs.pop_front();
+            }
+        } else {
+            spare = std::move(p);
         }
         const double change = std::fabs(f - fn);
         f = fn;
