@@ -349,6 +349,7 @@ TEST(TrackEngine, WalkersTrackAsTheToolkitsTrackmotTracksThem) {
     }
     EXPECT_EQ(r.frameRate, 10.0);
     EXPECT_EQ(r.imageSize[0], 640.0);
+    EXPECT_EQ(r.lastFrame, 30.0);
 }
 
 TEST(TrackEngine, FarFrameNumbersGiveTheSameTracksShifted) {

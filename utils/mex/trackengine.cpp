@@ -25,7 +25,7 @@ const char* const kArgNames[NUM_IN] = {"det", "result", "opts", "display"};
 
 // The columns of B and the entries of S.
 constexpr std::size_t kColumns = 10;  // frame id left top width height conf x y taken
-constexpr std::size_t kNumbers = 10;  // tracks, energies, frame rate, image size, fits
+constexpr std::size_t kNumbers = 11;  // tracks, energies, frame rate, image size, fits, frames
 
 // Why a call failed, held on the stack so that it can be raised after every
 // owning object is gone.
@@ -107,7 +107,8 @@ void run(const char* det, const char* result, const mxArray* opts, bool display,
                                           r.noise,
                                           r.motion,
                                           r.detectionScale,
-                                          r.dynamic};
+                                          r.dynamic,
+                                          r.lastFrame};
         std::memcpy(S, numbers, sizeof numbers);
     }
     if (nlhs > OUT_NOTES) {

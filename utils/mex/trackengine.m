@@ -9,7 +9,8 @@
 %            among the frame's detections in file order, 0 for none)
 %     SPANS  N-by-2: each track's first and last frame (ids 1..N)
 %     S      [tracks, energy linked, energy final, frame rate, image width,
-%            image height, noise, motion, detection scale, dynamic weight]
+%            image height, noise, motion, detection scale, dynamic weight,
+%            the detections' last frame]
 %     NOTES  a cell of what the engine decided without failing
 %
 %   OPTS is a cell of name-value pairs: the options TRACKMOT lists but

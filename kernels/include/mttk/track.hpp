@@ -127,13 +127,14 @@ using TrackProgressFn = std::function<void(const TrackProgress&)>;
 // (left + width / 2, top + height as the engine computed them before
 // rounding), taken the detection the track took in that frame: its place
 // among the frame's detections in file order, from 1, or 0 for none.
-// frameRate and imageSize are the values used, defaults filled in.
+// frameRate and imageSize are the values used, defaults filled in;
+// lastFrame the detections' last frame (0 without detections).
 struct TrackResult {
     std::size_t tracks = 0;
     std::vector<double> frame, id, left, top, width, height, conf;
     std::vector<double> x, y, taken;
     std::vector<double> spans;
-    double frameRate = 0.0, imageSize[2] = {0.0, 0.0};
+    double frameRate = 0.0, imageSize[2] = {0.0, 0.0}, lastFrame = 0.0;
     double energyLinked = 0.0, energyFinal = 0.0;
     double noise = 0.0, motion = 0.0, detectionScale = 0.0, dynamic = 0.0;
     std::vector<std::string> notes;

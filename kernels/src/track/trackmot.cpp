@@ -310,6 +310,7 @@ TrackResult trackTable(const MotTable& det, const TrackOptions& given,
     }
     sc.rows = sc.frameOfRow.size();
     sc.rowStart.push_back(sc.px.size());
+    out.lastFrame = sc.frameOfRow.back();
     const std::size_t D = sc.px.size();
 
     // The plane of person heights.
