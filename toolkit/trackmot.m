@@ -249,8 +249,9 @@ end
 
 function name = sequence(detfile)
 % The sequence's name: name of a seqinfo.ini beside DETFILE or one folder
-% up (the engine has read it already), else the folder (<seq>/det/det.txt
-% or <seq>/det.txt), else the file's name.
+% up, else the folder (<seq>/det/det.txt or <seq>/det.txt), else the
+% file's name. The engine reads that seqinfo.ini only for what the options
+% leave out: one it did not need does not fail the tracks made.
 [here, base] = fileparts(detfile);
 [up, name] = fileparts(here);
 if strcmp(name, 'det')
@@ -262,7 +263,11 @@ end
 for folder = {here, fileparts(here)}
   file = fullfile(folder{1}, 'seqinfo.ini');
   if exist(file, 'file') == 2
-    [~, ~, named] = motio('seqinfo', file);
+    try
+      [~, ~, named] = motio('seqinfo', file);
+    catch
+      named = '';
+    end
     if ~isempty(named)
       name = named;
     end

@@ -101,6 +101,15 @@ assert(t.options.FrameRate == 7 && isequal(t.options.ImageSize, [800 600]));
 assert(strcmp(t.options.Sequence, 'walkers'), 'sequence %s', t.options.Sequence);
 t = trackmot(det, '', struct('FrameRate', 30));
 assert(t.options.FrameRate == 30 && isequal(t.options.ImageSize, [800 600]));
+% A broken seqinfo.ini fails the run only where it is needed, naming its
+% line; the sequence is then named after the folder.
+fid = fopen(fullfile(folder, 'seqinfo.ini'), 'w');
+fprintf(fid, '[Sequence]\nname=walkers\nframeRate=fast\n');
+fclose(fid);
+expect_error({'mttk:trackmot:badLine', 'seqinfo.ini line 3'}, 1, @trackmot, det, '');
+t = trackmot(det, '', 'FrameRate', 25, 'ImageSize', [640 480]);
+[~, name] = fileparts(folder);
+assert(strcmp(t.options.Sequence, name), 'sequence %s', t.options.Sequence);
 end
 
 function picture_and_scores
