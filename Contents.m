@@ -24,6 +24,7 @@
 %   assignpairs        - Optimal one-to-one pairing with a cost for leaving one out.
 %   motio              - The MOT benchmark's text format in memory.
 %   motevaluate        - Benchmark-style evaluation of one sequence, and combination.
+%   trackengine        - The tracking engine on a MOT detection file (trackmot's engine).
 %
 % Toolkit (toolkit)
 %   readmot            - Read a file in the MOT benchmark's text format.
@@ -37,7 +38,6 @@
 %   plottracks         - Draw tracks, detections and the tracking area.
 %   savepng            - Write a figure to a PNG file of a given size, without Ghostscript.
 %   trackmot           - Track a MOT detection file into a MOT result file.
-%   trackmoves         - Moves on the track set (split, extend, merge, shrink, remove, add).
 %
 % Evaluation (toolkit)
 %   evaluate_mot_files - Score MOT-benchmark result files or folders against ground truth.

@@ -3,8 +3,9 @@ function built = build_plugins(varargin)
 %   BUILD_PLUGINS builds every plug-in that plugins.txt registers (the core
 %   ones of mex/ into mex/bin/, the auxiliary ones of utils/mex/ into
 %   utils/mex/bin/), each linked against the numeric kernels of
-%   kernels/src/, which it compiles once, and copies each plug-in's help
-%   file next to it so that HELP works. A plug-in that is newer than every
+%   kernels/src/ and its subfolders (one a family, such as track/), which
+%   it compiles once, and copies each plug-in's help file next to it so
+%   that HELP works. A plug-in that is newer than every
 %   source it is built from (its gateway, the gateway layer, the kernels,
 %   plugins.txt) is up to date and left alone, and so is a kernel object
 %   (kept in build/ of the output folder). Then put mttk on the path:
@@ -59,8 +60,12 @@ if ~isempty(names)
 end
 
 % Everything a plug-in is built from besides its own gateway and help.
-shared = [listing(fullfile(root, 'kernels', 'src'), '*.cpp'), ...
-          listing(fullfile(root, 'kernels', 'src'), '*.hpp'), ...
+families = kernelfolders(fullfile(root, 'kernels', 'src'));
+sources = cellfun(@(f) listing(fullfile(root, 'kernels', 'src', f), '*.cpp'), families, ...
+                  'UniformOutput', false);
+privates = cellfun(@(f) listing(fullfile(root, 'kernels', 'src', f), '*.hpp'), families, ...
+                   'UniformOutput', false);
+shared = [sources{:}, privates{:}, ...
           listing(fullfile(root, 'kernels', 'include', 'mttk'), '*.hpp'), ...
           listing(fullfile(root, 'gateway'), '*.hpp'), {fullfile(root, 'plugins.txt')}];
 sharedTime = newest(shared);
@@ -106,23 +111,31 @@ objdir = fullfile(outroot, 'build', ['kernels-' host '-' mexext]);
 if ~exist(objdir, 'dir')
   mkdir(objdir);
 end
-headers = newest([listing(fullfile(root, 'kernels', 'src'), '*.hpp'), ...
-                  listing(fullfile(root, 'kernels', 'include', 'mttk'), '*.hpp'), ...
+% A family's subfolder of kernels/src (track/, ...) gets a subfolder of
+% objects of its own: its file names may repeat those of kernels/src.
+headers = newest([privates{:}, listing(fullfile(root, 'kernels', 'include', 'mttk'), '*.hpp'), ...
                   {fullfile(root, 'plugins.txt')}]);
-kernels = dir(fullfile(root, 'kernels', 'src', '*.cpp'));
+kernels = [sources{:}];
 objects = cell(1, numel(kernels));
-for k = 1:numel(kernels)
-  [~, name] = fileparts(kernels(k).name);
-  source = fullfile(root, 'kernels', 'src', kernels(k).name);
-  objects{k} = fullfile(objdir, [name objext]);
-  if max(headers, newest({source})) <= newest(objects(k))
-    continue;
+k = 0;
+for j = 1:numel(families)
+  famdir = fullfile(objdir, families{j});
+  if ~exist(famdir, 'dir')
+    mkdir(famdir);
   end
-  fprintf('build_plugins: kernels/src/%s\n', kernels(k).name);
-  if isOctave
-    mex(flags{:}, includes{:}, '-c', source, '-o', objects{k});
-  else
-    mex(flags{:}, includes{:}, '-c', source, '-outdir', objdir);
+  for source = sources{j}
+    k = k + 1;
+    [~, name] = fileparts(source{1});
+    objects{k} = fullfile(famdir, [name objext]);
+    if max(headers, newest(source)) <= newest(objects(k))
+      continue;
+    end
+    fprintf('build_plugins: %s\n', fullfile('kernels', 'src', families{j}, [name '.cpp']));
+    if isOctave
+      mex(flags{:}, includes{:}, '-c', source{1}, '-o', objects{k});
+    else
+      mex(flags{:}, includes{:}, '-c', source{1}, '-outdir', famdir);
+    end
   end
 end
 
@@ -166,6 +179,13 @@ if isempty(row)
   error('mttk:build_plugins:badList', 'build_plugins: plugins.txt sets no %s', name);
 end
 value = strtrim(settings{row, 2});
+end
+
+function folders = kernelfolders(src)
+% kernels/src itself ('') and each family's subfolder of it, by name.
+found = dir(src);
+found = found([found.isdir] & ~strncmp({found.name}, '.', 1));
+folders = [{''}, sort({found.name})];
 end
 
 function files = listing(folder, pattern)

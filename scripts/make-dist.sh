@@ -20,9 +20,13 @@ mkdir -p "$pkg/src/kernels/src" "$pkg/src/kernels/include" "$pkg/src/gateway" \
          "$pkg/src/plugins" "$pkg/inst"
 
 # Sources: the kernels, the shared gateway layer and every gateway with its help.
-# Kernel sources with their private headers.
+# Kernel sources with their private headers, and each family's subfolder
+# (track/, ...) as it is.
 for src in "$root"/kernels/src/*.cpp "$root"/kernels/src/*.hpp; do
     if [ -e "$src" ]; then cp "$src" "$pkg/src/kernels/src/"; fi
+done
+for family in "$root"/kernels/src/*/; do
+    if [ -d "$family" ]; then cp -R "$family" "$pkg/src/kernels/src/"; fi
 done
 cp -R "$root/kernels/include/mttk" "$pkg/src/kernels/include/"
 cp "$root"/gateway/*.hpp "$pkg/src/gateway/"

@@ -11,6 +11,10 @@ seconds=$2
 seeds=$(cd "$(dirname "$0")/../tests/fuzz/seeds" && pwd)
 status=0
 mkdir -p "$build/fuzz-logs"
+# The detection file that trackengine's seeds track: 30 frames of one
+# walker, long enough to pay for a track, and a false alarm in each.
+awk 'BEGIN { for (f = 1; f <= 30; f++) printf "%d,-1,%d,100,20,50,0.9\n%d,-1,80,90,10,25,0.4\n", f, 10 + 4 * f, f }' \
+    >"$build/det8.txt"
 for fuzzer in "$build"/fuzz_*; do
     [ -f "$fuzzer" ] && [ -x "$fuzzer" ] || continue
     name=$(basename "$fuzzer" | sed 's/^fuzz_//')

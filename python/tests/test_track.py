@@ -59,17 +59,111 @@ def test_path_array_module_and_console_script_write_the_same_file(sequence, tmp_
     assert set(by_path.ids) == set(range(1, len(by_path.spans) + 1))
 
 
-@pytest.mark.skipif(bool(plugins_missing("motio", "evidencefit", "assignpairs")),
-                    reason=plugins_missing("motio", "evidencefit", "assignpairs") or "built")
-def test_octave_trackmot_gives_the_same_tracks(sequence, tmp_path):
+NEEDS_PLUGIN = pytest.mark.skipif(bool(plugins_missing("trackengine", "motio")),
+                                  reason=plugins_missing("trackengine", "motio") or "built")
+
+
+@NEEDS_PLUGIN
+def test_octave_python_and_shell_write_the_same_bytes(sequence, tmp_path):
     det, _ = sequence
-    ours = mttk.track(det, tmp_path / "python.txt")
-    octave(f"trackmot('{det}', '{tmp_path / 'octave.txt'}');", SOURCE_ROOT)
-    theirs = mttk.read_mot(tmp_path / "octave.txt")
-    # The same tracks and rows; boxes to a thousandth of a pixel (sums in
-    # another order, and L-BFGS's iterates with them).
-    np.testing.assert_array_equal(theirs[:, :2], ours.rows[:, :2])
-    np.testing.assert_allclose(theirs[:, 2:6], ours.rows[:, 2:6], rtol=0, atol=1e-3)
+    ours = mttk.track(det, tmp_path / "python.txt", max_gap=2)
+    subprocess.run([sys.executable, "-m", "mttk.track", str(det), str(tmp_path / "shell.txt"),
+                    "--max-gap", "2"], check=True, capture_output=True)
+    out = octave(f"""t = trackmot('{det}', '{tmp_path / 'octave.txt'}', 'MaxGap', 2);
+printf('%d %d %d\\n', size(t.X, 2), nnz(t.X), nnz(t.taken));""", SOURCE_ROOT)
+    text = (tmp_path / "python.txt").read_bytes()
+    assert len(ours.spans) >= 3 and text
+    assert (tmp_path / "octave.txt").read_bytes() == text
+    assert (tmp_path / "shell.txt").read_bytes() == text
+    # trackmot's matrices hold every written box, and the detections taken.
+    tracks, boxes, taken = map(int, out.split())
+    assert (tracks, boxes) == (len(ours.spans), len(ours.rows))
+    assert 0.5 * len(ours.rows) < taken <= len(ours.rows)
+
+
+# Odd files and options through Octave's trackmot and Python's mttk.track:
+# (Octave's arguments after DET, Python's options, the reason, the message
+# after each front end's own prefix; None: the files are the fixture's).
+REFUSALS = [
+    ("'MaxGap', -1", dict(max_gap=-1), "badOption", "option {o} is -1; need a finite number > 0"),
+    ("'FrameRate', NaN", dict(FrameRate=float("nan")), "badOption", "option FrameRate is nan"),
+    ("'ImageSize', 640", dict(image_size=640), "badOption",
+     "option {o} is 1 number; need [width height]"),
+    ("'Occlusion', 2", dict(occlusion=2), "badOption", "option {o} is 2; need true or false"),
+    ("'Rounds', 1.5", dict(rounds=1.5), "badOption", "option {o} is 1.5; need a whole number"),
+    ("'DetectionScale', 1e300", dict(detection_scale=1e300), "badOption",
+     "option {o} is 1e+300; need a number from 1e-4 to 1e4"),
+    ("'Bogus', 1", dict(bogus=1), "badOption", "unknown option '{o}'; the options are "),
+]
+
+
+def refusal_in_octave(det, args):
+    """trackmot's error for DET and ARGS, as (identifier, message)."""
+    out = octave(f"""try
+  trackmot('{det}', ''{', ' + args if args else ''});
+  disp('no error');
+catch err
+  printf('%s\\n%s\\n', err.identifier, err.message);
+end""", SOURCE_ROOT)
+    identifier, message = out.rstrip("\n").split("\n", 1)
+    return identifier, message
+
+
+@NEEDS_PLUGIN
+def test_bad_options_give_the_same_refusal_from_octave_and_python(sequence):
+    det = sequence[0]
+    for args, options, reason, message in REFUSALS:
+        with pytest.raises((ValueError, TypeError)) as caught:
+            mttk.track(det, **options)
+        theirs_id, theirs = refusal_in_octave(det, args)
+        assert theirs_id == "mttk:trackmot:" + reason, (args, theirs)
+        ours = str(caught.value)
+        assert ours.startswith("track: ") and theirs.startswith("trackmot: "), (ours, theirs)
+        spelled = args.split("'")[1]
+        assert theirs[len("trackmot: "):].startswith(message.format(o=spelled)), (args, theirs)
+        assert ours[len("track: "):].startswith(message.format(o=next(iter(options)))), ours
+        if "unknown" not in message:  # the rest names the rule, in the same words
+            assert theirs[len("trackmot: "):].split("; need")[1] == ours[len("track: "):].split("; need")[1]
+
+
+@NEEDS_PLUGIN
+def test_bad_files_give_the_same_refusal_from_octave_and_python(sequence, tmp_path):
+    det, _ = sequence
+    bad = tmp_path / "bad.txt"
+    bad.write_text("1,-1,10,20,30,60,0.9\n2,-1,10,20,-30,60,0.9\n")
+    seq = tmp_path / "seq"
+    seq.mkdir()
+    (seq / "det.txt").write_text("1,-1,10,20,30,60,0.9\n")
+    (seq / "seqinfo.ini").write_text("[Sequence]\nframeRate=ten\n")
+    cases = [  # (file, reason, Python's exception, what the message names)
+        (det.parent, "cannotRead", OSError, str(det.parent)),
+        (tmp_path / "missing.txt", "cannotRead", OSError, "missing.txt"),
+        (bad, "badLine", ValueError, "bad.txt line 2"),
+        (seq / "det.txt", "badLine", ValueError, "seqinfo.ini line 2"),
+    ]
+    for path, reason, error, named in cases:
+        with pytest.raises(error) as caught:
+            mttk.track(path)
+        theirs_id, theirs = refusal_in_octave(path, "")
+        assert theirs_id == "mttk:trackmot:" + reason, (path, theirs)
+        assert theirs[len("trackmot: "):] == str(caught.value)[len("track: "):], (path, theirs)
+        assert named in theirs, (named, theirs)
+
+
+@pytest.mark.skipif(bool(plugins_missing("trackengine")), reason=plugins_missing("trackengine") or "ok")
+def test_every_option_of_the_table_is_stated_in_each_help():
+    help_text = octave("help trackmot", SOURCE_ROOT)
+    shell = subprocess.run([sys.executable, "-m", "mttk.track", "--help"], check=True,
+                           capture_output=True, text=True).stdout
+    for o in mttk.track.OPTIONS:
+        lines = [l for l in help_text.splitlines() if l.strip().startswith(o["name"] + " ")]
+        assert len(lines) == 1, o["name"]
+        if not o["optional"]:  # its default on its line
+            assert " " + o["default"] + " " in lines[0] + " ", (o["name"], lines[0])
+        assert o["snake_name"] in mttk.track.track.__doc__
+        assert "--" + o["snake_name"].replace("_", "-") in shell
+    for term in ("detection + dynamic", "crowdpush", "edgelife", "(number of tracks)"):
+        assert term in help_text and term in mttk.track.__doc__, term
 
 
 @pytest.mark.parametrize("options, error, fragment", [

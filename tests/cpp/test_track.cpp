@@ -327,6 +327,29 @@ TEST(TrackEngine, WalkersTrackAsTheToolkitsTrackmotTracksThem) {
     for (std::size_t k = 1; k < r.frame.size(); ++k)
         EXPECT_TRUE(r.frame[k - 1] < r.frame[k] ||
                     (r.frame[k - 1] == r.frame[k] && r.id[k - 1] < r.id[k]));
+    // Each row's bottom centre, and the detection taken by its place in the
+    // frame's lines: A (id 2) is every frame's first line; B (id 3) the
+    // second from frame 5, none in its missed frame 12; C (id 1) the second
+    // before B comes, the third after.
+    ASSERT_EQ(r.x.size(), r.frame.size());
+    ASSERT_EQ(r.taken.size(), r.frame.size());
+    for (std::size_t k = 0; k < r.frame.size(); ++k) {
+        EXPECT_NEAR(r.x[k], r.left[k] + r.width[k] / 2, 1e-9);
+        EXPECT_NEAR(r.y[k], r.top[k] + r.height[k], 1e-9);
+        // The place expected (0: none), -1 where the case sets none.
+        double place = -1;
+        if (r.id[k] == 2) place = 1;
+        if (r.id[k] == 3 && r.frame[k] == 12) place = 0;
+        if (r.id[k] == 3 && (r.frame[k] == 6 || r.frame[k] == 22)) place = 2;
+        if (r.id[k] == 1 && r.frame[k] == 2) place = 2;
+        if (r.id[k] == 1 && r.frame[k] == 6) place = 3;
+        if (place >= 0) {
+            EXPECT_EQ(r.taken[k], place) << "frame " << r.frame[k] << ", id " << r.id[k];
+        }
+    }
+    EXPECT_EQ(r.frameRate, 10.0);
+    EXPECT_EQ(r.imageSize[0], 640.0);
+    EXPECT_EQ(r.lastFrame, 30.0);
 }
 
 TEST(TrackEngine, FarFrameNumbersGiveTheSameTracksShifted) {

@@ -118,6 +118,12 @@ seeds = {
                     call(2, [word('sequence'), matrix([[1.0, 1.0, 0.0, 0.0, 10.0, 10.0]]),
                              matrix([[1.0, 5.0, 3.0, 0.0, 10.0, 10.0]]), scalar(4.0),
                              word('bottom'), matrix([[1.0, 0.0, 0.0]])])],
+    # The tracking engine's plug-in: the detection file that
+    # scripts/run-fuzzers.sh writes in the build folder (names of 8
+    # characters: a text is padded to whole blocks of 8), a result file, a
+    # cell of options (empty, or of two empty cells) and the display switch.
+    'trackengine': [call(5, [text('det8.txt'), text('out8.txt'), bytes([7, 0, 0]), scalar(0.0)]),
+                    call(1, [text('det8.txt'), text('out8.txt'), bytes([7, 1, 2]), scalar(1.0)])],
 }
 evidence = [matrix(X), matrix(Y), matrix(DX), matrix(DX), matrix(DS), scalar(0.5), scalar(0.5),
             matrix(SPANS), scalar(L)]

@@ -9,7 +9,7 @@ function cases = test_sweep
 % mttk:<plug-in>:badShape.
 cases = {@sweep_unpackstate, @sweep_energy_terms, @sweep_evidencefit, ...
          @sweep_evidencefit_callbacks, @sweep_sceneproject, @sweep_occlusionmodel, ...
-         @sweep_trackaudit, @sweep_assignpairs, @sweep_mot_plugins};
+         @sweep_trackaudit, @sweep_assignpairs, @sweep_mot_plugins, @sweep_trackengine};
 end
 
 function sweep_unpackstate
@@ -89,6 +89,29 @@ C = motevaluate('sequence', gt, res, 0.5, 'iou', [1 1 1]);
 sweep(@motevaluate, 2, {'combine', [C; C]});
 end
 
+function sweep_trackengine
+% The tracking engine on a small file in a fresh folder, which is also the
+% working folder: every file name a mangled argument makes lands there.
+folder = tempname();
+mkdir(folder);
+here = pwd();
+cd(folder);
+cleanup = onCleanup(@() leave(here, folder));
+fid = fopen('det.txt', 'w');
+fprintf(fid, '%d,-1,%g,100,20,50,0.9\n', [1:6; 10 * (1:6)]);
+fclose(fid);
+sweep(@trackengine, 5, {'det.txt', 'out.txt', {'Rounds', 1, 'maxgap', 0.5}, 0});
+for m = manglers(2)
+  check_call(@trackengine, 5, {'det.txt', '', {'MissCost', m{1}}, 0}, '');
+end
+end
+
+function leave(here, folder)
+cd(here);
+confirm_recursive_rmdir(false, 'local');
+rmdir(folder, 's');
+end
+
 % ---------------------------------------------------------------------------
 
 function S = scene()
@@ -100,6 +123,10 @@ end
 function list = manglers(a)
 % The ways an argument can be wrong (those of a sparse one from its full
 % form).
+if iscell(a)  % a cell of name-value pairs: not a cell, an odd one, names that are no text
+  list = {'abc', [], struct('a', 1), {1}, {'x'}, {1, 2}, a'};
+  return;
+end
 a = full(a);
 list = {int32(a), single(a), a ~= 0, 'abc', {a}, struct('a', a), complex(double(a), 1), ...
         sparse(double(a)), [], zeros(0, 3), NaN(size(a)), Inf(size(a)), -Inf(size(a)), ...

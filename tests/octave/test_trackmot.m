@@ -1,7 +1,8 @@
 function cases = test_trackmot
-% Tests of trackmot and trackmoves.
-cases = {@boxes_round_trip, @settings_from_seqinfo, @picture_and_scores, @moves_fire_and_hold, ...
-         @energy_with_occlusion_parameters, @bad_options, @every_real_sequence};
+% Tests of trackmot, the front end over the tracking engine (trackengine).
+cases = {@boxes_round_trip, @options_in_any_case_and_as_used, @settings_from_seqinfo, ...
+         @picture_and_scores, @energy_with_occlusion_parameters, @bad_options, ...
+         @occlusion_without_the_examples, @every_real_sequence};
 end
 
 % ---------------------------------------------------------------------------
@@ -60,6 +61,35 @@ for optimise = [false true]
 end
 end
 
+function options_in_any_case_and_as_used
+% Names in any case, and in Python's snake_case, from pairs or a struct,
+% give the same tracks; options holds what was used, defaults filled in,
+% and the matrices agree with the file written.
+[folder, det] = scene_file(two_walkers());
+cleanup = onCleanup(@() removefolder(folder));
+res = {fullfile(folder, 'a.txt'), fullfile(folder, 'b.txt'), fullfile(folder, 'c.txt')};
+a = trackmot(det, res{1}, 'FrameRate', 25, 'ImageSize', [640 480], 'MaxGap', 0.5);
+b = trackmot(det, res{2}, 'framerate', 25, 'IMAGESIZE', [640 480], 'max_gap', 0.5);
+c = trackmot(det, res{3}, struct('frame_rate', int32(25), 'imageSize', [640 480], 'MaxGap', 0.5));
+text = fileread(res{1});
+assert(~isempty(text) && strcmp(fileread(res{2}), text) && strcmp(fileread(res{3}), text));
+assert(isequal(a.X, b.X, c.X) && isequal(a.taken, c.taken));
+o = a.options;
+assert(o.MaxGap == 0.5 && o.MinScore == 0.5 && o.Rounds == 2 && islogical(o.Optimise) && o.Optimise);
+assert(o.DetectionScale > 0 && isequal(o.ImageSize, [640 480]) && strcmp(o.Display, 'off'));
+assert(isfield(a.energy, 'final') && a.energy.final <= a.energy.linked);
+R = readmot(res{1});
+at = R.frame + (R.id - 1) * size(a.X, 1);
+assert(max(abs(a.X(at) - (R.left + R.width / 2))) < 1e-6 && max(abs(a.Y(at) - (R.top + R.height))) < 1e-6);
+assert(isequal(a.H(at), R.height) && nnz(a.X) == numel(R.frame));
+% taken names each detection by its place in its frame: the near walker
+% is the first row of each frame it is detected in.
+near = a.H(1, :) > 150;
+assert(all(a.taken(a.taken(:, near) > 0, near) == 1));
+l = trackmot(det, '', 'FrameRate', 25, 'Optimise', false);
+assert(~isfield(l.energy, 'final') && ~l.options.Optimise);
+end
+
 function settings_from_seqinfo
 [folder, det] = scene_file(two_walkers());
 cleanup = onCleanup(@() removefolder(folder));
@@ -71,6 +101,15 @@ assert(t.options.FrameRate == 7 && isequal(t.options.ImageSize, [800 600]));
 assert(strcmp(t.options.Sequence, 'walkers'), 'sequence %s', t.options.Sequence);
 t = trackmot(det, '', struct('FrameRate', 30));
 assert(t.options.FrameRate == 30 && isequal(t.options.ImageSize, [800 600]));
+% A broken seqinfo.ini fails the run only where it is needed, naming its
+% line; the sequence is then named after the folder.
+fid = fopen(fullfile(folder, 'seqinfo.ini'), 'w');
+fprintf(fid, '[Sequence]\nname=walkers\nframeRate=fast\n');
+fclose(fid);
+expect_error({'mttk:trackmot:badLine', 'seqinfo.ini line 3'}, 1, @trackmot, det, '');
+t = trackmot(det, '', 'FrameRate', 25, 'ImageSize', [640 480]);
+[~, name] = fileparts(folder);
+assert(strcmp(t.options.Sequence, name), 'sequence %s', t.options.Sequence);
 end
 
 function picture_and_scores
@@ -101,82 +140,7 @@ assert(size(t.X, 2) == 2, 'the tracks are lost');
 end
 
 % ---------------------------------------------------------------------------
-% Moves, in a plane of unit-height people
-
-function S = plane(F, dets)
-% A scene for trackmoves: DETS rows (frame, u, v, weight) in plane units.
-D = max(accumarray(dets(:, 1), 1, [F 1]));
-S.U = zeros(F, D); S.V = S.U; S.S = S.U; S.H = S.U;
-for t = 1:F
-  r = dets(dets(:, 1) == t, :);
-  k = 1:size(r, 1);
-  S.U(t, k) = r(:, 2); S.V(t, k) = r(:, 3); S.S(t, k) = r(:, 4); S.H(t, k) = 1;
-end
-S.present = S.U ~= 0;
-S.area = [0 20 0 20];
-w = trackweights(1);
-w.detectionScale = 0.1; w.occlusion = 0.2; w.dynamic = 200; w.exclusion = 0.02;
-w.exclusionScale = 0.2; w.persistence = 0.5; w.borderScale = 0.5; w.trackCost = 2;
-S.w = w; S.fps = 10;
-S.model = struct('sigma', 0.25, 'tau', 0.2, 'strength', 0.9);
-end
-
-function E = total(S, X, Y, spans)
-[state, index] = packstate(X, Y);
-E = trackenergy(state, index, spans, S.U, S.V, S.S, S.area, S.w, S.model);
-end
-
-function rows = walk(frames, u0, du, v, weight)
-frames = frames(:);
-rows = [frames, u0 + du * (frames - frames(1)), v + 0 * frames, weight + 0 * frames];
-end
-
-function moves_fire_and_hold
-F = 20;
-% {kind, detections, tracks (cell of [frame slot] lists), fires}
-% Two walkers at v 5 and 10; slots follow the order of the rows.
-good = walk(1:20, 5, 0.05, 5, 0.9);
-t = {
-  'extend', [good; walk(1:20, 12, 0, 12, 0.9)], {[(1:16)', ones(16, 1)]}, true
-  'extend', [good(1:16, :); walk(17:20, 9, 0.05, 5, 0.9)], {[(1:16)', ones(16, 1)]}, false
-  'merge',  good, {[(1:8)', ones(8, 1)], [(12:20)', ones(9, 1)]}, true
-  'merge',  [walk(1:8, 5, 0.05, 5, 0.9); walk(12:20, 9, 0.05, 5, 0.9)], ...
-            {[(1:8)', ones(8, 1)], [(12:20)', ones(9, 1)]}, false
-  'remove', [good; walk(3:6, 12, 0, 12, 0.05)], {[(1:20)', ones(20, 1)], [(3:6)', 2 * ones(4, 1)]}, true
-  'remove', good, {[(1:20)', ones(20, 1)]}, false
-  'shrink', [good(1:18, :); 19, 5.9, 5, 0], {[(1:19)', ones(19, 1)]}, true
-  'shrink', good, {[(1:20)', ones(20, 1)]}, false
-  'split',  [walk(1:10, 5, 0.05, 5, 0.9); walk(11:20, 8, 0.05, 5, 0.9)], {[(1:20)', ones(20, 1)]}, true
-  'split',  good, {[(1:20)', ones(20, 1)]}, false
-  'add',    [good; walk(5:16, 12, 0.02, 12, 0.9)], {[(1:20)', ones(20, 1)]}, true
-  'add',    [good; walk(5:6, 12, 0.02, 12, 0.9)], {[(1:20)', ones(20, 1)]}, false
-};
-% Slots: the rows of each frame in the order given.
-for r = 1:size(t, 1)
-  dets = t{r, 2};
-  S = plane(F, dets);
-  taken = zeros(F, numel(t{r, 3}));
-  for i = 1:numel(t{r, 3})
-    fk = t{r, 3}{i};
-    taken(fk(:, 1), i) = fk(:, 2);
-  end
-  spans = zeros(size(taken, 2), 2);
-  [X, Y, spans] = trackmoves(S, [], [], spans, taken, struct('Moves', {{}}));
-  E0 = total(S, X, Y, spans);
-  [X1, Y1, spans1, ~, moves] = trackmoves(S, X, Y, spans, taken, ...
-      struct('Moves', {t(r, 1)}, 'MaxMoves', 1, 'MaxGap', 5));
-  fired = size(moves, 1) == 1;
-  assert(fired == t{r, 4}, 'row %d (%s): fired %d', r, t{r, 1}, fired);
-  E1 = total(S, X1, Y1, spans1);
-  if fired
-    assert(strcmp(moves{1, 1}, t{r, 1}) && moves{1, 2} < 0);
-    assert(abs((E1 - E0) - moves{1, 2}) <= 1e-9 * max(1, abs(E0)), ...
-           'row %d (%s): change %.12g, recomputed %.12g', r, t{r, 1}, moves{1, 2}, E1 - E0);
-  else
-    assert(E1 == E0 && isequal(spans1, spans));
-  end
-end
-end
+% The energy in MATLAB (trackenergy), as users build on it
 
 function energy_with_occlusion_parameters
 % With the callback, the occlusion model's parameters reach it through
@@ -205,15 +169,31 @@ t = {
   'mttk:trackmot:badOption',  {det, '', 'MissCost', -1}
   'mttk:trackmot:badOption',  {det, '', 'ScoreFloor', 1}
   'mttk:trackmot:badOption',  {det, '', 'Display', 'loud'}
-  'mttk:trackmot:badOption',  {det, '', 'framerate', 25}
+  'mttk:trackmot:badOption',  {det, '', 'Bogus', 25}
   'mttk:trackmot:badOption',  {det, '', 'FrameRate'}
+  'mttk:trackmot:badOption',  {det, '', 'MissCost', 'cheap'}
   'mttk:trackmot:badOption',  {det, '', 'GroundTruth', fullfile(folder, 'missing-gt.txt')}
-  'mttk:readmotdetections:cannotRead', {fullfile(folder, 'missing.txt'), ''}
+  'mttk:trackmot:cannotRead', {fullfile(folder, 'missing.txt'), ''}
+  'mttk:trackmot:cannotRead', {folder, ''}
+  'mttk:trackmot:cannotWrite', {det, fullfile(folder, 'no-such-folder', 'res.txt')}
 };
 for r = 1:size(t, 1)
   expect_error(t{r, 1}, 1, @trackmot, t{r, 2}{:});
 end
-% Occlusion without the occlusion model on the path says where it is.
+% The message names the option and its value, or the file and the line.
+expect_error({'mttk:trackmot:badOption', 'option MissCost is -1; need a finite number > 0'}, 1, ...
+             @trackmot, det, '', 'MissCost', -1);
+fid = fopen(fullfile(folder, 'bad.txt'), 'w');
+fprintf(fid, '1,-1,10,20,30,60,0.9\n2,-1,10,20,-30,60,0.9\n');
+fclose(fid);
+expect_error({'mttk:trackmot:badLine', 'bad.txt line 2'}, 1, @trackmot, fullfile(folder, 'bad.txt'), '');
+end
+
+function occlusion_without_the_examples
+% Occlusion runs the compiled model itself: it needs nothing of examples/
+% on the path, and changes the energy.
+[folder, det] = scene_file(two_walkers());
+cleanup = onCleanup(@() removefolder(folder));
 saved = path();
 restore = onCleanup(@() path(saved));
 for k = 1:3  % the examples folder, and a package's copy
@@ -222,8 +202,9 @@ for k = 1:3  % the examples folder, and a package's copy
   end
 end
 assert(isempty(which('computeOcclusions2')), 'computeOcclusions2 still at %s', which('computeOcclusions2'));
-expect_error({'mttk:trackmot:badOption', 'mttk_setup(''examples'')'}, 1, @trackmot, det, '', ...
-             'Occlusion', true);
+on = trackmot(det, '', 'FrameRate', 25, 'ImageSize', [640 480], 'Occlusion', true);
+off = trackmot(det, '', 'FrameRate', 25, 'ImageSize', [640 480]);
+assert(on.options.Occlusion && size(on.X, 2) == 2 && on.energy.final ~= off.energy.final);
 end
 
 function every_real_sequence

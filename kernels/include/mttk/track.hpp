@@ -98,6 +98,10 @@ private:
 void setTrackOption(TrackOptions& o, const std::string& name, const double* values,
                     std::size_t count);
 
+// The value in `o` of the table's option k, as numbers into v (room for
+// two); returns how many, 0 where the option is "not given".
+std::size_t trackOptionValue(const TrackOptions& o, std::size_t k, double* v);
+
 // Checks every field of `o` against the table's rules (for callers who fill
 // TrackOptions directly); throws TrackError badOption on the first bad one.
 void checkTrackOptions(const TrackOptions& o);
@@ -119,11 +123,18 @@ using TrackProgressFn = std::function<void(const TrackProgress&)>;
 // `tracks`, numbered by first frame, then last frame. spans holds each
 // track's first and last frame (2 * tracks numbers, first then last per
 // track). notes says what the engine decided without failing (an empty file,
-// no detection above MinScore).
+// no detection above MinScore). x and y hold each row's bottom centre
+// (left + width / 2, top + height as the engine computed them before
+// rounding), taken the detection the track took in that frame: its place
+// among the frame's detections in file order, from 1, or 0 for none.
+// frameRate and imageSize are the values used, defaults filled in;
+// lastFrame the detections' last frame (0 without detections).
 struct TrackResult {
     std::size_t tracks = 0;
     std::vector<double> frame, id, left, top, width, height, conf;
+    std::vector<double> x, y, taken;
     std::vector<double> spans;
+    double frameRate = 0.0, imageSize[2] = {0.0, 0.0}, lastFrame = 0.0;
     double energyLinked = 0.0, energyFinal = 0.0;
     double noise = 0.0, motion = 0.0, detectionScale = 0.0, dynamic = 0.0;
     std::vector<std::string> notes;

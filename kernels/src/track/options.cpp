@@ -181,6 +181,10 @@ void setTrackOption(TrackOptions& o, const std::string& name, const double* valu
     assign(o, k, values, count);
 }
 
+std::size_t trackOptionValue(const TrackOptions& o, std::size_t k, double* v) {
+    return valueOf(o, k, v);
+}
+
 void checkTrackOptions(const TrackOptions& o) {
     for (std::size_t k = 0; k < kOptionCount; ++k) {
         double v[2];

@@ -254,6 +254,9 @@ TrackResult trackTable(const MotTable& det, const TrackOptions& given,
                                  shortestNumber(o.imageSize[1]) +
                                  "]; give ImageSize, [width height] in pixels");
     }
+    out.frameRate = o.frameRate;
+    out.imageSize[0] = o.imageSize[0];
+    out.imageSize[1] = o.imageSize[1];
     if (n == 0) {
         out.notes.push_back("no detections: 0 tracks");
         return out;
@@ -305,6 +308,7 @@ TrackResult trackTable(const MotTable& det, const TrackOptions& given,
     }
     sc.rows = sc.frameOfRow.size();
     sc.rowStart.push_back(sc.px.size());
+    out.lastFrame = sc.frameOfRow.back();
     const std::size_t D = sc.px.size();
 
     // The plane of person heights.
@@ -438,9 +442,17 @@ TrackResult trackTable(const MotTable& det, const TrackOptions& given,
     std::size_t unwritable = 0;
     for (std::size_t i = 0; i < N; ++i)
         for (std::size_t r = tracks[i].first; r <= tracks[i].last; ++r) atRow[r].push_back(i);
+    // Each track's next detected row, walked along as the rows go by.
+    std::vector<std::size_t> next(N, 0);
     for (std::size_t r = 0; r < sc.rows; ++r)
         for (std::size_t i : atRow[r]) {
             const std::size_t j = r - tracks[i].first;
+            const Track& t = tracks[i];
+            double slot = 0;
+            if (next[i] < t.rows.size() && t.rows[next[i]] == r) {
+                slot = static_cast<double>(t.dets[next[i]] - sc.rowStart[r] + 1);
+                ++next[i];
+            }
             if (X[i][j] == 0) continue;
             if (!std::isfinite(X[i][j] - W[i][j] / 2) || !std::isfinite(Y[i][j] - H[i][j])) {
                 ++unwritable;
@@ -453,6 +465,9 @@ TrackResult trackTable(const MotTable& det, const TrackOptions& given,
             out.width.push_back(W[i][j]);
             out.height.push_back(H[i][j]);
             out.conf.push_back(1.0);
+            out.x.push_back(X[i][j]);
+            out.y.push_back(Y[i][j]);
+            out.taken.push_back(slot);
         }
     if (unwritable > 0)
         out.notes.push_back(std::to_string(unwritable) +

@@ -328,6 +328,15 @@ void mexErrMsgIdAndTxt(const char* id, const char* fmt, ...) {
     throw fakemex::Error{id, message};
 }
 
+int mexPrintf(const char* fmt, ...) {
+    char text[1024];
+    va_list args;
+    va_start(args, fmt);
+    const int n = std::vsnprintf(text, sizeof text, fmt, args);
+    va_end(args);
+    return n;
+}
+
 mxArray* mexCallMATLABWithTrap(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[],
                                const char* name) {
     if (interpreter()) return interpreter()(nlhs, plhs, nrhs, prhs, name);

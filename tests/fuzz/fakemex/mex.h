@@ -84,6 +84,8 @@ void mxFree(void* p);
 bool fakemexCanAllocate(std::size_t bytes);
 
 [[noreturn]] void mexErrMsgIdAndTxt(const char* id, const char* fmt, ...);
+// Formats the text as the host would print it, and drops it.
+int mexPrintf(const char* fmt, ...);
 mxArray* mexCallMATLABWithTrap(int nlhs, mxArray* plhs[], int nrhs, mxArray* prhs[],
                                const char* name);
 }
