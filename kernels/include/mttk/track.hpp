@@ -20,8 +20,13 @@
 //   persistence  0.2 MissCost FrameRate, over the image's extent, border
 //                0.5 heights;
 //   trackCost    MissCost FrameRate TrackCost.
-// Starting tracks come from a frame-to-frame linker (gated in box heights and
-// on their ratio, paired exactly by assignSparse); then rounds of moves on
+// Scores count by their place in the file's range, (score - lowest) /
+// (highest - lowest), so a file's scores scaled or shifted give the same
+// tracks; MinScore and ScoreFloor are fractions of that range.
+// Starting tracks come from a frame-to-frame linker (gated in box heights,
+// 0.5 at 25 frames a second and more, widening as the square root of the time
+// between frames below it, and on their ratio, paired exactly by
+// assignSparse); then rounds of moves on
 // the set of tracks (split, extend, merge, shrink, remove, add), each kept
 // when it lowers the energy, its change computed from the tracks it touches,
 // alternate with L-BFGS on every position. Box sizes come from the
@@ -45,8 +50,8 @@ namespace mttk {
 struct TrackOptions {
     double frameRate = 0.0;
     double imageSize[2] = {0.0, 0.0};
-    double minScore = 0.5;
-    double scoreFloor = 0.5;
+    double minScore = 0.0;
+    double scoreFloor = -0.1;
     bool optimise = true;
     bool occlusion = false;
     double missCost = 0.15;

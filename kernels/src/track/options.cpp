@@ -36,12 +36,15 @@ const TrackOptionInfo kTable[kOptionCount] = {
      "the widest box by 2 times the tallest",
      "[width height], finite numbers > 0",
      "the image's size in pixels; the tracks start and end for free at its border"},
-    {"MinScore", "min_score", 1, false, "0.5", "a finite number",
-     "detections the linker may start and grow tracks from; the moves may still take lower "
-     "ones"},
-    {"ScoreFloor", "score_floor", 1, false, "0.5", "a finite number < 1",
-     "detection score that is worth nothing: weights are (score - ScoreFloor) / (1 - "
-     "ScoreFloor), at least 0"},
+    {"MinScore", "min_score", 1, false, "0", "a finite number",
+     "least score, as a fraction of the file's score range (0 its lowest score, 1 its "
+     "highest), of the detections the linker may start and grow tracks from; the moves may "
+     "still take lower ones"},
+    {"ScoreFloor", "score_floor", 1, false, "-0.1", "a finite number < 1",
+     "score, as a fraction of the file's score range, that is worth nothing: a detection "
+     "scoring r = (score - lowest) / (highest - lowest) weighs (r - ScoreFloor) / (1 - "
+     "ScoreFloor), at least 0 (the default weighs a file's lowest score 0.09, not 0); scaled or "
+     "shifted scores give the same tracks"},
     {"Optimise", "optimise", 1, false, "true", "true or false (1 or 0)",
      "false: the linker's tracks as they are, boxes of the detections they took"},
     {"Occlusion", "occlusion", 1, false, "false", "true or false (1 or 0)",
