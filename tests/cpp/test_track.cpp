@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -331,6 +332,33 @@ TEST(TrackEngine, WalkersTrackAsTheToolkitsTrackmotTracksThem) {
                     (r.frame[k - 1] == r.frame[k] && r.id[k - 1] < r.id[k]));
 }
 
+TEST(TrackEngine, GapsLongerThanGapFillKeepTheIdButWriteNoBox) {
+    // B misses frames 12 and 13 (0.2 s at 10 frames a second): written up to
+    // GapFill 0.2, not below it; either way B is one track from 5 to 30.
+    const auto rowsOfB = [](double gapFill, std::vector<double>& spans) {
+        mttk::TrackOptions o = walkerOptions();
+        o.gapFill = gapFill;
+        const mttk::TrackResult r = mttk::trackDetections(table(kWalkers), o);
+        spans = r.spans;
+        std::vector<double> frames;
+        for (std::size_t k = 0; k < r.frame.size(); ++k)
+            if (r.id[k] == 3) frames.push_back(r.frame[k]);
+        return frames;
+    };
+    std::vector<double> all(26), gapped, spans;
+    std::iota(all.begin(), all.end(), 5.0);
+    for (double f = 5; f <= 30; ++f)
+        if (f != 12 && f != 13) gapped.push_back(f);
+    for (const double gapFill : {0.8, 0.2}) {
+        EXPECT_EQ(rowsOfB(gapFill, spans), all) << gapFill;
+        EXPECT_EQ(spans, (std::vector<double>{1, 20, 1, 30, 5, 30}));
+    }
+    for (const double gapFill : {0.19, 0.0}) {
+        EXPECT_EQ(rowsOfB(gapFill, spans), gapped) << gapFill;
+        EXPECT_EQ(spans, (std::vector<double>{1, 20, 1, 30, 5, 30}));
+    }
+}
+
 TEST(TrackEngine, FarFrameNumbersGiveTheSameTracksShifted) {
     // A run of empty frames keeps a few rows only, so frames from 1e8 on
     // track as frames from 101 on (both after more empty frames than any
@@ -497,6 +525,7 @@ TEST(TrackOptions, BadValuesAreRefusedNamingTheOptionAndValue) {
         {"DetectionScale", {1e-300}, "is 1e-300;"},
         {"DetectionScale", {1e300}, "is 1e+300;"},
         {"MaxGap", {1e300}, "is 1e+300;"},
+        {"gap_fill", {-0.5}, "is -0.5;"},
         {"Rounds", {1.5}, "is 1.5"},
         {"MinScore", {}, "is empty"},
     };

@@ -30,7 +30,9 @@
 // the set of tracks (split, extend, merge, shrink, remove, add), each kept
 // when it lowers the energy, its change computed from the tracks it touches,
 // alternate with L-BFGS on every position. Box sizes come from the
-// detections each track took, smoothed along it and filled across its gaps.
+// detections each track took, smoothed along it and filled across its gaps;
+// across a gap longer than GapFill seconds the track keeps its id but writes
+// no box.
 #pragma once
 
 #include <cstddef>
@@ -58,6 +60,7 @@ struct TrackOptions {
     double trackCost = 1.0;
     double detectionScale = 0.0;
     double maxGap = 1.0;
+    double gapFill = 0.8;
     double rounds = 2.0;
 };
 

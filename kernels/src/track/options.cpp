@@ -22,6 +22,7 @@ enum Option {
     kTrackCost,
     kDetectionScale,
     kMaxGap,
+    kGapFill,
     kRounds,
     kOptionCount
 };
@@ -59,6 +60,9 @@ const TrackOptionInfo kTable[kOptionCount] = {
      "a number from 1e-4 to 1e4", "reach of a detection's pull, in box heights"},
     {"MaxGap", "max_gap", 1, false, "1", "a finite number > 0; MaxGap * FrameRate below 1e6",
      "seconds a track may miss and be bridged"},
+    {"GapFill", "gap_fill", 1, false, "0.8", "a finite number >= 0",
+     "seconds of a gap across which a track's boxes are written: across a longer gap (up to "
+     "MaxGap) the track keeps its id but writes no box, the person taken as hidden"},
     {"Rounds", "rounds", 1, false, "2", "a whole number from 0 to 1000",
      "rounds of moves on the set of tracks, each followed by L-BFGS on every position"},
 };
@@ -98,6 +102,7 @@ bool meets(std::size_t k, const double* v, std::size_t count) {
         case kTrackCost: return finite(v[0]) && v[0] >= 0;
         case kDetectionScale: return v[0] >= 1e-4 && v[0] <= 1e4;
         case kMaxGap: return finite(v[0]) && v[0] > 0 && v[0] < 1e6;
+        case kGapFill: return finite(v[0]) && v[0] >= 0;
         case kRounds: return v[0] >= 0 && v[0] <= 1000 && v[0] == std::floor(v[0]);
         default: return false;
     }
@@ -119,6 +124,7 @@ std::size_t valueOf(const TrackOptions& o, std::size_t k, double* v) {
         case kTrackCost: v[0] = o.trackCost; return 1;
         case kDetectionScale: v[0] = o.detectionScale; return o.detectionScale == 0 ? 0 : 1;
         case kMaxGap: v[0] = o.maxGap; return 1;
+        case kGapFill: v[0] = o.gapFill; return 1;
         default: v[0] = o.rounds; return 1;
     }
 }
@@ -139,6 +145,7 @@ void assign(TrackOptions& o, std::size_t k, const double* v, std::size_t count) 
         case kTrackCost: o.trackCost = a; break;
         case kDetectionScale: o.detectionScale = a; break;
         case kMaxGap: o.maxGap = a; break;
+        case kGapFill: o.gapFill = a; break;
         default: o.rounds = a; break;
     }
 }

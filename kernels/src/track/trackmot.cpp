@@ -474,6 +474,17 @@ TrackResult trackTable(const MotTable& det, const TrackOptions& given,
         out.spans.push_back(sc.frameOfRow[t.first]);
         out.spans.push_back(sc.frameOfRow[t.last]);
     }
+    // A gap longer than GapFill seconds keeps the track's id but writes no
+    // box: the person is taken as hidden there, not guessed at.
+    std::vector<std::vector<char>> hidden(N);
+    for (std::size_t i = 0; i < N; ++i) {
+        const Track& t = tracks[i];
+        hidden[i].assign(t.length(), 0);
+        for (std::size_t k = 0; k + 1 < t.rows.size(); ++k)
+            if (sc.frames(t.rows[k], t.rows[k + 1]) - 1 > o.gapFill * o.frameRate)
+                for (std::size_t r = t.rows[k] + 1; r < t.rows[k + 1]; ++r)
+                    hidden[i][r - t.first] = 1;
+    }
     std::vector<std::vector<std::size_t>> atRow(sc.rows);
     std::size_t unwritable = 0;
     for (std::size_t i = 0; i < N; ++i)
@@ -481,7 +492,7 @@ TrackResult trackTable(const MotTable& det, const TrackOptions& given,
     for (std::size_t r = 0; r < sc.rows; ++r)
         for (std::size_t i : atRow[r]) {
             const std::size_t j = r - tracks[i].first;
-            if (X[i][j] == 0) continue;
+            if (X[i][j] == 0 || hidden[i][j]) continue;
             if (!std::isfinite(X[i][j] - W[i][j] / 2) || !std::isfinite(Y[i][j] - H[i][j])) {
                 ++unwritable;
                 continue;
