@@ -24,10 +24,14 @@ function tracks = trackmot(detfile, resultfile, varargin)
 %     ImageSize      imWidth, imHeight of that seqinfo.ini, else 4 times
 %                    the widest box by 2 times the tallest: [width height]
 %                    in pixels; tracks start and end for free at its border
-%     MinScore       0.5   detections the linker may start and grow tracks
-%                          from; the moves may still take lower ones
-%     ScoreFloor     0.5   detection score that is worth nothing: weights
-%                          are (score - ScoreFloor) / (1 - ScoreFloor)
+%     MinScore       0     detections the linker may start and grow tracks
+%                          from, by their place r in the file's score range
+%                          (r = (score - lowest) / (highest - lowest)); the
+%                          moves may still take lower ones
+%     ScoreFloor     -0.25 place in the score range that is worth nothing:
+%                          weights are (r - ScoreFloor) / (1 - ScoreFloor),
+%                          so a file's lowest score weighs 0.2; scaled or
+%                          shifted scores give the same tracks
 %     Optimise       true  false: the linker's tracks as they are, boxes of
 %                          the detections they took (filled across gaps)
 %     Occlusion      false true: the occlusion model (sigma 0.25, tau 0.2
@@ -40,6 +44,9 @@ function tracks = trackmot(detfile, resultfile, varargin)
 %     DetectionScale []    reach of a detection's pull, in box heights
 %                          ([]: twice the detections' scatter, see below)
 %     MaxGap         1     seconds a track may miss and be bridged
+%     GapFill        0.8   seconds of a bridged gap that are written: a
+%                          track keeps its id across a longer gap, but
+%                          writes no boxes there
 %     Rounds         2     rounds of moves, each followed by L-BFGS on
 %                          every position
 %

@@ -58,6 +58,17 @@ void operator delete(void* p) noexcept {
     std::free(block);
 }
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+// The nothrow form (std::stable_sort's temporary buffer takes it) goes
+// through the counted one too, as the standard library's own does; a
+// sanitizer's runtime would otherwise hand out blocks without the header.
+void* operator new(std::size_t n, const std::nothrow_t&) noexcept {
+    try {
+        return operator new(n);
+    } catch (...) {
+        return nullptr;
+    }
+}
+void operator delete(void* p, const std::nothrow_t&) noexcept { operator delete(p); }
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -306,20 +307,22 @@ TEST(TrackEngine, WalkersTrackAsTheToolkitsTrackmotTracksThem) {
     const mttk::TrackResult r =
         mttk::trackDetections(table(kWalkers), walkerOptions(),
                               [&](const mttk::TrackProgress& p) { stages.push_back(p.stage); });
-    // trackmot(..., 'FrameRate', 10, 'ImageSize', [640 480]) in Octave:
-    // spans [1 20; 1 30; 5 30], energy linked -30.91331552, final -30.9993577.
+    // The spans of trackmot(..., 'FrameRate', 10, 'ImageSize', [640 480]) in
+    // Octave, [1 20; 1 30; 5 30]; the energies and the box below are this
+    // engine's with the scores read as places in their range (weights 1,
+    // 0.83 and 0.80 for A, B and C), pinned to catch any change.
     ASSERT_EQ(r.tracks, 3u);
     EXPECT_EQ(r.spans, (std::vector<double>{1, 20, 1, 30, 5, 30}));
-    EXPECT_NEAR(r.energyLinked, -30.91331552, 1e-7);
-    EXPECT_NEAR(r.energyFinal, -30.9993577, 1e-6);
+    EXPECT_NEAR(r.energyLinked, -36.74391064, 1e-7);
+    EXPECT_NEAR(r.energyFinal, -36.84484726, 1e-6);
     EXPECT_EQ(r.frame.size(), 76u);
     EXPECT_EQ(stages, (std::vector<std::string>{"linked", "moves", "minimised", "moves",
                                                 "minimised", "done"}));
-    // B's missed frame 12, filled: Octave's row 12,3,463.9471566...
+    // B's missed frame 12, filled (Octave's trackmot: 463.947, 190.008).
     for (std::size_t k = 0; k < r.frame.size(); ++k)
         if (r.frame[k] == 12 && r.id[k] == 3) {
-            EXPECT_NEAR(r.left[k], 463.9471566303263, 1e-6);
-            EXPECT_NEAR(r.top[k], 190.00754710423152, 1e-6);
+            EXPECT_NEAR(r.left[k], 463.94417734126142, 1e-6);
+            EXPECT_NEAR(r.top[k], 190.00470699781712, 1e-6);
             EXPECT_NEAR(r.width[k], 23.966666666666665, 1e-9);
             EXPECT_NEAR(r.height[k], 59.913333333333334, 1e-9);
         }
@@ -350,6 +353,33 @@ TEST(TrackEngine, WalkersTrackAsTheToolkitsTrackmotTracksThem) {
     EXPECT_EQ(r.frameRate, 10.0);
     EXPECT_EQ(r.imageSize[0], 640.0);
     EXPECT_EQ(r.lastFrame, 30.0);
+}
+
+TEST(TrackEngine, GapsLongerThanGapFillKeepTheIdButWriteNoBox) {
+    // B misses frames 12 and 13 (0.2 s at 10 frames a second): written up to
+    // GapFill 0.2, not below it; either way B is one track from 5 to 30.
+    const auto rowsOfB = [](double gapFill, std::vector<double>& spans) {
+        mttk::TrackOptions o = walkerOptions();
+        o.gapFill = gapFill;
+        const mttk::TrackResult r = mttk::trackDetections(table(kWalkers), o);
+        spans = r.spans;
+        std::vector<double> frames;
+        for (std::size_t k = 0; k < r.frame.size(); ++k)
+            if (r.id[k] == 3) frames.push_back(r.frame[k]);
+        return frames;
+    };
+    std::vector<double> all(26), gapped, spans;
+    std::iota(all.begin(), all.end(), 5.0);
+    for (double f = 5; f <= 30; ++f)
+        if (f != 12 && f != 13) gapped.push_back(f);
+    for (const double gapFill : {0.8, 0.2}) {
+        EXPECT_EQ(rowsOfB(gapFill, spans), all) << gapFill;
+        EXPECT_EQ(spans, (std::vector<double>{1, 20, 1, 30, 5, 30}));
+    }
+    for (const double gapFill : {0.19, 0.0}) {
+        EXPECT_EQ(rowsOfB(gapFill, spans), gapped) << gapFill;
+        EXPECT_EQ(spans, (std::vector<double>{1, 20, 1, 30, 5, 30}));
+    }
 }
 
 TEST(TrackEngine, FarFrameNumbersGiveTheSameTracksShifted) {
@@ -387,17 +417,81 @@ TEST(TrackEngine, FarFrameNumbersGiveTheSameTracksShifted) {
     sameShifted(two, two.frame.size() - base.frame.size(), 5e7 - 100, 3, 0.05);
 }
 
+// The walkers with every score s replaced by f(s).
+std::string rescored(const std::string& text, double (*f)(double)) {
+    const mttk::MotTable t = table(text);
+    std::vector<double> score = t.field[6];
+    for (double& s : score) s = f(s);
+    return mttk::writeMotResults(t.rows, t.field[0].data(), t.field[1].data(), t.field[2].data(),
+                                 t.field[3].data(), t.field[4].data(), t.field[5].data(),
+                                 score.data());
+}
+
+// The same text with each line's last field (the score) cut off.
+std::string withoutScores(const std::string& text) {
+    std::string out, line;
+    for (std::size_t at = 0, end; at < text.size(); at = end + 1) {
+        end = text.find('\n', at);
+        line = text.substr(at, end - at);
+        out += line.substr(0, line.rfind(',')) + "\n";
+    }
+    return out;
+}
+
+TEST(TrackEngine, ScaledOrShiftedScoresGiveTheSameTracks) {
+    // MinScore and ScoreFloor are places in the file's score range, so any
+    // increasing linear map of the scores changes no row. MinScore 0.5 (of
+    // the range) leaves the linker C's detections out, so the check reaches
+    // the linker's threshold as well as the weights.
+    struct Case {
+        const char* name;
+        double (*f)(double);
+    };
+    const std::vector<Case> cases = {
+        {"x50", [](double s) { return 50 * s; }},
+        {"[0.5, 1] onto [0, 1]", [](double s) { return 2 * s - 1; }},
+        {"negative, x1000", [](double s) { return 1000 * s - 2000; }},
+    };
+    for (const double minScore : {0.0, 0.5}) {
+        mttk::TrackOptions o = walkerOptions();
+        o.minScore = minScore;
+        const mttk::TrackResult base = mttk::trackDetections(table(kWalkers), o);
+        ASSERT_GE(base.tracks, 2u);
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.name) + ", MinScore " + std::to_string(minScore));
+            const mttk::TrackResult r = mttk::trackDetections(table(rescored(kWalkers, c.f)), o);
+            // The same rows of the result file; the weights may differ in
+            // their last bit ((s - lowest) / range rounds), nothing more.
+            EXPECT_EQ(r.spans, base.spans);
+            EXPECT_EQ(mttk::trackResultText(r), mttk::trackResultText(base));
+            EXPECT_NEAR(r.energyFinal, base.energyFinal, 1e-9);
+        }
+    }
+    // A file whose scores are all equal, whatever they are, weighs every
+    // detection fully, as a file without scores does.
+    const mttk::TrackResult none =
+        mttk::trackDetections(table(withoutScores(kWalkers)), walkerOptions());
+    for (double (*f)(double) : {+[](double) { return -3.0; }, +[](double) { return 1e6; }}) {
+        const mttk::TrackResult equal =
+            mttk::trackDetections(table(rescored(kWalkers, f)), walkerOptions());
+        EXPECT_EQ(mttk::trackResultText(equal), mttk::trackResultText(none));
+        EXPECT_EQ(equal.energyFinal, none.energyFinal);
+    }
+}
+
 TEST(TrackEngine, OddDetectionFilesTrackOrSayWhy) {
     struct Case {
         const char* name;
         std::string text;
         const char* note;  // a note that must be given, or null
+        double minScore = 0.0;
     };
     std::string crowded;  // 40 copies of one box
     for (int k = 0; k < 40; ++k) crowded += "1,-1,100,100,20,50,0.9\n2,-1,101,100,20,50,0.9\n";
     const std::vector<Case> cases = {
         {"empty file", "", "no detections"},
-        {"every score below MinScore", "1,-1,10,20,30,60,0.3\n2,-1,12,20,30,60,0.3\n", "MinScore"},
+        {"every score below MinScore", "1,-1,10,20,30,60,0.3\n2,-1,12,20,30,60,0.5\n", "MinScore",
+         1.5},
         {"one detection", "7,-1,10,20,30,60,0.9\n", nullptr},
         {"all in one frame",
          "1,-1,10,20,30,60,0.9\n1,-1,100,20,30,60,0.9\n1,-1,200,25,30,60,0.8\n"
@@ -414,7 +508,9 @@ TEST(TrackEngine, OddDetectionFilesTrackOrSayWhy) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         mttk::TrackResult r;
-        ASSERT_NO_THROW(r = mttk::trackDetections(table(c.text), walkerOptions()));
+        mttk::TrackOptions o = walkerOptions();
+        o.minScore = c.minScore;
+        ASSERT_NO_THROW(r = mttk::trackDetections(table(c.text), o));
         EXPECT_TRUE(std::isfinite(r.energyFinal));
         std::string notes;
         for (const std::string& n : r.notes) notes += n + "\n";
@@ -452,6 +548,7 @@ TEST(TrackOptions, BadValuesAreRefusedNamingTheOptionAndValue) {
         {"DetectionScale", {1e-300}, "is 1e-300;"},
         {"DetectionScale", {1e300}, "is 1e+300;"},
         {"MaxGap", {1e300}, "is 1e+300;"},
+        {"gap_fill", {-0.5}, "is -0.5;"},
         {"Rounds", {1.5}, "is 1.5"},
         {"MinScore", {}, "is empty"},
     };

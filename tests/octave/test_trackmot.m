@@ -34,6 +34,10 @@ function rows = two_walkers
 t = (1:40)';
 near = [t, 100 + 3 * t, 250 + 0 * t, 80 + 0 * t, 200 + 0 * t, 0.95 + 0 * t];
 far = [t, 500 - 2 * t, 150 + 0 * t, 40 + 0 * t, 100 + 0 * t, 0.9 + 0 * t];
+% A detector's scores spread: the near one scores low in frame 30, which
+% sets the file's lowest score (scores are read by their place between
+% the file's lowest and highest).
+near(near(:, 1) == 30, 6) = 0.6;
 near(15:17, :) = [];
 rows = [near; far];
 end
@@ -75,7 +79,7 @@ text = fileread(res{1});
 assert(~isempty(text) && strcmp(fileread(res{2}), text) && strcmp(fileread(res{3}), text));
 assert(isequal(a.X, b.X, c.X) && isequal(a.taken, c.taken));
 o = a.options;
-assert(o.MaxGap == 0.5 && o.MinScore == 0.5 && o.Rounds == 2 && islogical(o.Optimise) && o.Optimise);
+assert(o.MaxGap == 0.5 && o.MinScore == 0 && o.Rounds == 2 && islogical(o.Optimise) && o.Optimise);
 assert(o.DetectionScale > 0 && isequal(o.ImageSize, [640 480]) && strcmp(o.Display, 'off'));
 assert(isfield(a.energy, 'final') && a.energy.final <= a.energy.linked);
 R = readmot(res{1});

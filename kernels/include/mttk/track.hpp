@@ -20,12 +20,19 @@
 //   persistence  0.2 MissCost FrameRate, over the image's extent, border
 //                0.5 heights;
 //   trackCost    MissCost FrameRate TrackCost.
-// Starting tracks come from a frame-to-frame linker (gated in box heights and
-// on their ratio, paired exactly by assignSparse); then rounds of moves on
+// Scores count by their place in the file's range, (score - lowest) /
+// (highest - lowest), so a file's scores scaled or shifted give the same
+// tracks; MinScore and ScoreFloor are fractions of that range.
+// Starting tracks come from a frame-to-frame linker (gated in box heights,
+// 0.5 at 25 frames a second and more, widening as the square root of the time
+// between frames below it, and on their ratio, paired exactly by
+// assignSparse); then rounds of moves on
 // the set of tracks (split, extend, merge, shrink, remove, add), each kept
 // when it lowers the energy, its change computed from the tracks it touches,
 // alternate with L-BFGS on every position. Box sizes come from the
-// detections each track took, smoothed along it and filled across its gaps.
+// detections each track took, smoothed along it and filled across its gaps;
+// across a gap longer than GapFill seconds the track keeps its id but writes
+// no box.
 #pragma once
 
 #include <cstddef>
@@ -45,14 +52,15 @@ namespace mttk {
 struct TrackOptions {
     double frameRate = 0.0;
     double imageSize[2] = {0.0, 0.0};
-    double minScore = 0.5;
-    double scoreFloor = 0.5;
+    double minScore = 0.0;
+    double scoreFloor = -0.25;
     bool optimise = true;
     bool occlusion = false;
     double missCost = 0.15;
     double trackCost = 1.0;
     double detectionScale = 0.0;
     double maxGap = 1.0;
+    double gapFill = 0.8;
     double rounds = 2.0;
 };
 

@@ -22,6 +22,7 @@ enum Option {
     kTrackCost,
     kDetectionScale,
     kMaxGap,
+    kGapFill,
     kRounds,
     kOptionCount
 };
@@ -36,12 +37,16 @@ const TrackOptionInfo kTable[kOptionCount] = {
      "the widest box by 2 times the tallest",
      "[width height], finite numbers > 0",
      "the image's size in pixels; the tracks start and end for free at its border"},
-    {"MinScore", "min_score", 1, false, "0.5", "a finite number",
-     "detections the linker may start and grow tracks from; the moves may still take lower "
-     "ones"},
-    {"ScoreFloor", "score_floor", 1, false, "0.5", "a finite number < 1",
-     "detection score that is worth nothing: weights are (score - ScoreFloor) / (1 - "
-     "ScoreFloor), at least 0"},
+    {"MinScore", "min_score", 1, false, "0", "a finite number",
+     "least score, as a fraction of the file's score range (0 its lowest score, 1 its "
+     "highest), of the detections the linker may start and grow tracks from; the moves may "
+     "still take lower ones"},
+    {"ScoreFloor", "score_floor", 1, false, "-0.25", "a finite number < 1",
+     "score, as a fraction of the file's score range, that is worth nothing: a detection "
+     "scoring r = (score - lowest) / (highest - lowest) weighs (r - ScoreFloor) / (1 - "
+     "ScoreFloor), at least 0 (the default weighs a file's lowest score 0.2, above the default "
+     "MissCost, so a file of confident detections keeps its least confident person); scaled or "
+     "shifted scores give the same tracks"},
     {"Optimise", "optimise", 1, false, "true", "true or false (1 or 0)",
      "false: the linker's tracks as they are, boxes of the detections they took"},
     {"Occlusion", "occlusion", 1, false, "false", "true or false (1 or 0)",
@@ -56,6 +61,9 @@ const TrackOptionInfo kTable[kOptionCount] = {
      "a number from 1e-4 to 1e4", "reach of a detection's pull, in box heights"},
     {"MaxGap", "max_gap", 1, false, "1", "a finite number > 0; MaxGap * FrameRate below 1e6",
      "seconds a track may miss and be bridged"},
+    {"GapFill", "gap_fill", 1, false, "0.8", "a finite number >= 0",
+     "seconds of a gap across which a track's boxes are written: across a longer gap (up to "
+     "MaxGap) the track keeps its id but writes no box, the person taken as hidden"},
     {"Rounds", "rounds", 1, false, "2", "a whole number from 0 to 1000",
      "rounds of moves on the set of tracks, each followed by L-BFGS on every position"},
 };
@@ -95,6 +103,7 @@ bool meets(std::size_t k, const double* v, std::size_t count) {
         case kTrackCost: return finite(v[0]) && v[0] >= 0;
         case kDetectionScale: return v[0] >= 1e-4 && v[0] <= 1e4;
         case kMaxGap: return finite(v[0]) && v[0] > 0 && v[0] < 1e6;
+        case kGapFill: return finite(v[0]) && v[0] >= 0;
         case kRounds: return v[0] >= 0 && v[0] <= 1000 && v[0] == std::floor(v[0]);
         default: return false;
     }
@@ -116,6 +125,7 @@ std::size_t valueOf(const TrackOptions& o, std::size_t k, double* v) {
         case kTrackCost: v[0] = o.trackCost; return 1;
         case kDetectionScale: v[0] = o.detectionScale; return o.detectionScale == 0 ? 0 : 1;
         case kMaxGap: v[0] = o.maxGap; return 1;
+        case kGapFill: v[0] = o.gapFill; return 1;
         default: v[0] = o.rounds; return 1;
     }
 }
@@ -136,6 +146,7 @@ void assign(TrackOptions& o, std::size_t k, const double* v, std::size_t count) 
         case kTrackCost: o.trackCost = a; break;
         case kDetectionScale: o.detectionScale = a; break;
         case kMaxGap: o.maxGap = a; break;
+        case kGapFill: o.gapFill = a; break;
         default: o.rounds = a; break;
     }
 }

@@ -29,6 +29,40 @@ double median(std::vector<double> v) {
     return (lo + hi) / 2;
 }
 
+// Replaces each row's score by its place in the range of the file's finite
+// scores, (score - lowest) / (highest - lowest) in [0, 1], so that scaling
+// or shifting a file's scores (x50, [0.5, 1] onto [0, 1], a detector's 0-100
+// or negative scores) gives the same tracks. Every row's score sets the
+// range, boxes without height too: they are the detector's as much as the
+// rest. A score that is not a number, +inf, or any score of a file whose
+// scores are all equal counts as the highest (as a missing score does);
+// -inf as the lowest. The place is rounded to a multiple of 2^-20, so that
+// the rounding of (score - lowest) / range under a rescaling does not move a
+// single box by its last bit.
+void normaliseScores(std::vector<double>& score) {
+    double lo = std::numeric_limits<double>::infinity(), hi = -lo;
+    for (const double s : score)
+        if (std::isfinite(s)) {
+            lo = std::min(lo, s);
+            hi = std::max(hi, s);
+        }
+    const double range = hi - lo;
+    for (double& s : score) {
+        if (std::isinf(s) && s < 0)
+            s = 0.0;
+        else if (!std::isfinite(s) || !(range > 0))
+            s = 1.0;
+        else
+            s = std::round(std::min(std::max((s - lo) / range, 0.0), 1.0) * 0x1p20) * 0x1p-20;
+    }
+}
+
+// The linker's gate in person heights: 0.5 at 25 frames a second or more,
+// widening as the square root of the time between frames below that, as the
+// error of a constant-velocity prediction grows with the time it bridges
+// (PETS09-S2L1's 7 frames a second: 0.94).
+double linkGate(double fps) { return 0.5 * std::sqrt(std::max(1.0, 25 / fps)); }
+
 // The least-squares line s = c0 + c1 x through the points.
 void fitLine(const std::vector<double>& x, const std::vector<double>& s, double& c0, double& c1) {
     const double n = static_cast<double>(x.size());
@@ -293,13 +327,12 @@ TrackResult trackTable(const MotTable& det, const TrackOptions& given,
         }
         const double left = det.field[2][r], top = det.field[3][r];
         const double width = det.field[4][r], height = det.field[5][r];
-        double score = det.fields >= 7 ? det.field[6][r] : 1.0;
-        if (std::isnan(score)) score = 1.0;
+        const double score = det.fields >= 7 ? det.field[6][r] : 1.0;
         double x = left + width / 2;
         if (x == 0) x = std::numeric_limits<double>::min();
         sc.px.push_back(x);
         sc.py.push_back(top + height);
-        sc.score.push_back(std::max(score, 0.0));
+        sc.score.push_back(score);
         sc.h.push_back(height);
         sc.w.push_back(width);
         // A box without height, or so far out that its point overflows,
@@ -344,8 +377,12 @@ TrackResult trackTable(const MotTable& det, const TrackOptions& given,
             ++outside;
             continue;
         }
-        sc.s[d] = std::max((sc.score[d] - o.scoreFloor) / (1 - o.scoreFloor), 0.0);
     }
+    // MinScore and ScoreFloor apply to the scores' place in their range.
+    normaliseScores(sc.score);
+    for (std::size_t d = 0; d < D; ++d)
+        if (sc.present[d])
+            sc.s[d] = std::max((sc.score[d] - o.scoreFloor) / (1 - o.scoreFloor), 0.0);
     std::size_t absent = 0;
     for (std::size_t d = 0; d < D; ++d)
         if (!sc.present[d]) ++absent;
@@ -365,8 +402,9 @@ TrackResult trackTable(const MotTable& det, const TrackOptions& given,
     if (!any)
         out.notes.push_back("no detection with a box has a score of MinScore = " +
                             shortestNumber(o.minScore) + " or more: the linker starts no track");
-    const std::vector<track::Linked> linked = track::linkDetections(
-        sc, sc.px.data(), sc.py.data(), sc.h.data(), usable, {0.5, 1.4, 0.5, maxGap, 1});
+    const std::vector<track::Linked> linked =
+        track::linkDetections(sc, sc.px.data(), sc.py.data(), sc.h.data(), usable,
+                              {linkGate(o.frameRate), 1.4, 0.5, maxGap, 1});
     scatter(sc, linked, out.noise, out.motion);
     track::Weights& w = sc.wt;
     w.detectionScale = o.detectionScale != 0 ? o.detectionScale : 2 * out.noise;
@@ -438,6 +476,17 @@ TrackResult trackTable(const MotTable& det, const TrackOptions& given,
         out.spans.push_back(sc.frameOfRow[t.first]);
         out.spans.push_back(sc.frameOfRow[t.last]);
     }
+    // A gap longer than GapFill seconds keeps the track's id but writes no
+    // box: the person is taken as hidden there, not guessed at.
+    std::vector<std::vector<char>> hidden(N);
+    for (std::size_t i = 0; i < N; ++i) {
+        const Track& t = tracks[i];
+        hidden[i].assign(t.length(), 0);
+        for (std::size_t k = 0; k + 1 < t.rows.size(); ++k)
+            if (sc.frames(t.rows[k], t.rows[k + 1]) - 1 > o.gapFill * o.frameRate)
+                for (std::size_t r = t.rows[k] + 1; r < t.rows[k + 1]; ++r)
+                    hidden[i][r - t.first] = 1;
+    }
     std::vector<std::vector<std::size_t>> atRow(sc.rows);
     std::size_t unwritable = 0;
     for (std::size_t i = 0; i < N; ++i)
@@ -453,7 +502,7 @@ TrackResult trackTable(const MotTable& det, const TrackOptions& given,
                 slot = static_cast<double>(t.dets[next[i]] - sc.rowStart[r] + 1);
                 ++next[i];
             }
-            if (X[i][j] == 0) continue;
+            if (X[i][j] == 0 || hidden[i][j]) continue;
             if (!std::isfinite(X[i][j] - W[i][j] / 2) || !std::isfinite(Y[i][j] - H[i][j])) {
                 ++unwritable;
                 continue;
