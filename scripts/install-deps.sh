@@ -138,6 +138,12 @@ closure() {
 # programs DIR: DIR/bin holds links to the programs of closure's packages
 # (with Octave's own helper programs), DIR/packages their names.
 programs() {
+    # Only a folder this script made is emptied: DIR/bin holds nothing but
+    # links, beside DIR/packages (so that --path /usr cannot remove /usr/bin).
+    if [ -e "$1/bin" ] && { [ ! -f "$1/packages" ] || [ -n "$(find "$1/bin" -mindepth 1 ! -type l -print -quit)" ]; }; then
+        echo "install-deps: $1/bin is not a folder of links that --path made; not touching it" >&2
+        exit 1
+    fi
     rm -rf "$1/bin"
     mkdir -p "$1/bin"
     closure | sort > "$1/packages"
@@ -224,8 +230,8 @@ if [ -n "$pathdir" ]; then
         programs "$pathdir"
     else
         # Not Debian: no package list to check against; the tests run with
-        # the PATH as it is.
-        rm -rf "$pathdir/bin" "$pathdir/packages"
+        # the PATH as it is (with-deps-path.sh finds no DIR/bin).
+        mkdir -p "$pathdir"
     fi
 fi
 exit 0

@@ -21,7 +21,7 @@ cmake --build "$prefix-clang" -j "$jobs"
 # MTTK_DEPS_DIR (install-deps.sh --path): the tests see only the programs
 # of the packages the project installs, as make test does.
 deps=${MTTK_DEPS_DIR:-none}
-case $deps in /*) ;; *) deps=$PWD/$deps ;; esac
+case $deps in /*|none) ;; *) deps=$PWD/$deps ;; esac
 withdeps=$PWD/scripts/with-deps-path.sh
 (cd "$prefix-clang" && sh "$withdeps" "$deps" ctest --output-on-failure -j "$jobs")
 

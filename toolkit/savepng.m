@@ -10,9 +10,9 @@ function savepng(fig, file, pixels)
 %   figure that draws the same with or without a display.
 %
 %   Errors (mttk:savepng:<reason>): nargin, badArgument (FIG not a figure,
-%   FILE not a file name, or a size that is not two whole numbers of
-%   pixels from 16 to 10000); and the host's own when the file cannot be
-%   written.
+%   FILE not a file name ending in .png, or holding a quote or a control
+%   character, or a size that is not two whole numbers of pixels from 16
+%   to 10000); and the host's own when the file cannot be written.
 %
 %   Example:
 %     fig = figure('visible', 'off', 'position', [0 0 1200 600]);
@@ -27,6 +27,17 @@ if ~(isscalar(fig) && ishghandle(fig) && strcmp(get(fig, 'type'), 'figure'))
 end
 if ~(ischar(file) && ~isempty(file) && size(file, 1) == 1)
   error('mttk:savepng:badArgument', 'savepng: FILE must be a file name');
+end
+% The name reaches the plotting program as a quoted string: a quote or a
+% control character in it would end the string (and what follows would
+% run as its commands). Without '.png' print would add it or write
+% another format's name.
+if any(file == '''' | file == '"' | file < 32)
+  error('mttk:savepng:badArgument', ['savepng: FILE %s holds a quote or a control character; ' ...
+        'give a name without them'], file(file >= 32));
+end
+if numel(file) < 5 || ~strcmpi(file(end - 3:end), '.png')
+  error('mttk:savepng:badArgument', 'savepng: FILE %s must end in .png', file);
 end
 if ~(isnumeric(pixels) && isreal(pixels) && numel(pixels) == 2 && all(pixels == fix(pixels)) && ...
      all(pixels >= 16 & pixels <= 10000))

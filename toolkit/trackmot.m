@@ -127,6 +127,10 @@ if nargin < 2
 end
 clock0 = tic;
 [given, o] = options(varargin);
+if ~isempty(o.GroundTruth) && ~isempty(resultfile) && samefile(o.GroundTruth, resultfile)
+  error('mttk:trackmot:badOption', ['trackmot: the result file %s is the GroundTruth file; ' ...
+        'writing it would lose the ground truth'], resultfile);
+end
 try
   [B, spans, S, notes, used] = trackengine(detfile, resultfile, given, double(strcmp(o.Display, 'iter')));
 catch err
@@ -232,13 +236,14 @@ else
 end
 o = struct('Picture', '', 'GroundTruth', '', 'Display', 'off');
 own = fieldnames(o);
+snake = {'picture', 'ground_truth', 'display'};   % Python's names for them
 rules = {@ischar, 'a file name (or '''')'
          @(v) ischar(v) && (isempty(v) || exist(v, 'file') == 2), ...
          'the name of a ground-truth file that exists (or '''')'
          @(v) ischar(v) && any(strcmp(v, {'off', 'iter'})), '''off'' or ''iter'''};
 given = {};
 for k = 1:numel(names)
-  mine = find(strcmpi(names{k}, own));
+  mine = find(strcmpi(names{k}, own) | strcmpi(names{k}, snake'));
   v = values{k};
   if ~isempty(mine)
     if ~rules{mine, 1}(v)
@@ -251,6 +256,19 @@ for k = 1:numel(names)
     end
     given(end + 1:end + 2) = {names{k}, v}; %#ok<AGROW>
   end
+end
+end
+
+function same = samefile(a, b)
+% Whether the names A and B are one file (that exists).
+same = false;
+if exist(a, 'file') ~= 2 || exist(b, 'file') ~= 2
+  return;
+end
+if exist('canonicalize_file_name', 'builtin') || exist('canonicalize_file_name', 'file')
+  same = strcmp(canonicalize_file_name(a), canonicalize_file_name(b));
+else
+  same = strcmp(which(a), which(b)) || strcmp(a, b);
 end
 end
 

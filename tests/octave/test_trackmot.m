@@ -191,6 +191,25 @@ fid = fopen(fullfile(folder, 'bad.txt'), 'w');
 fprintf(fid, '1,-1,10,20,30,60,0.9\n2,-1,10,20,-30,60,0.9\n');
 fclose(fid);
 expect_error({'mttk:trackmot:badLine', 'bad.txt line 2'}, 1, @trackmot, fullfile(folder, 'bad.txt'), '');
+% A result written over the detections or the ground truth would lose them:
+% refused, and the file is as it was.
+copyfile(det, fullfile(folder, 'gt.txt'));
+before = fileread(det);
+expect_error({'mttk:trackmot:badOption', 'is the detection file'}, 1, @trackmot, det, det);
+expect_error({'mttk:trackmot:badOption', 'is the GroundTruth file'}, 1, @trackmot, det, ...
+             fullfile(folder, 'gt.txt'), 'ground_truth', fullfile(folder, 'gt.txt'));
+assert(strcmp(fileread(det), before) && strcmp(fileread(fullfile(folder, 'gt.txt')), before));
+% A picture's name reaches gnuplot quoted: a quote in it is refused (the
+% rest of the name would run as gnuplot's commands), as is another format.
+lastwarn('');
+t = trackmot(det, '', 'Picture', fullfile(folder, 'x''; system ''touch PWNED''; set output ''y.png'));
+[message, id] = lastwarn();
+assert(strcmp(id, 'mttk:trackmot:noPicture') && ~isempty(strfind(message, 'quote')) && size(t.X, 2) == 2);
+assert(exist(fullfile(folder, 'y.png'), 'file') == 0 && exist('PWNED', 'file') == 0);
+fig = figure('visible', 'off');
+closer = onCleanup(@() close(fig));
+expect_error({'mttk:savepng:badArgument', 'must end in .png'}, 0, @savepng, fig, fullfile(folder, 'a.jpg'), [100 100]);
+expect_error({'mttk:savepng:badArgument', 'quote'}, 0, @savepng, fig, fullfile(folder, 'it"s.png'), [100 100]);
 end
 
 function occlusion_without_the_examples

@@ -107,6 +107,13 @@ if command -v dpkg-query >/dev/null 2>&1 &&
         "sh '$deps' --path '$scratch/plot' gnuplot-nox >/dev/null && [ -x '$scratch/plot/bin/gnuplot' ] && echo yes"
     check "--path: the tests see only those" 0 "^$scratch/base/bin/octave-cli" \
         sh "$root/scripts/with-deps-path.sh" "$scratch/base" sh -c 'command -v octave-cli && ! command -v gnuplot'
+    # A folder it did not make is left alone (--path /usr must not empty
+    # /usr/bin), and a guard folder that is not there is an error, not an
+    # unguarded run.
+    mkdir -p "$scratch/own/bin" && touch "$scratch/own/bin/keep"
+    check "--path: a folder it did not make" 1 "not touching it" sh "$deps" --path "$scratch/own"
+    check "--path: that folder kept" 0 "^kept" sh -c "[ -f '$scratch/own/bin/keep' ] && echo kept"
+    check "with-deps-path: no such folder" 2 "no folder" sh "$root/scripts/with-deps-path.sh" "$scratch/nowhere" true
 else
     echo "skipped: --path (needs dpkg-query and gnuplot-nox installed)"
 fi

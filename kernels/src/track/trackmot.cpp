@@ -547,6 +547,12 @@ TrackResult trackFile(const std::string& detFile, const std::string& resultFile,
                       const TrackOptions& given, const TrackProgressFn& progress) {
     namespace fs = std::filesystem;
     checkTrackOptions(given);
+    // Writing the result over the detections would lose them.
+    std::error_code same;
+    if (!resultFile.empty() && fs::equivalent(detFile, resultFile, same))
+        throw TrackError("badOption", "the result file " + resultFile +
+                                          " is the detection file; writing it would lose the "
+                                          "detections");
     // The kernel's one reader: a regular file only (a folder, a FIFO or a
     // device is refused before it is opened), a byte-order mark skipped.
     MotTable table;
