@@ -23,7 +23,7 @@ demo: EXTRA_PACKAGES = gnuplot-nox fonts-freefont-otf
 test: EXTRA_PACKAGES = gnuplot-nox fonts-freefont-otf python3-matplotlib
 fuzz: EXTRA_PACKAGES = clang libclang-rt-14-dev
 portability: EXTRA_PACKAGES = clang g++-multilib g++-mingw-w64-x86-64 wine64 qemu-user \
-    gnuplot-nox fonts-freefont-otf
+    gnuplot-nox fonts-freefont-otf python3-matplotlib
 check-format format: EXTRA_PACKAGES = clang-format
 bench bench-trackeval bench-snapshot: EXTRA_PACKAGES = python3-numpy python3-scipy
 # SORT, run beside the engine, assigns with SciPy.
