@@ -617,10 +617,13 @@ TEST(TrackFiles, FilesAndFoldersAreReadOrRefusedByName) {
     const mttk::TrackResult r = mttk::trackFile(det.string(), out.string(), mttk::TrackOptions());
     const mttk::TrackResult same = mttk::trackDetections(table(kWalkers), walkerOptions());
     EXPECT_EQ(r.left, same.left);
-    std::ifstream in(out, std::ios::binary);
-    const std::string written((std::istreambuf_iterator<char>(in)),
-                              std::istreambuf_iterator<char>());
-    EXPECT_EQ(written, mttk::trackResultText(same));
+    {
+        // Closed before the folder is removed: Windows cannot remove an open file.
+        std::ifstream in(out, std::ios::binary);
+        const std::string written((std::istreambuf_iterator<char>(in)),
+                                  std::istreambuf_iterator<char>());
+        EXPECT_EQ(written, mttk::trackResultText(same));
+    }
 
     const fs::path bad = dir / "bad.txt";
     std::ofstream(bad) << "1,-1,10,20,30,60,0.9\n2,-1,x,20,30,60,0.9\n";
