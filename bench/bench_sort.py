@@ -51,11 +51,11 @@ def load_sort(folder):
         import filterpy_kalman_shim
         sys.modules["filterpy"] = types.ModuleType("filterpy")
         sys.modules["filterpy.kalman"] = filterpy_kalman_shim
-    spec = importlib.util.spec_from_file_location("sort", os.path.join(folder, "sort.py"))
-    if spec is None:
+    found = importlib.util.spec_from_file_location("sort", os.path.join(folder, "sort.py"))
+    if found is None:
         raise SystemExit("bench_sort: no sort.py in %s" % folder)
-    sort = importlib.util.module_from_spec(spec)
-    spec.loader.exec_module(sort)
+    sort = importlib.util.module_from_spec(found)
+    found.loader.exec_module(sort)
     return sort
 
 

@@ -35,11 +35,11 @@ class OnlyInstalled:
         if path is not None:  # a submodule: its package was let through
             return None
         import importlib.machinery
-        spec = importlib.machinery.PathFinder.find_spec(name)
-        if spec is None:
+        found = importlib.machinery.PathFinder.find_spec(name)
+        if found is None:
             return None
-        places = [spec.origin] if spec.origin not in (None, "namespace") else list(
-            spec.submodule_search_locations or [])
+        places = [found.origin] if found.origin not in (None, "namespace") else list(
+            found.submodule_search_locations or [])
         tops = [site_top(p) for p in places if p]
         if not tops or any(t is None or t in self.allowed for t in tops):
             return None
