@@ -24,10 +24,15 @@ function tracks = trackmot(detfile, resultfile, varargin)
 %     ImageSize      imWidth, imHeight of that seqinfo.ini, else 4 times
 %                    the widest box by 2 times the tallest: [width height]
 %                    in pixels; tracks start and end for free at its border
-%     MinScore       0     detections the linker may start and grow tracks
-%                          from, by their place r in the file's score range
-%                          (r = (score - lowest) / (highest - lowest)); the
-%                          moves may still take lower ones
+%     MinScore       0     detections the linker may take, by their place
+%                          r in the file's score range (r = (score -
+%                          lowest) / (highest - lowest)); the moves may
+%                          still take lower ones
+%     StartScore     0.8   place r from which a detection starts a track:
+%                          in each frame the linker gives the live tracks
+%                          the detections at StartScore or above first,
+%                          then the others, which extend tracks but start
+%                          none
 %     ScoreFloor     -0.25 place in the score range that is worth nothing:
 %                          weights are (r - ScoreFloor) / (1 - ScoreFloor),
 %                          so a file's lowest score weighs 0.2; scaled or

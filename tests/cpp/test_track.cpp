@@ -289,6 +289,9 @@ mttk::TrackOptions walkerOptions() {
     o.frameRate = 10;
     o.imageSize[0] = 640;
     o.imageSize[1] = 480;
+    // Every detection starts tracks in the linker, as in the toolkit's
+    // trackmot that these figures were pinned against.
+    o.startScore = 0;
     return o;
 }
 
@@ -353,6 +356,39 @@ TEST(TrackEngine, WalkersTrackAsTheToolkitsTrackmotTracksThem) {
     EXPECT_EQ(r.frameRate, 10.0);
     EXPECT_EQ(r.imageSize[0], 640.0);
     EXPECT_EQ(r.lastFrame, 30.0);
+}
+
+TEST(TrackEngine, OnlyConfidentDetectionsStartTracksWhileWeakOnesExtendThem) {
+    // P walks right, weak (the file's lowest score) in frames 1 and 4,
+    // confident otherwise; Q stands far off, weak throughout.
+    std::string text;
+    for (int f = 1; f <= 6; ++f) {
+        const double score = f == 1 || f == 4 ? 0.5 : 0.9;
+        text += std::to_string(f) + ",-1," + std::to_string(100 + 5 * f) + ",200,40,100," +
+                std::to_string(score) + "\n";
+        text += std::to_string(f) + ",-1,500,200,40,100,0.5\n";
+    }
+    mttk::TrackOptions o = walkerOptions();
+    o.optimise = false;
+    const struct {
+        double startScore;
+        std::vector<double> spans;
+    } cases[] = {
+        // The default: P starts at its first confident frame and keeps its
+        // weak frame 4; Q starts nothing.
+        {0.8, {2, 6}},
+        // Every detection may start a track.
+        {0.0, {1, 6, 1, 6}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE("StartScore " + std::to_string(c.startScore));
+        o.startScore = c.startScore;
+        const mttk::TrackResult r = mttk::trackDetections(table(text), o);
+        EXPECT_EQ(r.spans, c.spans);
+        std::size_t frame4 = 0;
+        for (std::size_t k = 0; k < r.frame.size(); ++k) frame4 += r.frame[k] == 4 ? 1u : 0u;
+        EXPECT_EQ(frame4, c.spans.size() / 2);
+    }
 }
 
 TEST(TrackEngine, GapsLongerThanGapFillKeepTheIdButWriteNoBox) {
@@ -614,7 +650,9 @@ TEST(TrackFiles, FilesAndFoldersAreReadOrRefusedByName) {
     std::ofstream(det) << kWalkers;
     const fs::path out = dir / "result.txt";
     // seqinfo.ini one folder up gives the walkers' frame rate and image.
-    const mttk::TrackResult r = mttk::trackFile(det.string(), out.string(), mttk::TrackOptions());
+    mttk::TrackOptions fromIni;
+    fromIni.startScore = walkerOptions().startScore;
+    const mttk::TrackResult r = mttk::trackFile(det.string(), out.string(), fromIni);
     const mttk::TrackResult same = mttk::trackDetections(table(kWalkers), walkerOptions());
     EXPECT_EQ(r.left, same.left);
     {

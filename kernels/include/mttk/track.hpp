@@ -53,6 +53,7 @@ struct TrackOptions {
     double frameRate = 0.0;
     double imageSize[2] = {0.0, 0.0};
     double minScore = 0.0;
+    double startScore = 0.8;
     double scoreFloor = -0.25;
     bool optimise = true;
     bool occlusion = false;

@@ -120,6 +120,9 @@ double localEnergy(const Scene& sc, const std::vector<const Track*>& cands, cons
 struct LinkOptions {
     double gate, ratio, smoothing;
     std::size_t maxGap, minLength;
+    // Scores (as placed in their range) below this extend tracks but start
+    // none.
+    double confident;
 };
 struct Linked {
     std::vector<std::size_t> rows, dets;

@@ -329,7 +329,8 @@ std::size_t adds(const Scene& sc, TrackSet& set) {
     std::vector<char> free(sc.present.begin(), sc.present.end());
     for (const Track& t : set.tracks)
         for (std::size_t d : t.dets) free[d] = 0;
-    const LinkOptions lo{0.5, std::numeric_limits<double>::infinity(), 0.5, sc.maxGap, 2};
+    const LinkOptions lo{0.5, std::numeric_limits<double>::infinity(), 0.5, sc.maxGap,
+                         2,   -std::numeric_limits<double>::infinity()};
     const std::vector<Linked> linked =
         linkDetections(sc, sc.u.data(), sc.v.data(), nullptr, free, lo);
     std::size_t moves = 0;

@@ -15,6 +15,7 @@ enum Option {
     kFrameRate,
     kImageSize,
     kMinScore,
+    kStartScore,
     kScoreFloor,
     kOptimise,
     kOcclusion,
@@ -39,8 +40,11 @@ const TrackOptionInfo kTable[kOptionCount] = {
      "the image's size in pixels; the tracks start and end for free at its border"},
     {"MinScore", "min_score", 1, false, "0", "a finite number",
      "least score, as a fraction of the file's score range (0 its lowest score, 1 its "
-     "highest), of the detections the linker may start and grow tracks from; the moves may "
-     "still take lower ones"},
+     "highest), of the detections the linker may take; the moves may still take lower ones"},
+    {"StartScore", "start_score", 1, false, "0.8", "a finite number",
+     "least score, as a fraction of the file's score range, of a detection that starts a "
+     "track: in each frame the linker gives the live tracks the detections at StartScore or "
+     "above first, then those below, which extend tracks but start none"},
     {"ScoreFloor", "score_floor", 1, false, "-0.25", "a finite number < 1",
      "score, as a fraction of the file's score range, that is worth nothing: a detection "
      "scoring r = (score - lowest) / (highest - lowest) weighs (r - ScoreFloor) / (1 - "
@@ -96,7 +100,8 @@ bool meets(std::size_t k, const double* v, std::size_t count) {
         case kFrameRate:
         case kMissCost: return finite(v[0]) && v[0] > 0;
         case kImageSize: return finite(v[0]) && finite(v[1]) && v[0] > 0 && v[1] > 0;
-        case kMinScore: return finite(v[0]);
+        case kMinScore:
+        case kStartScore: return finite(v[0]);
         case kScoreFloor: return finite(v[0]) && v[0] < 1;
         case kOptimise:
         case kOcclusion: return v[0] == 0 || v[0] == 1;
@@ -118,6 +123,7 @@ std::size_t valueOf(const TrackOptions& o, std::size_t k, double* v) {
             v[1] = o.imageSize[1];
             return o.imageSize[0] == 0 && o.imageSize[1] == 0 ? 0 : 2;
         case kMinScore: v[0] = o.minScore; return 1;
+        case kStartScore: v[0] = o.startScore; return 1;
         case kScoreFloor: v[0] = o.scoreFloor; return 1;
         case kOptimise: v[0] = o.optimise ? 1 : 0; return 1;
         case kOcclusion: v[0] = o.occlusion ? 1 : 0; return 1;
@@ -139,6 +145,7 @@ void assign(TrackOptions& o, std::size_t k, const double* v, std::size_t count) 
             o.imageSize[1] = count > 1 ? v[1] : 0.0;
             break;
         case kMinScore: o.minScore = a; break;
+        case kStartScore: o.startScore = a; break;
         case kScoreFloor: o.scoreFloor = a; break;
         case kOptimise: o.optimise = a != 0; break;
         case kOcclusion: o.occlusion = a != 0; break;

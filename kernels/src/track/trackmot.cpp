@@ -404,7 +404,7 @@ TrackResult trackTable(const MotTable& det, const TrackOptions& given,
                             shortestNumber(o.minScore) + " or more: the linker starts no track");
     const std::vector<track::Linked> linked =
         track::linkDetections(sc, sc.px.data(), sc.py.data(), sc.h.data(), usable,
-                              {linkGate(o.frameRate), 1.4, 0.5, maxGap, 1});
+                              {linkGate(o.frameRate), 1.4, 0.5, maxGap, 1, o.startScore});
     scatter(sc, linked, out.noise, out.motion);
     track::Weights& w = sc.wt;
     w.detectionScale = o.detectionScale != 0 ? o.detectionScale : 2 * out.noise;
