@@ -4,6 +4,8 @@
 // the kernels.
 #pragma once
 
+#include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <functional>
 #include <vector>
@@ -27,6 +29,14 @@ struct Weights {
 // centre in pixels (px, py), in the plane (u, v; both 0 where the box has no
 // height, which the detection term reads as an empty slot), its weight s in
 // the energy, its raw score, and its box's height and width in pixels.
+// The gate from one frame to the next, in person heights, of the linker and
+// of every move: 0.5 at 25 frames a second or more, widening as the square
+// root of the time between frames below that, as the error of a
+// constant-velocity prediction grows with the time it bridges (PETS09-S2L1's
+// 7 frames a second: 0.94). Across a gap the moves add the distance a person
+// walks at the scene's speed.
+inline double frameGate(double fps) { return 0.5 * std::sqrt(std::max(1.0, 25 / fps)); }
+
 struct Scene {
     std::size_t rows = 0;
     std::vector<std::size_t> rowStart;

@@ -16,10 +16,12 @@ namespace mttk::track {
 namespace {
 
 // The gate of every move: a detection or track start lies within
-// 0.5 + speed * gap / fps plane units of the position extrapolated over a
-// gap of `gap` rows, and box heights differ by at most a factor of 1.4.
+// frameGate + speed * gap / fps plane units of the position extrapolated
+// over a gap of `gap` frames, and box heights differ by at most a factor
+// of 1.4.
+double reach(const Scene& sc, double gap) { return frameGate(sc.fps) + sc.speed * gap / sc.fps; }
 bool withinReach(const Scene& sc, double distance, double gap) {
-    return distance <= 0.5 + sc.speed * gap / sc.fps;
+    return distance <= reach(sc, gap);
 }
 bool heightsMatch(double a, double b) { return std::max(a / b, b / a) <= 1.4; }
 
@@ -87,8 +89,7 @@ std::size_t splits(const Scene& sc, TrackSet& set) {
             }
             const double jump = std::hypot(sc.u[k[j + 1]] - sc.u[k[j]] - sx * gap,
                                            sc.v[k[j + 1]] - sc.v[k[j]] - sy * gap);
-            double bad = std::max(jump - (0.5 + sc.speed * gap / sc.fps), 0.0) +
-                         (gap > sc.fps ? gap / sc.fps : 0.0);
+            double bad = std::max(jump - reach(sc, gap), 0.0) + (gap > sc.fps ? gap / sc.fps : 0.0);
             if (j == 0 || j + 2 == n) bad = 0.0;
             if (bad > worst) {
                 worst = bad;

@@ -57,12 +57,6 @@ void normaliseScores(std::vector<double>& score) {
     }
 }
 
-// The linker's gate in person heights: 0.5 at 25 frames a second or more,
-// widening as the square root of the time between frames below that, as the
-// error of a constant-velocity prediction grows with the time it bridges
-// (PETS09-S2L1's 7 frames a second: 0.94).
-double linkGate(double fps) { return 0.5 * std::sqrt(std::max(1.0, 25 / fps)); }
-
 // The least-squares line s = c0 + c1 x through the points.
 void fitLine(const std::vector<double>& x, const std::vector<double>& s, double& c0, double& c1) {
     const double n = static_cast<double>(x.size());
@@ -404,7 +398,7 @@ TrackResult trackTable(const MotTable& det, const TrackOptions& given,
                             shortestNumber(o.minScore) + " or more: the linker starts no track");
     const std::vector<track::Linked> linked =
         track::linkDetections(sc, sc.px.data(), sc.py.data(), sc.h.data(), usable,
-                              {linkGate(o.frameRate), 1.4, 0.5, maxGap, 1, o.startScore});
+                              {track::frameGate(o.frameRate), 1.4, 0.5, maxGap, 1, o.startScore});
     scatter(sc, linked, out.noise, out.motion);
     track::Weights& w = sc.wt;
     w.detectionScale = o.detectionScale != 0 ? o.detectionScale : 2 * out.noise;
