@@ -25,6 +25,7 @@
 %   motio              - The MOT benchmark's text format in memory.
 %   motevaluate        - Benchmark-style evaluation of one sequence, and combination.
 %   trackengine        - The tracking engine on a MOT detection file (trackmot's engine).
+%   linkframes         - The tracking engine's linker over detection tables (linkdetections' engine).
 %
 % Toolkit (toolkit)
 %   readmot            - Read a file in the MOT benchmark's text format.

@@ -6,9 +6,11 @@ function [X, Y, spans, taken] = linkdetections(DX, DY, DS, varargin)
 %   TRACKENERGY. DX, DY and DS are F-by-D detection tables (row t frame t,
 %   one detection a column, DX == 0 an empty slot; READMOTDETECTIONS).
 %
-%   Frame by frame, every live track predicts its position at constant
-%   velocity from its last detection, and the detections are assigned to
-%   the predictions by ASSIGNPAIRS, exactly: the sum of the distances
+%   It runs the linker of the compiled tracking engine, the one TRACKMOT
+%   starts its tracks with (the plug-in LINKFRAMES). Frame by frame, every
+%   live track predicts its position at constant velocity from its last
+%   detection, and the detections are assigned to the predictions
+%   exactly (the kernel of ASSIGNPAIRS): the sum of the distances
 %   between prediction and detection over the linked pairs is least,
 %   where a pair farther apart than Gate cannot be linked and a track or
 %   detection left over costs Gate. A detection left over starts a new
@@ -51,7 +53,7 @@ function [X, Y, spans, taken] = linkdetections(DX, DY, DS, varargin)
 %     [DX, DY, DS] = readmotdetections('det.txt');
 %     [X, Y, spans] = linkdetections(DX / 50, DY / 50, DS);   % 50 px a metre
 %
-%   See also ASSIGNPAIRS, READMOTDETECTIONS, PACKSTATE, TRACKENERGY.
+%   See also LINKFRAMES, ASSIGNPAIRS, READMOTDETECTIONS, PACKSTATE, TRACKENERGY.
 if nargin < 3
   error('mttk:linkdetections:nargin', 'linkdetections: need DX, DY and DS; got %d arguments', nargin);
 end
@@ -62,93 +64,24 @@ if ndims(DX) > 2 || ~isequal(size(DY), size(DX)) || ~isequal(size(DS), size(DX))
         mat2str(size(DX)), mat2str(size(DY)), mat2str(size(DS)));
 end
 F = size(DX, 1);
-usable = DX ~= 0 & isfinite(DX) & isfinite(DY) & DS >= o.MinScore;
-sized = ~isempty(o.Heights);
-if sized
-  if ~isequal(size(o.Heights), size(DX)) || ~isa(o.Heights, 'double') || ~isreal(o.Heights)
-    error('mttk:linkdetections:badShape', ...
-          'linkdetections: OPTS.Heights is %s; need a real double matrix the size of DX, %s', ...
-          mat2str(size(o.Heights)), mat2str(size(DX)));
-  end
-  usable = usable & o.Heights > 0 & isfinite(o.Heights);
-else
-  o.HeightRatio = Inf;
+if ~isempty(o.Heights) && (~isequal(size(o.Heights), size(DX)) || ~isa(o.Heights, 'double') || ...
+                           ~isreal(o.Heights) || issparse(o.Heights))
+  error('mttk:linkdetections:badShape', ...
+        'linkdetections: OPTS.Heights is %s; need a real double matrix the size of DX, %s', ...
+        mat2str(size(o.Heights)), mat2str(size(DX)));
 end
-
-% Tracks as they grow: the frame, x and y of each linked detection.
-% Each detection's track (0: none), and the live tracks' state.
-track = zeros(size(DX));
-count = 0;                             % tracks started so far
-live = zeros(0, 1);                    % their numbers
-pos = zeros(0, 2); vel = zeros(0, 2); seen = zeros(0, 1); tall = zeros(0, 1);
-% Only frames with a usable detection change anything: a track that
-% misses too many frames is ended at the next of them as it would be at
-% once, since its count of missed frames only grows.
-reach = o.MaxGap + 1; gate = o.Gate; ratio = o.HeightRatio; smooth = o.Smoothing;
-for t = find(any(usable, 2))'
-  % End the tracks that have missed more than MaxGap frames up to the last
-  % one. Indexing by rows keeps every list a column, also when it empties:
-  % a deletion would leave 1-by-0 lists, and the next track would then be
-  % appended below a phantom live track 0.
-  going = t - seen <= reach;
-  if ~all(going)
-    live = live(going, :); pos = pos(going, :); vel = vel(going, :); seen = seen(going, :);
-    tall = tall(going, :);
-  end
-  k = find(usable(t, :));
-  P = [DX(t, k)', DY(t, k)'];
-  if sized
-    H = o.Heights(t, k)';
-  else
-    H = ones(numel(k), 1);
-  end
-  fresh = true(numel(k), 1);
-  if ~isempty(live)
-    pred = pos + vel .* (t - seen);
-    d = sqrt((pred(:, 1) - P(:, 1)') .^ 2 + (pred(:, 2) - P(:, 2)') .^ 2);
-    if sized
-      d = d ./ (0.5 * (tall + H'));
-      d(max(tall ./ H', H' ./ tall) > ratio) = Inf;
-    end
-    d(d > gate) = Inf;
-    linked = assignpairs(d, gate);
-    if ~isempty(linked)
-      % Extend the linked tracks.
-      r = linked(:, 1); j = linked(:, 2);
-      track(t, k(j)) = live(r);
-      step = (P(j, :) - pos(r, :)) ./ (t - seen(r));
-      vel(r, :) = smooth * step + (1 - smooth) * vel(r, :);
-      pos(r, :) = P(j, :); seen(r) = t; tall(r) = H(j);
-      fresh(j) = false;
-    end
-  end
-  % Start tracks at the new detections.
-  m = nnz(fresh);
-  if m > 0
-    born = count + (1:m)';
-    count = count + m;
-    track(t, k(fresh)) = born;
-    live = [live; born]; %#ok<AGROW>
-    pos = [pos; P(fresh, :)]; vel = [vel; zeros(m, 2)]; seen = [seen; t + zeros(m, 1)]; %#ok<AGROW>
-    tall = [tall; H(fresh)]; %#ok<AGROW>
-  end
-end
-
-% Tracks are numbered as they started, by their first frame. Linear
-% indices as a column, also for one frame.
-at = find(track(:));
-[t, slot] = ind2sub(size(track), at);
-n = reshape(track(at), [], 1);
-hits = accumarray(n, 1, [count, 1]);
-keep = hits >= o.MinLength;
-renumber = cumsum(keep);
-mine = keep(n);
-t = t(mine); slot = slot(mine); at = at(mine); n = renumber(n(mine));
-N = nnz(keep);
+% The tracking engine's linker, the one trackmot runs: each kept track's
+% detections as [frame slot track] rows, tracks numbered as they started.
+[L, N] = linkframes(DX, DY, DS, o.Heights, ...
+                    [o.Gate, o.MaxGap, o.MinLength, o.MinScore, o.Smoothing, o.HeightRatio]);
 X = zeros(F, N); Y = zeros(F, N); taken = zeros(F, N);
-place = t + (n - 1) * F;
-X(place) = DX(at); Y(place) = DY(at); taken(place) = slot;
-spans = [accumarray(n, t, [N, 1], @min), accumarray(n, t, [N, 1], @max)];
+place = L(:, 1) + (L(:, 3) - 1) * F;
+at = L(:, 1) + (L(:, 2) - 1) * F;
+X(place) = DX(at); Y(place) = DY(at); taken(place) = L(:, 2);
+spans = zeros(N, 2);
+if N > 0
+  spans = [accumarray(L(:, 3), L(:, 1), [N, 1], @min), accumarray(L(:, 3), L(:, 1), [N, 1], @max)];
+end
 [X, Y] = fillgaps(X, Y, spans);
 end
 

@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <limits>
 #include <numeric>
 #include <string>
 #include <vector>
@@ -690,3 +691,48 @@ TEST(TrackFiles, FilesAndFoldersAreReadOrRefusedByName) {
 }
 
 }  // namespace
+
+TEST(LinkFrames, TablesLinkAsTheEngineLinksAndBadOptionsAreNamed) {
+    // Two people over three frames (F = 3, D = 2, column-major): A in slot
+    // 1 throughout, B in slot 2 missing frame 2, and its frame-3 detection
+    // too weak for MinScore 0.4.
+    const double x[] = {1, 1.5, 2, 5, 0, 5.5}, y[] = {1, 1, 1, 1, 0, 1};
+    const double s[] = {1, 1, 1, 0.5, 0, 0.3};
+    mttk::FrameLinkOptions o;
+    o.minLength = 1;
+    o.minScore = 0.4;
+    mttk::FrameLinks l = mttk::linkFrames(3, 2, x, y, s, nullptr, o);
+    EXPECT_EQ(l.tracks, 2u);
+    EXPECT_EQ(l.frame, (std::vector<double>{1, 2, 3, 1}));
+    EXPECT_EQ(l.slot, (std::vector<double>{1, 1, 1, 2}));
+    EXPECT_EQ(l.track, (std::vector<double>{1, 1, 1, 2}));
+    // Inf for MaxGap and MinLength: tracks never end, and none is kept.
+    o.maxGap = o.minLength = std::numeric_limits<double>::infinity();
+    EXPECT_EQ(mttk::linkFrames(3, 2, x, y, s, nullptr, o).tracks, 0u);
+
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const struct {
+        double mttk::FrameLinkOptions::*field;
+        double value;
+        const char* says;
+    } bad[] = {
+        {&mttk::FrameLinkOptions::gate, 0, "option Gate is 0"},
+        {&mttk::FrameLinkOptions::gate, std::numeric_limits<double>::infinity(), "Gate is inf"},
+        {&mttk::FrameLinkOptions::maxGap, 1.5, "MaxGap is 1.5"},
+        {&mttk::FrameLinkOptions::minLength, -1, "MinLength is -1"},
+        {&mttk::FrameLinkOptions::minScore, nan, "MinScore is nan"},
+        {&mttk::FrameLinkOptions::smoothing, 2, "Smoothing is 2"},
+        {&mttk::FrameLinkOptions::heightRatio, 0.5, "HeightRatio is 0.5"},
+    };
+    for (const auto& c : bad) {
+        mttk::FrameLinkOptions b;
+        b.*(c.field) = c.value;
+        try {
+            mttk::linkFrames(3, 2, x, y, s, nullptr, b);
+            ADD_FAILURE() << c.says << ": accepted";
+        } catch (const mttk::TrackError& e) {
+            EXPECT_EQ(e.reason(), "badOption");
+            EXPECT_NE(std::string(e.what()).find(c.says), std::string::npos) << e.what();
+        }
+    }
+}

@@ -124,6 +124,17 @@ seeds = {
     # cell of options (empty, or of two empty cells) and the display switch.
     'trackengine': [call(5, [text('det8.txt'), text('out8.txt'), bytes([7, 0, 0]), scalar(0.0)]),
                     call(1, [text('det8.txt'), text('out8.txt'), bytes([7, 1, 2]), scalar(1.0)])],
+    # The engine's linker over detection tables: two people over three
+    # frames (one slot empty), without and with heights.
+    'linkframes': [call(2, [matrix([[1.0, 5.0], [1.5, 0.0], [2.0, 5.5]]),
+                            matrix([[1.0, 1.0], [1.0, 0.0], [1.0, 1.0]]),
+                            matrix([[1.0, 0.5], [1.0, 0.0], [1.0, 0.5]]), matrix([]),
+                            matrix([[1.0, 3.0, 1.0, 0.0, 0.5, math.inf]])]),
+                   call(1, [matrix([[1.0, 5.0], [1.5, 0.0], [2.0, 5.5]]),
+                            matrix([[1.0, 1.0], [1.0, 0.0], [1.0, 1.0]]),
+                            matrix([[1.0, 0.5], [1.0, 0.0], [1.0, 0.5]]),
+                            matrix([[2.0, 2.0], [2.0, 0.0], [2.0, 2.0]]),
+                            matrix([[1.0, math.inf, 2.0, -1.0, 1.0, 1.0]])])],
 }
 evidence = [matrix(X), matrix(Y), matrix(DX), matrix(DX), matrix(DS), scalar(0.5), scalar(0.5),
             matrix(SPANS), scalar(L)]

@@ -9,7 +9,8 @@ function cases = test_sweep
 % mttk:<plug-in>:badShape.
 cases = {@sweep_unpackstate, @sweep_energy_terms, @sweep_evidencefit, ...
          @sweep_evidencefit_callbacks, @sweep_sceneproject, @sweep_occlusionmodel, ...
-         @sweep_trackaudit, @sweep_assignpairs, @sweep_mot_plugins, @sweep_trackengine};
+         @sweep_trackaudit, @sweep_assignpairs, @sweep_mot_plugins, @sweep_trackengine, ...
+         @sweep_linkframes};
 end
 
 function sweep_unpackstate
@@ -87,6 +88,21 @@ sweep(@motevaluate, 2, {'sequence', gt, res, 0.5, 'iou', [1 1 1]});
 sweep(@motevaluate, 2, {'sequence', gt, res, 4, 'bottom', [1 0 0]});
 C = motevaluate('sequence', gt, res, 0.5, 'iou', [1 1 1]);
 sweep(@motevaluate, 2, {'combine', [C; C]});
+end
+
+function sweep_linkframes
+DX = [1 5; 1.5 0; 2 5.5];
+DY = [1 1; 1 0; 1 1];
+sweep(@linkframes, 2, {DX, DY, ones(3, 2), 2 * ones(3, 2), [1 Inf 2 -1 1 1]});
+% Without heights (H empty), each other argument mangled.
+args = {DX, DY, [1 0.5; 1 0; 1 0.5], [], [1 3 1 0 0.5 Inf]};
+for k = [1 2 3 5]
+  for m = manglers(args{k})
+    bad = args;
+    bad{k} = m{1};
+    check_call(@linkframes, 2, bad, '');
+  end
+end
 end
 
 function sweep_trackengine

@@ -37,6 +37,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <limits>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -114,6 +115,39 @@ std::size_t trackOptionValue(const TrackOptions& o, std::size_t k, double* v);
 // Checks every field of `o` against the table's rules (for callers who fill
 // TrackOptions directly); throws TrackError badOption on the first bad one.
 void checkTrackOptions(const TrackOptions& o);
+
+// The engine's linker on its own, over detection tables as the toolkit
+// holds them: F-by-D, column-major, row t frame t + 1, one detection a
+// column, x == 0 an empty slot. A detection takes part when x is not 0, x
+// and y are finite, its score is minScore or more and, with heights, its
+// height is finite and above 0. Frame by frame the live tracks predict
+// their positions at constant velocity and take the detections by exact
+// assignment within the gate (with heights, distances are measured in the
+// mean height of the pair, and heights differing by more than heightRatio
+// are not linked); a detection left over starts a track and a track that
+// misses more than maxGap frames ends. Tracks with fewer than minLength
+// detections are dropped; the rest are numbered from 1 as they started.
+struct FrameLinkOptions {
+    double gate = 1.0;
+    double maxGap = 3.0;
+    double minLength = 3.0;
+    double minScore = 0.0;
+    double smoothing = 0.5;
+    double heightRatio = std::numeric_limits<double>::infinity();
+};
+// What each kept track took: frame (from 1), slot (column, from 1) and
+// track number, one entry per linked detection, track by track and frame
+// by frame within a track.
+struct FrameLinks {
+    std::vector<double> frame, slot, track;
+    std::size_t tracks = 0;
+};
+// Throws TrackError badOption when an option breaks its rule: gate finite
+// and above 0, maxGap and minLength whole numbers of 0 or more (Inf: a track
+// never ends, or none is kept), minScore not NaN, smoothing from 0 to 1,
+// heightRatio 1 or more (Inf allowed).
+FrameLinks linkFrames(std::size_t F, std::size_t D, const double* x, const double* y,
+                      const double* score, const double* heights, const FrameLinkOptions& o);
 
 // Progress as the engine works: the stage ("linked", "moves", "minimised",
 // "done"), the round (0 outside the rounds), the energy after the stage, the

@@ -1,11 +1,13 @@
 // Starting tracks from detections alone, linked frame to frame.
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 #include "engine.hpp"
 #include "mttk/assign.hpp"
 #include "mttk/platform.hpp"
+#include "mttk/track.hpp"
 
 namespace mttk::track {
 
@@ -151,3 +153,86 @@ std::vector<Linked> linkDetections(const Scene& sc, const double* x, const doubl
 }
 
 }  // namespace mttk::track
+
+namespace mttk {
+
+namespace {
+
+bool wholeOrInf(double v) { return v >= 0 && (std::isinf(v) || v == std::floor(v)); }
+
+// A count option as a size_t, Inf and anything beyond `most` as `most`.
+std::size_t capped(double v, std::size_t most) {
+    return v >= static_cast<double>(most) ? most : static_cast<std::size_t>(v);
+}
+
+}  // namespace
+
+FrameLinks linkFrames(std::size_t F, std::size_t D, const double* x, const double* y,
+                      const double* score, const double* heights, const FrameLinkOptions& o) {
+    const struct {
+        const char* name;
+        double value;
+        bool ok;
+        const char* rule;
+    } rules[] = {
+        {"Gate", o.gate, std::isfinite(o.gate) && o.gate > 0, "a finite number > 0"},
+        {"MaxGap", o.maxGap, wholeOrInf(o.maxGap), "a whole number >= 0"},
+        {"MinLength", o.minLength, wholeOrInf(o.minLength), "a whole number >= 0"},
+        {"MinScore", o.minScore, !std::isnan(o.minScore), "a number"},
+        {"Smoothing", o.smoothing, o.smoothing >= 0 && o.smoothing <= 1, "a number from 0 to 1"},
+        {"HeightRatio", o.heightRatio, o.heightRatio >= 1, "a number >= 1"},
+    };
+    for (const auto& r : rules)
+        if (!r.ok)
+            throw TrackError("badOption", std::string("option ") + r.name + " is " +
+                                              shortestNumber(r.value) + "; need " + r.rule);
+    // The usable detections, frame by frame, as the linker's scene.
+    track::Scene sc;
+    std::vector<double> px, py, h;
+    std::vector<std::size_t> frameOf, slotOf;
+    for (std::size_t t = 0; t < F; ++t) {
+        const std::size_t before = px.size();
+        for (std::size_t j = 0; j < D; ++j) {
+            const std::size_t at = t + j * F;
+            const bool sized =
+                heights == nullptr || (std::isfinite(heights[at]) && heights[at] > 0);
+            if (x[at] == 0 || !std::isfinite(x[at]) || !std::isfinite(y[at]) ||
+                !(score[at] >= o.minScore) || !sized)
+                continue;
+            px.push_back(x[at]);
+            py.push_back(y[at]);
+            if (heights != nullptr) h.push_back(heights[at]);
+            frameOf.push_back(t + 1);
+            slotOf.push_back(j + 1);
+        }
+        if (px.size() == before) continue;
+        sc.rowStart.push_back(before);
+        sc.frameOfRow.push_back(static_cast<double>(t + 1));
+    }
+    sc.rows = sc.frameOfRow.size();
+    sc.rowStart.push_back(px.size());
+    sc.score.assign(px.size(), 0.0);
+    const std::vector<char> usable(px.size(), 1);
+    // Every detection may start a track: the toolkit's linker has no
+    // notion of a confident score beyond MinScore.
+    const track::LinkOptions lo{
+        o.gate,
+        heights != nullptr ? o.heightRatio : std::numeric_limits<double>::infinity(),
+        o.smoothing,
+        capped(o.maxGap, F + 1),
+        capped(o.minLength, F + 1),
+        -std::numeric_limits<double>::infinity()};
+    const std::vector<track::Linked> linked = track::linkDetections(
+        sc, px.data(), py.data(), heights != nullptr ? h.data() : nullptr, usable, lo);
+    FrameLinks out;
+    out.tracks = linked.size();
+    for (std::size_t i = 0; i < linked.size(); ++i)
+        for (std::size_t d : linked[i].dets) {
+            out.frame.push_back(static_cast<double>(frameOf[d]));
+            out.slot.push_back(static_cast<double>(slotOf[d]));
+            out.track.push_back(static_cast<double>(i + 1));
+        }
+    return out;
+}
+
+}  // namespace mttk
