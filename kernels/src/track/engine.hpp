@@ -36,6 +36,10 @@ struct Weights {
 // 7 frames a second: 0.94). Across a gap the moves add the distance a person
 // walks at the scene's speed.
 inline double frameGate(double fps) { return 0.5 * std::sqrt(std::max(1.0, 25 / fps)); }
+// Boxes whose heights differ by more than this factor are not one person
+// from one frame to another (people at different depths), in the linker and
+// in every move.
+constexpr double kHeightRatio = 1.4;
 
 struct Scene {
     std::size_t rows = 0;

@@ -18,12 +18,12 @@ namespace {
 // The gate of every move: a detection or track start lies within
 // frameGate + speed * gap / fps plane units of the position extrapolated
 // over a gap of `gap` frames, and box heights differ by at most a factor
-// of 1.4.
+// of kHeightRatio.
 double reach(const Scene& sc, double gap) { return frameGate(sc.fps) + sc.speed * gap / sc.fps; }
 bool withinReach(const Scene& sc, double distance, double gap) {
     return distance <= reach(sc, gap);
 }
-bool heightsMatch(double a, double b) { return std::max(a / b, b / a) <= 1.4; }
+bool heightsMatch(double a, double b) { return std::max(a / b, b / a) <= kHeightRatio; }
 
 // A track's position and velocity (per row) at its end (atEnd) or start,
 // from its last (first) few detected rows, and the height of the box it

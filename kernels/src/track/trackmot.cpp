@@ -396,9 +396,9 @@ TrackResult trackTable(const MotTable& det, const TrackOptions& given,
     if (!any)
         out.notes.push_back("no detection with a box has a score of MinScore = " +
                             shortestNumber(o.minScore) + " or more: the linker starts no track");
-    const std::vector<track::Linked> linked =
-        track::linkDetections(sc, sc.px.data(), sc.py.data(), sc.h.data(), usable,
-                              {track::frameGate(o.frameRate), 1.4, 0.5, maxGap, 1, o.startScore});
+    const std::vector<track::Linked> linked = track::linkDetections(
+        sc, sc.px.data(), sc.py.data(), sc.h.data(), usable,
+        {track::frameGate(o.frameRate), track::kHeightRatio, 0.5, maxGap, 1, o.startScore});
     scatter(sc, linked, out.noise, out.motion);
     track::Weights& w = sc.wt;
     w.detectionScale = o.detectionScale != 0 ? o.detectionScale : 2 * out.noise;
