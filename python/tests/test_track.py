@@ -202,6 +202,30 @@ def test_bad_files_and_rows_are_refused_by_name(sequence, tmp_path):
     assert "bad.txt line 2" in done.stderr
 
 
+def test_far_frame_numbers_cost_what_their_detections_do(tmp_path):
+    """Detections only at frames 1e8 and 1e8 + 1: the same file from Python,
+    the shell and Octave, tracked in a process that stays small."""
+    det = tmp_path / "far.txt"
+    det.write_text("100000000,-1,10,20,30,60,0.9\n100000001,-1,11,20,30,60,0.8\n"
+                   "100000000,-1,300,20,30,60,0.5\n")
+    code = ("import resource, mttk; t = mttk.track(%r, %r, frame_rate=2, image_size=(640, 480)); "
+            "print(len(t.spans), resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)"
+            % (str(det), str(tmp_path / "python.txt")))
+    done = subprocess.run([sys.executable, "-c", code], check=True, capture_output=True, text=True)
+    tracks, kilobytes = map(int, done.stdout.split())
+    assert tracks == 1 and kilobytes < 400_000, done.stdout
+    rows = mttk.read_mot(tmp_path / "python.txt")
+    np.testing.assert_array_equal(rows[:, 0], [1e8, 1e8 + 1])
+    status, err = run_cli(det, tmp_path / "shell.txt", "--frame-rate", 2, "--image-size", 640, 480)
+    assert status == 0, err
+    assert (tmp_path / "shell.txt").read_bytes() == (tmp_path / "python.txt").read_bytes()
+    if not plugins_missing("trackengine", "motio"):
+        out = octave(f"""t = trackmot('{det}', '{tmp_path / 'octave.txt'}', 'FrameRate', 2, 'ImageSize', [640 480]);
+printf('%d %d %d\\n', size(t.X), t.frames(end));""", SOURCE_ROOT)
+        assert out.split() == ["2", "1", "100000001"], out
+        assert (tmp_path / "octave.txt").read_bytes() == (tmp_path / "python.txt").read_bytes()
+
+
 def test_empty_input_gives_no_tracks_with_a_note(tmp_path):
     empty = tmp_path / "empty.txt"
     empty.write_text("")
