@@ -119,18 +119,21 @@ def track(det, result=None, progress=None, **options):
 def find_sequences(folder):
     """[(name, det)] for the sequences of a benchmark folder, by name: each
     folder of `folder` that holds det/det.txt or det.txt (in that order).
-    A folder with none, or one that is itself a sequence, is a ValueError
-    saying which layouts were looked for; one that is not there an OSError."""
+    Whatever stands under that name counts, a folder, a FIFO or a broken
+    link too, so that tracking it fails naming it as the file given alone
+    would, rather than the sequence being passed over unseen. A folder
+    with none, or one that is itself a sequence, is a ValueError saying
+    which layouts were looked for; one that is not there an OSError."""
     folder = os.fsdecode(folder)
     for layout in LAYOUTS:
-        if os.path.isfile(os.path.join(folder, layout)):
+        if os.path.lexists(os.path.join(folder, layout)):
             raise ValueError("%s is one sequence (it holds %s): give its detection file, or the "
                              "folder that holds it with the others" % (folder, layout))
     found = []
     for name in sorted(os.listdir(folder)):
         for layout in LAYOUTS:
             det = os.path.join(folder, name, layout)
-            if os.path.isfile(det):
+            if os.path.lexists(det):
                 found.append((name, det))
                 break
     if not found:

@@ -1,4 +1,5 @@
 """mttk.track: the tracking engine from Python and from the shell."""
+import os
 import shutil
 import subprocess
 import sys
@@ -344,6 +345,26 @@ def test_a_malformed_sequence_is_named_and_the_others_are_written(folder, serial
         assert "1 of 3 sequences failed: SEQ-B" in stderr
         # The others are written as ever; the stale result is gone.
         assert results(out) == {k: v for k, v in serial[0].items() if k != "SEQ-B.txt"}
+
+
+@pytest.mark.skipif(not hasattr(os, "mkfifo"), reason="no FIFOs here")
+def test_a_detection_file_that_is_no_file_fails_its_sequence_by_name(folder, serial, tmp_path):
+    """det.txt as a folder or a FIFO: the sequence fails naming it, as the
+    file given alone does, and is not passed over."""
+    broken = tmp_path / "mot"
+    shutil.copytree(folder, broken)
+    det = next(p for p in (broken / "SEQ-B" / "det" / "det.txt", broken / "SEQ-B" / "det.txt")
+               if p.exists())
+    for make, kind in ((os.mkdir, "is a folder"), (os.mkfifo, "it is a FIFO")):
+        det.unlink() if det.is_fifo() or det.is_file() else det.rmdir()
+        make(det)
+        with pytest.raises(OSError) as alone:
+            mttk.track(det)
+        assert kind in str(alone.value) and str(det) in str(alone.value), alone.value
+        status, stderr = run_cli(broken, tmp_path / "out")
+        assert status == 1 and "SEQ-B: FAILED: %s\n" % alone.value in stderr, stderr
+        assert "1 of 3 sequences failed: SEQ-B" in stderr
+        assert results(tmp_path / "out") == {k: v for k, v in serial[0].items() if k != "SEQ-B.txt"}
 
 
 @pytest.mark.parametrize("make, args, fragment", [
