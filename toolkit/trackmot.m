@@ -121,8 +121,8 @@ function tracks = trackmot(detfile, resultfile, varargin)
 %   file whose frame numbers run to 1e8 or 2^31-1 costs what its
 %   detections do. Find a frame's row with find(tracks.frames == f).
 %
-%   Errors (mttk:trackmot:<reason>): nargin; badOption (the option and its
-%   value); cannotRead (a file that cannot be read, or a folder); badLine
+%   Errors (mttk:trackmot:<reason>): nargin; badOption (the option, named
+%   as you spelled it, and its value); cannotRead (a file that cannot be read, or a folder); badLine
 %   (the file, of the detections or their seqinfo.ini, and the line);
 %   cannotWrite (RESULTFILE); noMemory.
 %
@@ -143,6 +143,9 @@ try
   [B, spans, S, notes, used] = trackengine(detfile, resultfile, given, double(strcmp(o.Display, 'iter')));
 catch err
   [reason, message] = callee_error(err, 'trackengine');
+  if strcmp(reason, 'badOption') && strncmp(message, 'unknown option', 14)
+    message = [message ', Picture, GroundTruth, Display'];   % the engine lists its own
+  end
   error(['mttk:trackmot:' reason], 'trackmot: %s', message);
 end
 seconds = struct('track', toc(clock0));
