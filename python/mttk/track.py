@@ -68,7 +68,11 @@ class Tracks:
     the track with id i + 1 (ids numbered by first frame, then last frame).
     The energies are the tracker's after linking and at the end; noise and
     motion the scatter and acceleration it estimated, detection_scale and
-    dynamic the weights it used; notes what it decided without failing."""
+    dynamic the weights it used; notes what it decided without failing.
+    Every array holds rows of boxes or tracks, never a row per frame, so a
+    file whose frame numbers run to 1e8 or 2^31-1 costs what its lines do
+    (trackmot's frame-by-track matrices switch to a row per frame that a
+    track spans for such files; see its help)."""
     rows: np.ndarray
     spans: np.ndarray
     energy_linked: float
