@@ -209,6 +209,8 @@ end
 % The message names the option and its value, or the file and the line.
 expect_error({'mttk:trackmot:badOption', 'option MissCost is -1; need a finite number > 0'}, 1, ...
              @trackmot, det, '', 'MissCost', -1);
+expect_error({'mttk:trackmot:badOption', 'option miss_cost is ''cheap''; need a finite number > 0'}, 1, ...
+             @trackmot, det, '', 'miss_cost', 'cheap');
 fid = fopen(fullfile(folder, 'bad.txt'), 'w');
 fprintf(fid, '1,-1,10,20,30,60,0.9\n2,-1,10,20,-30,60,0.9\n');
 fclose(fid);

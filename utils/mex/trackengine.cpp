@@ -72,8 +72,16 @@ void takeOption(mttk::TrackOptions& o, const mxArray* name, const mxArray* value
     if (value != nullptr && (!mxIsDouble(value) || mxIsComplex(value) || mxIsSparse(value) ||
                              (n > 1 && mxGetM(value) != 1 && mxGetN(value) != 1))) {
         f.reason = "badOption";
-        std::snprintf(f.message, sizeof f.message, "option %s is a %s%s; need %s", text,
-                      mxIsComplex(value) ? "complex " : "", mxGetClassName(value), info->rule);
+        // Text is shown as typed (as Python and the shell show it), other
+        // values by their class.
+        char shownText[128] = {0};
+        if (mxIsChar(value) && mxGetM(value) <= 1 &&
+            mxGetString(value, shownText, sizeof shownText) == 0)
+            std::snprintf(f.message, sizeof f.message, "option %s is '%s'; need %s", text,
+                          shownText, info->rule);
+        else
+            std::snprintf(f.message, sizeof f.message, "option %s is a %s%s; need %s", text,
+                          mxIsComplex(value) ? "complex " : "", mxGetClassName(value), info->rule);
         return;
     }
     mttk::setTrackOption(o, text, n != 0 ? mxGetPr(value) : nullptr, n);
