@@ -86,13 +86,18 @@ bench-trackeval: build
 # trackmot over every sequence of a MOT folder (MOT=/path/to/mot15), scored
 # at IoU 0.5 where there is ground truth, beside the linker's tracks alone
 # and the tracking engine's driver (build/mttk_track): build/bench/MOT.md. make bench runs it too when MOT is given.
+# Then the engine's scores beside the peer trackers that the MOT folder's
+# README.md lists, per sequence with ground truth and as means (MOTA, IDF1,
+# HOTA, FP, FN, IDSW by mttk.eval at IoU 0.5): build/bench/SCORES.md and the
+# terminal.
 # With SORT=/path/to/a/checkout/of/sort, the engine's whole run
 # (mttk.track(DET, RESULT)) beside SORT's loop, sequence by sequence in one
 # process: build/bench/SORT.md.
 bench-mot: build
 	@test -n "$(MOT)" || { echo "bench-mot: give the MOT folder, make bench-mot MOT=/path/to/mot15 [SORT=/path/to/sort]"; exit 1; }
 	@mkdir -p $(BUILD_DIR)/bench/mot
-	$(OCTAVE) --eval "addpath('bench'); mttk_setup('examples'); bench_mot('$(MOT)', '$(BUILD_DIR)/bench/mot', '$(BUILD_DIR)/bench/MOT.md', '$(BUILD_DIR)/mttk_track');"
+	$(OCTAVE) --eval "addpath('$(CURDIR)/bench'); mttk_setup('examples'); bench_mot('$(MOT)', '$(BUILD_DIR)/bench/mot', '$(BUILD_DIR)/bench/MOT.md', '$(BUILD_DIR)/mttk_track');"
+	PYTHONPATH=$(BUILD_DIR)/python $(PYTHON) bench/bench_scores.py "$(MOT)" $(BUILD_DIR)/bench/scores $(BUILD_DIR)/bench/SCORES.md
 	@if [ -n "$(SORT)" ]; then \
 	    PYTHONPATH=$(BUILD_DIR)/python $(PYTHON) bench/bench_sort.py "$(MOT)" "$(SORT)" $(BUILD_DIR)/bench/sort $(BUILD_DIR)/bench/SORT.md; \
 	else echo "bench-mot: give SORT=/path/to/sort to time the engine beside SORT"; fi

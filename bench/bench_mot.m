@@ -93,9 +93,11 @@ fprintf('%-16s %-12s %5d frames %4d tracks %6.0f fps (%.1f x trackmot)\n', seq, 
 end
 
 function file = firstfile(folder, candidates)
+% The first of CANDIDATES in FOLDER that exists in any form: a folder in
+% place of a file is tracked or scored, and refused by name, not passed over.
 file = '';
 for c = candidates
-  if exist(fullfile(folder, c{1}), 'file') == 2
+  if exist(fullfile(folder, c{1}), 'file') ~= 0
     file = fullfile(folder, c{1});
     return;
   end

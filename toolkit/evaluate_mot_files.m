@@ -494,7 +494,9 @@ else
   entries = dir(gt);
   entries = entries([entries.isdir] & ~strncmp({entries.name}, '.', 1));
   names = sort({entries.name});
-  names = names(cellfun(@(n) exist(fullfile(gt, n, 'gt', 'gt.txt'), 'file') == 2, names));
+  % Whatever stands at gt/gt.txt counts (a folder too), so that its sequence
+  % fails by name rather than drop out of the scores.
+  names = names(cellfun(@(n) exist(fullfile(gt, n, 'gt', 'gt.txt'), 'file') ~= 0, names));
 end
 if isempty(names)
   error('mttk:evaluate_mot_files:noFile', 'no sequence folders <seq>/gt/gt.txt in ''%s''', gt);
@@ -502,7 +504,7 @@ end
 gtFiles = cellfun(@(n) fullfile(gt, n, 'gt', 'gt.txt'), names, 'UniformOutput', false);
 seqLength = nan(size(names));
 for s = 1:numel(names)
-  if exist(gtFiles{s}, 'file') ~= 2
+  if exist(gtFiles{s}, 'file') == 0
     error('mttk:evaluate_mot_files:noFile', 'sequence %s: no ground truth ''%s''', names{s}, gtFiles{s});
   end
   ini = fullfile(gt, names{s}, 'seqinfo.ini');

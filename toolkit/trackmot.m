@@ -109,17 +109,25 @@ function tracks = trackmot(detfile, resultfile, varargin)
 %   energy, link and minimise in MATLAB for those who build on them.
 %
 %   TRACKS is a struct: X, Y (F-by-N bottom centres, pixels, 0 outside a
-%   track's span; F the detections' last frame), W, H (box widths and
-%   heights), spans (N-by-2), ids (1..N, numbered by first frame, then
-%   last frame), taken (F-by-N: the detection each track took, by its
-%   place among the frame's detections in file order, 0 none), energy (E
-%   after linking, and at the end with Optimise), seconds (track: the
-%   engine's run with reading and writing; total), options (the options
-%   used, defaults filled in, and Sequence, the sequence's name) and, with
-%   GroundTruth, scores (EVALUATE_MOT_FILES's result for the sequence).
+%   track's span), W, H (box widths and heights), frames (F-by-1: the
+%   frame of each row), spans (N-by-2), ids (1..N, numbered by first
+%   frame, then last frame), taken (F-by-N: the detection each track took,
+%   by its place among the frame's detections in file order, 0 none),
+%   energy (E after linking, and at the end with Optimise), seconds
+%   (track: the engine's run with reading and writing; total), options
+%   (the options used, defaults filled in, and Sequence, the sequence's
+%   name) and, with GroundTruth, scores (EVALUATE_MOT_FILES's result for
+%   the sequence).
 %
-%   Errors (mttk:trackmot:<reason>): nargin; badOption (the option and its
-%   value); cannotRead (a file that cannot be read, or a folder); badLine
+%   The rows are the frames 1 to the detections' last frame (frames is
+%   then (1:F)', and X(f, :) is frame f), unless those matrices would
+%   hold more than 2^24 numbers (F * (N + 1), with frames): then there is
+%   a row only for each frame that some track spans, in order, so that a
+%   file whose frame numbers run to 1e8 or 2^31-1 costs what its
+%   detections do. Find a frame's row with find(tracks.frames == f).
+%
+%   Errors (mttk:trackmot:<reason>): nargin; badOption (the option, named
+%   as you spelled it, and its value); cannotRead (a file that cannot be read, or a folder); badLine
 %   (the file, of the detections or their seqinfo.ini, and the line);
 %   cannotWrite (RESULTFILE); noMemory.
 %
@@ -140,6 +148,9 @@ try
   [B, spans, S, notes, used] = trackengine(detfile, resultfile, given, double(strcmp(o.Display, 'iter')));
 catch err
   [reason, message] = callee_error(err, 'trackengine');
+  if strcmp(reason, 'badOption') && strncmp(message, 'unknown option', 14)
+    message = [message ', Picture, GroundTruth, Display'];   % the engine lists its own
+  end
   error(['mttk:trackmot:' reason], 'trackmot: %s', message);
 end
 seconds = struct('track', toc(clock0));
@@ -150,11 +161,24 @@ if strcmp(o.Display, 'iter')
   end
 end
 
-% The boxes as F-by-N matrices: frame by track, 0 outside a track's span.
+% The boxes as matrices of frame by track, 0 outside a track's span: a row
+% for each frame 1..F (F the detections' last frame) while those matrices
+% and the frames stay below DENSE numbers; past that, a row only for each
+% frame that a track spans, so that memory follows the tracks, not the
+% largest frame number.
 N = S(1);
 F = S(11);
-at = B(:, 1) + (B(:, 2) - 1) * F;
-[X, Y, W, H, taken] = deal(zeros(F, N));
+DENSE = 2^24;
+if F * (N + 1) <= DENSE
+  frames = (1:F)';
+  row = B(:, 1);
+else
+  covered = arrayfun(@(a, b) a:b, spans(:, 1), spans(:, 2), 'UniformOutput', false);
+  frames = unique([zeros(1, 0), covered{:}])';
+  [~, row] = ismember(B(:, 1), frames);
+end
+at = row + (B(:, 2) - 1) * numel(frames);
+[X, Y, W, H, taken] = deal(zeros(numel(frames), N));
 X(at) = B(:, 8); Y(at) = B(:, 9); W(at) = B(:, 5); H(at) = B(:, 6); taken(at) = B(:, 10);
 energy = struct('linked', S(2));
 if used.Optimise
@@ -164,7 +188,7 @@ used.Picture = o.Picture;
 used.GroundTruth = o.GroundTruth;
 used.Display = o.Display;
 used.Sequence = sequence(detfile);
-tracks = struct('X', X, 'Y', Y, 'W', W, 'H', H, 'spans', spans, 'ids', (1:N)', ...
+tracks = struct('X', X, 'Y', Y, 'W', W, 'H', H, 'frames', frames, 'spans', spans, 'ids', (1:N)', ...
                 'taken', taken, 'energy', energy, 'seconds', seconds, 'options', used);
 if ~isempty(o.GroundTruth)
   m = scores(o.GroundTruth, resultfile, B);
@@ -173,8 +197,10 @@ if ~isempty(o.GroundTruth)
   end
 end
 if ~isempty(o.Picture)
-  [DX, DY] = readmotdetections(detfile);
-  picture(o.Picture, tracks, DX, DY, used);
+  % The detections' bottom centres as rows of the file, which cost what
+  % the lines do, whatever their frame numbers.
+  D = readmot(detfile);
+  picture(o.Picture, tracks, D.left + D.width / 2, D.top + D.height, used);
 end
 tracks.seconds.total = toc(clock0);
 end

@@ -35,6 +35,8 @@ int main(int argc, char** argv) {
     }
     const std::string det = argv[1], out = argv[2];
     mttk::TrackOptions o;
+    // Each option's flag as typed, to name it so in messages.
+    std::vector<std::string> typed(mttk::trackOptionCount());
     bool verbose = false;
     long repeat = 1;
     try {
@@ -54,6 +56,8 @@ int main(int argc, char** argv) {
                 continue;
             }
             const mttk::TrackOptionInfo* info = mttk::findTrackOption(name);
+            if (info != nullptr)
+                typed[static_cast<std::size_t>(info - mttk::trackOptionTable())] = "--" + name;
             std::vector<double> v;
             for (std::size_t k = 0; info != nullptr && k < info->count && a + 1 < argc; ++k) {
                 const std::string text = argv[++a];
@@ -66,7 +70,7 @@ int main(int argc, char** argv) {
                 const double x = std::strtod(text.c_str(), &end);
                 if (*end != '\0')
                     throw mttk::TrackError("badOption",
-                                           "option " + name + " is '" + text + "'; need a number");
+                                           "option --" + name + " is '" + text + "'; need a number");
                 v.push_back(x);
             }
             mttk::setTrackOption(o, name, v.data(), v.size());
@@ -94,7 +98,11 @@ int main(int argc, char** argv) {
                      r.tracks, r.frame.size(), r.noise, r.motion, r.energyLinked, r.energyFinal,
                      best);
     } catch (const mttk::TrackError& e) {
-        std::fprintf(stderr, "mttk_track: %s (mttk:track:%s)\n", e.what(), e.reason().c_str());
+        const std::string m = e.message([&typed](std::size_t k) {
+            return typed[k].empty() ? "--" + std::string(mttk::trackOptionTable()[k].name)
+                                    : typed[k];
+        });
+        std::fprintf(stderr, "mttk_track: %s (mttk:track:%s)\n", m.c_str(), e.reason().c_str());
         return 1;
     } catch (const std::bad_alloc&) {
         std::fprintf(stderr, "mttk_track: not enough memory (mttk:track:noMemory)\n");

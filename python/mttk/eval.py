@@ -177,14 +177,16 @@ def ground_truth(gt_folder, seqmap=None):
             # Scored twice, it would count twice in the combination.
             raise ValueError(f"the seqmap file '{seqmap}' names the sequence {twice} twice")
     else:
+        # Whatever stands at gt/gt.txt counts (a folder or a FIFO too), so
+        # that its sequence fails by name rather than drop out of the scores.
         names = sorted(d for d in os.listdir(gt_folder) if not d.startswith(".")
-                       and os.path.isfile(os.path.join(gt_folder, d, "gt", "gt.txt")))
+                       and os.path.lexists(os.path.join(gt_folder, d, "gt", "gt.txt")))
     if not names:
         raise FileNotFoundError(f"no sequence folders <seq>/gt/gt.txt in '{gt_folder}'")
     out = []
     for name in names:
         gt = os.path.join(gt_folder, name, "gt", "gt.txt")
-        if not os.path.isfile(gt):
+        if not os.path.lexists(gt):
             raise FileNotFoundError(f"sequence {name}: no ground truth '{gt}'")
         out.append((name, os.path.abspath(gt),
                     sequence_length(os.path.join(gt_folder, name, "seqinfo.ini"))))

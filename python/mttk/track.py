@@ -68,7 +68,11 @@ class Tracks:
     the track with id i + 1 (ids numbered by first frame, then last frame).
     The energies are the tracker's after linking and at the end; noise and
     motion the scatter and acceleration it estimated, detection_scale and
-    dynamic the weights it used; notes what it decided without failing."""
+    dynamic the weights it used; notes what it decided without failing.
+    Every array holds rows of boxes or tracks, never a row per frame, so a
+    file whose frame numbers run to 1e8 or 2^31-1 costs what its lines do
+    (trackmot's frame-by-track matrices switch to a row per frame that a
+    track spans for such files; see its help)."""
     rows: np.ndarray
     spans: np.ndarray
     energy_linked: float
@@ -105,13 +109,20 @@ def track(det, result=None, progress=None, **options):
     GIL is released while the engine works.
 
     A bad line or option value is a ValueError naming the file and line or
-    the option and value; an unknown option a TypeError; a file that cannot
-    be read or written an OSError.
+    the option (as you spelled it; options you did not give in snake_case)
+    and value; an unknown option a TypeError; a file that cannot be read or
+    written an OSError.
     """
+    return _track(det, result, progress, options)
+
+
+def _track(det, result, progress, options, flags=False):
+    """track, its messages naming the options as the shell's flags
+    (--max-gap) with flags, else as the caller typed them."""
     if isinstance(det, (str, bytes, os.PathLike)):
         det = os.fsdecode(det)
     result = "" if result is None else os.fsdecode(result)
-    r = _mttk.track(det, result, options, progress)
+    r = _mttk.track(det, result, options, progress, flags)
     r["notes"] = tuple(r["notes"])
     return Tracks(**r)
 
@@ -119,18 +130,21 @@ def track(det, result=None, progress=None, **options):
 def find_sequences(folder):
     """[(name, det)] for the sequences of a benchmark folder, by name: each
     folder of `folder` that holds det/det.txt or det.txt (in that order).
-    A folder with none, or one that is itself a sequence, is a ValueError
-    saying which layouts were looked for; one that is not there an OSError."""
+    Whatever stands under that name counts, a folder, a FIFO or a broken
+    link too, so that tracking it fails naming it as the file given alone
+    would, rather than the sequence being passed over unseen. A folder
+    with none, or one that is itself a sequence, is a ValueError saying
+    which layouts were looked for; one that is not there an OSError."""
     folder = os.fsdecode(folder)
     for layout in LAYOUTS:
-        if os.path.isfile(os.path.join(folder, layout)):
+        if os.path.lexists(os.path.join(folder, layout)):
             raise ValueError("%s is one sequence (it holds %s): give its detection file, or the "
                              "folder that holds it with the others" % (folder, layout))
     found = []
     for name in sorted(os.listdir(folder)):
         for layout in LAYOUTS:
             det = os.path.join(folder, name, layout)
-            if os.path.isfile(det):
+            if os.path.lexists(det):
                 found.append((name, det))
                 break
     if not found:
@@ -153,14 +167,15 @@ class Tracked:
     error: str = ""
 
 
-def track_sequence(name, det, result, options):
+def track_sequence(name, det, result, options, flags=False):
     """The task of one sequence: tracks det into result and reports it as
-    Tracked. A file or line the engine refuses is reported, not raised, and
-    a result file left from an earlier run is removed, so that OUT never
-    holds a file this run did not write for a sequence."""
+    Tracked (flags: messages name options as the shell's flags). A file or
+    line the engine refuses is reported, not raised, and a result file left
+    from an earlier run is removed, so that OUT never holds a file this run
+    did not write for a sequence."""
     start = time.perf_counter()
     try:
-        t = track(det, result, **options)
+        t = _track(det, result, None, options, flags)
     except (ValueError, TypeError, OSError) as e:
         if os.path.isfile(result):
             os.remove(result)
@@ -168,7 +183,7 @@ def track_sequence(name, det, result, options):
     return Tracked(name, result, len(t.spans), len(t.rows), time.perf_counter() - start, t.notes)
 
 
-def _folder_jobs(folder, out, options):
+def _folder_jobs(folder, out, options, flags=False):
     """[(name, det, result)] for track_folder, after refusing what would fail
     every sequence: no sequences, an out that is a file, bad options (the
     engine checks them on no detections at all). Makes the folder out."""
@@ -176,12 +191,13 @@ def _folder_jobs(folder, out, options):
     out = os.fsdecode(out)
     if os.path.exists(out) and not os.path.isdir(out):
         raise OSError("%s is a file; the results of a folder of sequences need a folder" % out)
-    track(np.zeros((0, 6)), **dict(dict(frame_rate=25, image_size=(640, 480)), **options))
+    _track(np.zeros((0, 6)), None, None, dict(dict(frame_rate=25, image_size=(640, 480)), **options),
+           flags)
     os.makedirs(out, exist_ok=True)
     return [(name, det, os.path.join(out, name + ".txt")) for name, det in sequences]
 
 
-def track_folder(folder, out, client=None, progress=None, **options):
+def track_folder(folder, out, client=None, progress=None, *, _flags=False, **options):
     """Tracks every sequence of a benchmark folder (see find_sequences) into
     out/<seq>.txt and returns {seq: Tracked}, by name. With a Dask client,
     each sequence is one task that reads and writes its files where it runs
@@ -190,8 +206,9 @@ def track_folder(folder, out, client=None, progress=None, **options):
     sequence finishes. A sequence that fails has its message in
     Tracked.error and no result file; the others are still written. A
     folder with no sequences, an out that is a file and bad options are
-    refused (ValueError, OSError, TypeError) before anything is tracked."""
-    jobs = _folder_jobs(folder, out, options)
+    refused (ValueError, OSError, TypeError) before anything is tracked.
+    (_flags: messages name options as the shell's flags, for the shell.)"""
+    jobs = _folder_jobs(folder, out, options, _flags)
     done = {}
 
     def finished(t):
@@ -201,10 +218,10 @@ def track_folder(folder, out, client=None, progress=None, **options):
 
     if client is None:
         for job in jobs:
-            finished(track_sequence(*job, options))
+            finished(track_sequence(*job, options, _flags))
     else:
         from distributed import as_completed
-        futures = [client.submit(track_sequence, *job, options, pure=False) for job in jobs]
+        futures = [client.submit(track_sequence, *job, options, _flags, pure=False) for job in jobs]
         for future in as_completed(futures):
             finished(future.result())
     return {name: done[name] for name, _, _ in jobs}
@@ -270,7 +287,7 @@ def main(argv=None):
 
     start = time.perf_counter()
     try:
-        t = track(args.det, args.out, progress=report if args.verbose else None, **options)
+        t = _track(args.det, args.out, report if args.verbose else None, options, flags=True)
     except (ValueError, TypeError, OSError) as e:
         print("mttk-track: %s" % e, file=sys.stderr)
         return 1
@@ -297,10 +314,10 @@ def _main_folder(args, options):
             print("mttk-track: %s: %s" % (t.name, note), file=sys.stderr)
 
     try:
-        _folder_jobs(args.det, args.out, options)
+        _folder_jobs(args.det, args.out, options, flags=True)
         client, closing = _client(args) if args.workers or args.scheduler else (None, [])
         try:
-            results = track_folder(args.det, args.out, client, report, **options)
+            results = track_folder(args.det, args.out, client, report, _flags=True, **options)
         finally:
             for c in closing:
                 c.close()

@@ -765,33 +765,49 @@ std::vector<double> optionNumbers(const std::string& name, py::handle v) {
                          "; need a number, a bool, a pair of numbers or None");
 }
 
-// The engine's refusal as Python's: OSError for files that cannot be read
-// or written, MemoryError, ValueError for bad lines and options.
-[[noreturn]] void raiseTrackError(const mttk::TrackError& e) {
-    const std::string m = std::string("track: ") + e.what();
+// The engine's refusal as Python's, its options named by `name`: OSError
+// for files that cannot be read or written, MemoryError, TypeError for an
+// unknown option, ValueError for bad lines and options.
+[[noreturn]] void raiseTrackError(const mttk::TrackError& e, const mttk::TrackOptionNamer& name,
+                                  bool unknown = false) {
+    const std::string m = "track: " + e.message(name);
     if (e.reason() == "cannotRead" || e.reason() == "cannotWrite") {
         PyErr_SetString(PyExc_OSError, m.c_str());
         throw py::error_already_set();
     }
     if (e.reason() == "noMemory") throw std::bad_alloc();
+    if (unknown) throw py::type_error(m);
     throw py::value_error(m);
 }
 
-py::dict track(py::handle det, const std::string& result, py::dict options, py::object progress) {
+// flags: name the options in messages as the shell's flags (--max-gap);
+// else as the caller typed them, the others in snake_case.
+py::dict track(py::handle det, const std::string& result, py::dict options, py::object progress,
+               bool flags) {
     mttk::TrackOptions o;
+    std::vector<std::string> typed(mttk::trackOptionCount());
+    // Each option as the front end's user knows it (the shell's flag, or
+    // snake_case), and as the caller typed it.
+    const mttk::TrackOptionNamer own = [flags](std::size_t k) {
+        std::string snake = mttk::trackOptionTable()[k].snakeName;
+        if (!flags) return snake;
+        std::replace(snake.begin(), snake.end(), '_', '-');
+        return "--" + snake;
+    };
+    const mttk::TrackOptionNamer name = [&typed, &own, flags](std::size_t k) {
+        return flags || typed[k].empty() ? own(k) : typed[k];
+    };
     for (auto item : options) {
-        const std::string name = py::str(item.first);
-        if (mttk::findTrackOption(name) == nullptr) {
-            std::string known;
-            for (std::size_t k = 0; k < mttk::trackOptionCount(); ++k)
-                known += (k ? ", " : "") + std::string(mttk::trackOptionTable()[k].snakeName);
-            throw py::type_error("track: unknown option '" + name + "'; the options are " + known);
-        }
-        const std::vector<double> v = optionNumbers(name, item.second);
+        const std::string key = py::str(item.first);
+        const mttk::TrackOptionInfo* info = mttk::findTrackOption(key);
         try {
-            mttk::setTrackOption(o, name, v.data(), v.size());
+            if (info == nullptr) mttk::setTrackOption(o, key, nullptr, 0);  // refused by name
+            const auto k = static_cast<std::size_t>(info - mttk::trackOptionTable());
+            typed[k] = key;
+            const std::vector<double> v = optionNumbers(name(k), item.second);
+            mttk::setTrackOption(o, key, v.data(), v.size());
         } catch (const mttk::TrackError& e) {
-            raiseTrackError(e);
+            raiseTrackError(e, info == nullptr ? own : name, info == nullptr);
         }
     }
     mttk::TrackProgressFn report;
@@ -831,7 +847,7 @@ py::dict track(py::handle det, const std::string& result, py::dict options, py::
             });
         }
     } catch (const mttk::TrackError& e) {
-        raiseTrackError(e);
+        raiseTrackError(e, name);
     }
     const std::size_t n = r.frame.size();
     Doubles rows({static_cast<py::ssize_t>(n), py::ssize_t{10}});
@@ -897,5 +913,6 @@ PYBIND11_MODULE(_mttk, m) {
           "The metrics of per-sequence counts combined; see mttk.eval.");
     m.def("track_options", &trackOptions, "The tracker's options; see mttk.track.");
     m.def("track", &track, py::arg("det"), py::arg("result"), py::arg("options"),
-          py::arg("progress"), "MOT detections to tracks; see mttk.track.");
+          py::arg("progress"), py::arg("flags") = false,
+          "MOT detections to tracks; see mttk.track.");
 }

@@ -104,6 +104,9 @@ EMPTY = ["--missing-as-empty"]  # the folder's SEQ-003 has no result
     (lambda gt, res: (res / "SEQ-001.txt").unlink(), [],
      ["no result file for 2 of 5 sequences", "SEQ-001.txt", "SEQ-003.txt", "--missing-as-empty"]),
     (lambda gt, res: (res / "SEQ-003.txt").mkdir(), [], ["SEQ-003", "is a folder"]),
+    # A ground truth that is a folder is named, not passed over.
+    (lambda gt, res: ((gt / "SEQ-002" / "gt" / "gt.txt").unlink(), (gt / "SEQ-002" / "gt" / "gt.txt").mkdir()),
+     EMPTY, ["SEQ-002", "gt.txt: it is a folder"]),
     (lambda gt, res: (gt / "SEQ-002" / "seqinfo.ini").write_bytes(b"[Sequence]\nframeRate=3\xe9\n"), EMPTY,
      ["SEQ-002", "seqinfo.ini line 2", "frameRate is '3\\xE9'"]),
 ])

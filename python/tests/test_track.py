@@ -1,4 +1,6 @@
 """mttk.track: the tracking engine from Python and from the shell."""
+import os
+import re
 import shutil
 import subprocess
 import sys
@@ -81,19 +83,30 @@ printf('%d %d %d\\n', size(t.X, 2), nnz(t.X), nnz(t.taken));""", SOURCE_ROOT)
     assert 0.5 * len(ours.rows) < taken <= len(ours.rows)
 
 
-# Odd files and options through Octave's trackmot and Python's mttk.track:
-# (Octave's arguments after DET, Python's options, the reason, the message
-# after each front end's own prefix; None: the files are the fixture's).
+# Odd options through Octave's trackmot, Python's mttk.track and the shell's
+# mttk-track: (the reason, Octave's arguments after DET, Python's options,
+# the shell's arguments (None: argparse's own refusal), the message after
+# each front end's prefix, {0} and {1} the options as that front end's user
+# typed them). Every front end names the options its user's way and shows
+# numbers compactly.
 REFUSALS = [
-    ("'MaxGap', -1", dict(max_gap=-1), "badOption", "option {o} is -1; need a finite number > 0"),
-    ("'FrameRate', NaN", dict(FrameRate=float("nan")), "badOption", "option FrameRate is nan"),
-    ("'ImageSize', 640", dict(image_size=640), "badOption",
-     "option {o} is 1 number; need [width height]"),
-    ("'Occlusion', 2", dict(occlusion=2), "badOption", "option {o} is 2; need true or false"),
-    ("'Rounds', 1.5", dict(rounds=1.5), "badOption", "option {o} is 1.5; need a whole number"),
-    ("'DetectionScale', 1e300", dict(detection_scale=1e300), "badOption",
-     "option {o} is 1e+300; need a number from 1e-4 to 1e4"),
-    ("'Bogus', 1", dict(bogus=1), "badOption", "unknown option '{o}'; the options are "),
+    ("badOption", "'MaxGap', -1", dict(max_gap=-1), ["--max-gap=-1"],
+     "option {0} is -1; need a finite number > 0; {0} * "),
+    ("badOption", "'FrameRate', NaN", dict(FrameRate=float("nan")), ["--frame-rate", "nan"],
+     "option {0} is nan; need a finite number > 0"),
+    ("badOption", "'image_size', 640", dict(image_size=640), None,
+     "option {0} is 1 number; need [width height]"),
+    ("badOption", "'Occlusion', 2", dict(occlusion=2), ["--occlusion", "2"],
+     "option {0} is 2; need true or false"),
+    ("badOption", "'Rounds', 1.5", dict(rounds=1.5), ["--rounds", "1.5"],
+     "option {0} is 1.5; need a whole number"),
+    ("badOption", "'DetectionScale', 1e300", dict(detection_scale=1e300),
+     ["--detection-scale", "1e300"], "option {0} is 1e+300; need a number from 1e-4 to 1e4"),
+    ("badOption", "'maxgap', 1e5, 'FrameRate', 1e308", dict(maxgap=1e5, frame_rate=1e308),
+     ["--max-gap", "1e5", "--frame-rate", "1e308"],
+     "options {0} and {1} are 100000 and 1e+308; need {0} * {1} below 1e6 frames"),
+    ("badOption", "'Bogus', 1", dict(bogus=1), None,
+     "unknown option '{0}'; the options are "),
 ]
 
 
@@ -110,24 +123,46 @@ end""", SOURCE_ROOT)
 
 
 @NEEDS_PLUGIN
-def test_bad_options_give_the_same_refusal_from_octave_and_python(sequence):
+def test_bad_options_give_the_same_refusal_from_octave_python_and_the_shell(sequence, tmp_path):
     det = sequence[0]
-    for args, options, reason, message in REFUSALS:
+    for reason, args, options, shell, message in REFUSALS:
         with pytest.raises((ValueError, TypeError)) as caught:
             mttk.track(det, **options)
+        ours = str(caught.value)
         theirs_id, theirs = refusal_in_octave(det, args)
         assert theirs_id == "mttk:trackmot:" + reason, (args, theirs)
-        ours = str(caught.value)
         assert ours.startswith("track: ") and theirs.startswith("trackmot: "), (ours, theirs)
-        spelled = args.split("'")[1]
-        assert theirs[len("trackmot: "):].startswith(message.format(o=spelled)), (args, theirs)
-        assert ours[len("track: "):].startswith(message.format(o=next(iter(options)))), ours
-        if "unknown" not in message:  # the rest names the rule, in the same words
-            assert theirs[len("trackmot: "):].split("; need")[1] == ours[len("track: "):].split("; need")[1]
+        octave_names = args.split("'")[1::2]
+        assert theirs[len("trackmot: "):].startswith(message.format(*octave_names)), (args, theirs)
+        assert ours[len("track: "):].startswith(message.format(*options)), ours
+        if "unknown" in message:  # each lists the options its user's way
+            assert "MaxGap, GapFill, Rounds, Picture, GroundTruth, Display" in theirs, theirs
+            assert ours.endswith("max_gap, gap_fill, rounds"), ours
+            continue
+        rule = as_the_table_names(ours.split("; need")[1])
+        assert as_the_table_names(theirs.split("; need")[1]) == rule, (theirs, ours)
+        if shell is not None:
+            status, stderr = run_cli(det, tmp_path / "out.txt", *shell)
+            flags = [a.split("=")[0] for a in shell if a.startswith("--")]
+            assert status == 1 and stderr.startswith("mttk-track: track: "), stderr
+            said = stderr[len("mttk-track: track: "):].rstrip("\n")
+            assert said.startswith(message.format(*flags)), (shell, stderr)
+            assert as_the_table_names(said.split("; need")[1]) == rule, (said, ours)
+
+
+def as_the_table_names(text):
+    """text with every spelling of an option (FrameRate, framerate,
+    frame_rate, --frame-rate) as the table's name, to compare messages
+    across front ends."""
+    for o in mttk.track.OPTIONS:
+        spellings = (re.escape("--" + o["snake_name"].replace("_", "-")), o["snake_name"], o["name"])
+        text = re.sub(r"(?<![\w-])(%s)(?![\w-])" % "|".join(spellings), o["name"], text,
+                      flags=re.IGNORECASE)
+    return text
 
 
 @NEEDS_PLUGIN
-def test_bad_files_give_the_same_refusal_from_octave_and_python(sequence, tmp_path):
+def test_bad_files_give_the_same_refusal_from_octave_python_and_the_shell(sequence, tmp_path):
     det, _ = sequence
     bad = tmp_path / "bad.txt"
     bad.write_text("1,-1,10,20,30,60,0.9\n2,-1,10,20,-30,60,0.9\n")
@@ -135,19 +170,23 @@ def test_bad_files_give_the_same_refusal_from_octave_and_python(sequence, tmp_pa
     seq.mkdir()
     (seq / "det.txt").write_text("1,-1,10,20,30,60,0.9\n")
     (seq / "seqinfo.ini").write_text("[Sequence]\nframeRate=ten\n")
-    cases = [  # (file, reason, Python's exception, what the message names)
-        (det.parent, "cannotRead", OSError, str(det.parent)),
-        (tmp_path / "missing.txt", "cannotRead", OSError, "missing.txt"),
-        (bad, "badLine", ValueError, "bad.txt line 2"),
-        (seq / "det.txt", "badLine", ValueError, "seqinfo.ini line 2"),
+    cases = [  # (file, reason, Python's exception, what the message names, whether the shell
+               # takes it as a file: a folder is a folder of sequences there)
+        (det.parent, "cannotRead", OSError, str(det.parent), False),
+        (tmp_path / "missing.txt", "cannotRead", OSError, "missing.txt", True),
+        (bad, "badLine", ValueError, "bad.txt line 2", True),
+        (seq / "det.txt", "badLine", ValueError, "seqinfo.ini line 2", True),
     ]
-    for path, reason, error, named in cases:
+    for path, reason, error, named, shell in cases:
         with pytest.raises(error) as caught:
             mttk.track(path)
         theirs_id, theirs = refusal_in_octave(path, "")
         assert theirs_id == "mttk:trackmot:" + reason, (path, theirs)
         assert theirs[len("trackmot: "):] == str(caught.value)[len("track: "):], (path, theirs)
         assert named in theirs, (named, theirs)
+        if shell:
+            status, stderr = run_cli(path, tmp_path / "out.txt")
+            assert status == 1 and stderr == "mttk-track: %s\n" % caught.value, stderr
 
 
 @pytest.mark.skipif(bool(plugins_missing("trackengine")), reason=plugins_missing("trackengine") or "ok")
@@ -200,6 +239,30 @@ def test_bad_files_and_rows_are_refused_by_name(sequence, tmp_path):
                            "--max-gap", "2"], capture_output=True, text=True)
     assert done.returncode == 1
     assert "bad.txt line 2" in done.stderr
+
+
+def test_far_frame_numbers_cost_what_their_detections_do(tmp_path):
+    """Detections only at frames 1e8 and 1e8 + 1: the same file from Python,
+    the shell and Octave, tracked in a process that stays small."""
+    det = tmp_path / "far.txt"
+    det.write_text("100000000,-1,10,20,30,60,0.9\n100000001,-1,11,20,30,60,0.8\n"
+                   "100000000,-1,300,20,30,60,0.5\n")
+    code = ("import resource, mttk; t = mttk.track(%r, %r, frame_rate=2, image_size=(640, 480)); "
+            "print(len(t.spans), resource.getrusage(resource.RUSAGE_SELF).ru_maxrss)"
+            % (str(det), str(tmp_path / "python.txt")))
+    done = subprocess.run([sys.executable, "-c", code], check=True, capture_output=True, text=True)
+    tracks, kilobytes = map(int, done.stdout.split())
+    assert tracks == 1 and kilobytes < 400_000, done.stdout
+    rows = mttk.read_mot(tmp_path / "python.txt")
+    np.testing.assert_array_equal(rows[:, 0], [1e8, 1e8 + 1])
+    status, err = run_cli(det, tmp_path / "shell.txt", "--frame-rate", 2, "--image-size", 640, 480)
+    assert status == 0, err
+    assert (tmp_path / "shell.txt").read_bytes() == (tmp_path / "python.txt").read_bytes()
+    if not plugins_missing("trackengine", "motio"):
+        out = octave(f"""t = trackmot('{det}', '{tmp_path / 'octave.txt'}', 'FrameRate', 2, 'ImageSize', [640 480]);
+printf('%d %d %d\\n', size(t.X), t.frames(end));""", SOURCE_ROOT)
+        assert out.split() == ["2", "1", "100000001"], out
+        assert (tmp_path / "octave.txt").read_bytes() == (tmp_path / "python.txt").read_bytes()
 
 
 def test_empty_input_gives_no_tracks_with_a_note(tmp_path):
@@ -322,11 +385,31 @@ def test_a_malformed_sequence_is_named_and_the_others_are_written(folder, serial
         assert results(out) == {k: v for k, v in serial[0].items() if k != "SEQ-B.txt"}
 
 
+@pytest.mark.skipif(not hasattr(os, "mkfifo"), reason="no FIFOs here")
+def test_a_detection_file_that_is_no_file_fails_its_sequence_by_name(folder, serial, tmp_path):
+    """det.txt as a folder or a FIFO: the sequence fails naming it, as the
+    file given alone does, and is not passed over."""
+    broken = tmp_path / "mot"
+    shutil.copytree(folder, broken)
+    det = next(p for p in (broken / "SEQ-B" / "det" / "det.txt", broken / "SEQ-B" / "det.txt")
+               if p.exists())
+    for make, kind in ((os.mkdir, "is a folder"), (os.mkfifo, "it is a FIFO")):
+        det.unlink() if det.is_fifo() or det.is_file() else det.rmdir()
+        make(det)
+        with pytest.raises(OSError) as alone:
+            mttk.track(det)
+        assert kind in str(alone.value) and str(det) in str(alone.value), alone.value
+        status, stderr = run_cli(broken, tmp_path / "out")
+        assert status == 1 and "SEQ-B: FAILED: %s\n" % alone.value in stderr, stderr
+        assert "1 of 3 sequences failed: SEQ-B" in stderr
+        assert results(tmp_path / "out") == {k: v for k, v in serial[0].items() if k != "SEQ-B.txt"}
+
+
 @pytest.mark.parametrize("make, args, fragment", [
     (lambda tmp: tmp / "empty", [], "holds no sequences: need <seq>/det/det.txt or <seq>/det.txt"),
     (lambda tmp: tmp / "mot" / "SEQ-A", [], "SEQ-A is one sequence (it holds det/det.txt): give its"),
     (None, ["--out-is-file"], "is a file; the results of a folder of sequences need a folder"),
-    (None, ["--max-gap", "-1"], "option max_gap is -1"),
+    (None, ["--max-gap", "-1"], "option --max-gap is -1"),
     (None, ["--workers", "0"], "--workers is 0; need 1 or more"),
 ])
 def test_folder_errors_come_before_any_tracking(folder, tmp_path, make, args, fragment):

@@ -617,6 +617,53 @@ TEST(TrackOptions, BadValuesAreRefusedNamingTheOptionAndValue) {
     }
 }
 
+TEST(TrackOptions, MessagesNameOptionsAsEachFrontEndDoesWithCompactNumbers) {
+    // A refusal that the engine makes once the frame rate is known, naming
+    // two options: what() as the table spells them, message() as a front
+    // end's namer does; numbers %g-like, never 300 digits.
+    mttk::TrackOptions o;
+    o.maxGap = 1e5;
+    o.frameRate = 1e308;
+    const auto flag = [](std::size_t k) {
+        return "--" + std::string(mttk::trackOptionTable()[k].snakeName);
+    };
+    try {
+        mttk::trackDetections(table(kWalkers), o);
+        ADD_FAILURE() << "MaxGap * FrameRate of 1e313 was accepted";
+    } catch (const mttk::TrackError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "options MaxGap and FrameRate are 100000 and 1e+308; need MaxGap * FrameRate "
+                  "below 1e6 frames");
+        EXPECT_EQ(e.message(flag),
+                  "options --max_gap and --frame_rate are 100000 and 1e+308; need --max_gap * "
+                  "--frame_rate below 1e6 frames");
+    }
+    // A value refused names the option as typed in what(), and the others
+    // its rule names by the namer; an unknown name lists the namer's names.
+    const double minus = -1;
+    try {
+        mttk::setTrackOption(o, "maxgap", &minus, 1);
+        ADD_FAILURE() << "MaxGap -1 was accepted";
+    } catch (const mttk::TrackError& e) {
+        EXPECT_EQ(std::string(e.what()).rfind("option maxgap is -1; need a finite number > 0; "
+                                              "maxgap * FrameRate below 1e6",
+                                              0),
+                  0u)
+            << e.what();
+        EXPECT_NE(e.message(flag).find("--max_gap * --frame_rate"), std::string::npos);
+    }
+    try {
+        mttk::setTrackOption(o, "Bogus", &minus, 1);
+        ADD_FAILURE() << "Bogus was accepted";
+    } catch (const mttk::TrackError& e) {
+        const std::string m = e.message(flag);
+        EXPECT_NE(m.find("unknown option 'Bogus'; the options are --frame_rate, --image_size"),
+                  std::string::npos)
+            << m;
+        EXPECT_EQ(m.find('\x01'), std::string::npos) << m;
+    }
+}
+
 TEST(TrackOptions, NamesInEitherSpellingAndEmptyValuesRestoreDefaults) {
     mttk::TrackOptions o;
     const double rate = 30, size[2] = {1920, 1080}, scale = 0.1, off = 0;

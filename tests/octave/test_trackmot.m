@@ -2,7 +2,7 @@ function cases = test_trackmot
 % Tests of trackmot, the front end over the tracking engine (trackengine).
 cases = {@boxes_round_trip, @options_in_any_case_and_as_used, @settings_from_seqinfo, ...
          @picture_and_scores, @energy_with_occlusion_parameters, @bad_options, ...
-         @occlusion_without_the_examples, @every_real_sequence};
+         @occlusion_without_the_examples, @every_real_sequence, @rows_follow_the_tracks_at_far_frames};
 end
 
 % ---------------------------------------------------------------------------
@@ -143,6 +143,28 @@ assert(strcmp(id, 'mttk:trackmot:noPicture') && ~isempty(strfind(message, 'no-su
 assert(size(t.X, 2) == 2, 'the tracks are lost');
 end
 
+function rows_follow_the_tracks_at_far_frames
+% Frame numbers of 1e8: the matrices get a row for each frame the tracks
+% span (frames says which), not 1e8 rows, and so does the picture; a
+% sequence of ordinary length keeps a row for every frame 1..F.
+rows = [1e8, 10, 20, 30, 60, 0.9; 1e8 + 1, 11, 20, 30, 60, 0.8; 1e8, 300, 20, 30, 60, 0.5];
+[folder, det] = scene_file(rows);
+cleanup = onCleanup(@() removefolder(folder));
+res = fullfile(folder, 'res.txt');
+png = fullfile(folder, 'tracks.png');
+t = trackmot(det, res, 'FrameRate', 2, 'ImageSize', [640 480], 'Picture', png);
+R = readmot(res);
+assert(isequal(t.frames, [1e8; 1e8 + 1]) && isequal(size(t.X), [2 1]) && all(t.X(:) > 0), ...
+       'frames %s, X of %s', mat2str(t.frames), mat2str(size(t.X)));
+assert(isequal(R.frame, t.frames) && isequal(t.taken, [1; 1]) && exist(png, 'file') == 2);
+t = trackmot(det, '', 'FrameRate', 2, 'ImageSize', [640 480], 'TrackCost', 1000);
+assert(isempty(t.frames) && isequal(size(t.X), [0 0]), 'no tracks: X of %s', mat2str(size(t.X)));
+[folder2, det2] = scene_file(two_walkers());
+cleanup2 = onCleanup(@() removefolder(folder2));
+t = trackmot(det2, '', 'FrameRate', 25, 'ImageSize', [640 480]);
+assert(isequal(t.frames, (1:40)') && size(t.X, 1) == 40);
+end
+
 % ---------------------------------------------------------------------------
 % The energy in MATLAB (trackenergy), as users build on it
 
@@ -187,6 +209,8 @@ end
 % The message names the option and its value, or the file and the line.
 expect_error({'mttk:trackmot:badOption', 'option MissCost is -1; need a finite number > 0'}, 1, ...
              @trackmot, det, '', 'MissCost', -1);
+expect_error({'mttk:trackmot:badOption', 'option miss_cost is ''cheap''; need a finite number > 0'}, 1, ...
+             @trackmot, det, '', 'miss_cost', 'cheap');
 fid = fopen(fullfile(folder, 'bad.txt'), 'w');
 fprintf(fid, '1,-1,10,20,30,60,0.9\n2,-1,10,20,-30,60,0.9\n');
 fclose(fid);

@@ -4,13 +4,14 @@ function trackpicture(file, tracks, DX, DY, image, heading)
 %   - the image (IMAGE = [width height]): each track's bottom centres as a
 %     line in a colour of its own, labelled with its id where it ends, over
 %     the detections' bottom centres DX, DY (grey dots);
-%   - the tracks against time, id against frame, in the same colours:
+%   - the tracks against time, id against frame (the frames of the rows
+%     of TRACKS.X, TRACKS.frames), in the same colours:
 %     thick where the track took a detection, thin where it bridges frames
 %     without one, so that fragments, gaps and switches show at a glance.
 % A key sits under each panel, outside the data.
 pixels = [1600 760];
 [fig, closer] = hiddenfigure(pixels); %#ok<ASGLU>
-[F, N] = size(tracks.X);
+N = size(tracks.X, 2);
 colours = trackcolours(N);
 font = 5;                          % gnuplot's cairo device draws text large
 
@@ -42,8 +43,8 @@ hold(left, 'off');
 % The tracks against time.
 right = axes('parent', fig, 'position', [0.56 0.16 0.41 0.6]);
 hold(right, 'on');
+t = tracks.frames;
 for i = 1:N
-  t = (1:F)';
   on = tracks.X(:, i) ~= 0;
   seen = on & tracks.taken(:, i) > 0;
   id = tracks.ids(i) + 0 * t;
@@ -53,7 +54,11 @@ for i = 1:N
   plot(right, t, b, '-', 'color', colours(i, :), 'linewidth', 4);
 end
 top = max([tracks.ids(:); 1]);
-axis(right, [0.5, max(F, 1) + 0.5, 0.5, top + 0.5]);
+ends = [1 1];
+if ~isempty(t)
+  ends = [t(1) t(end)];
+end
+axis(right, [ends(1) - 0.5, ends(2) + 0.5, 0.5, top + 0.5]);
 set(right, 'ydir', 'reverse', 'fontsize', font, 'box', 'on');
 ylabel(right, 'track id', 'fontsize', font);
 title(right, 'tracks over time (frame)', 'fontsize', font + 1);

@@ -5,9 +5,10 @@
 // each row's bottom centre and the detection taken (B), each track's first
 // and last frame (spans), the run's numbers (S) and what the engine decided
 // without failing (notes) and the options used, defaults filled in (used).
-// opts is a cell of name-value pairs, names as the
-// engine's option table spells them, in any case. display 1 prints the
-// engine's progress. trackmot is the user's front end over this plug-in.
+// opts is a cell of name-value pairs, names as the engine's option table
+// spells them (either spelling), in any case; messages name each option as
+// opts spelled it, the others as MATLAB does. display 1 prints the engine's
+// progress. trackmot is the user's front end over this plug-in.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -41,10 +42,12 @@ const char* reasonOf(const std::string& r) {
     return gw::reason::kNoMemory;
 }
 
-// One option of the cell: its name and its numbers, set into o; a value
-// that is not a real double (or is not a vector) is refused as the engine
-// refuses a bad value, with the option's rule.
-void takeOption(mttk::TrackOptions& o, const mxArray* name, const mxArray* value, Failure& f) {
+// One option of the cell: its name and its numbers, set into o, and the
+// name as the user typed it into typed; a value that is not a real double
+// (or is not a vector) is refused as the engine refuses a bad value, with
+// the option's rule.
+void takeOption(mttk::TrackOptions& o, const mxArray* name, const mxArray* value,
+                std::vector<std::string>& typed, Failure& f) {
     char text[256] = {0};
     if (name == nullptr || !mxIsChar(name) || mxGetString(name, text, sizeof text) != 0) {
         f.reason = "badOption";
@@ -53,28 +56,45 @@ void takeOption(mttk::TrackOptions& o, const mxArray* name, const mxArray* value
         return;
     }
     const mttk::TrackOptionInfo* info = mttk::findTrackOption(text);
-    const std::size_t n =
-        value == nullptr ? 0 : static_cast<std::size_t>(mxGetNumberOfElements(value));
-    if (info != nullptr && value != nullptr &&
-        (!mxIsDouble(value) || mxIsComplex(value) || mxIsSparse(value) ||
-         (n > 1 && mxGetM(value) != 1 && mxGetN(value) != 1))) {
-        f.reason = "badOption";
-        std::snprintf(f.message, sizeof f.message, "option %s is a %s%s; need %s", text,
-                      mxIsComplex(value) ? "complex " : "", mxGetClassName(value), info->rule);
+    if (info == nullptr) {
+        // Refused by the engine, listing the options as MATLAB spells them.
+        try {
+            mttk::setTrackOption(o, text, nullptr, 0);
+        } catch (const mttk::TrackError& e) {
+            f.reason = "badOption";
+            std::snprintf(f.message, sizeof f.message, "%s", e.what());
+        }
         return;
     }
-    const double* v = info != nullptr && n != 0 ? mxGetPr(value) : nullptr;
-    mttk::setTrackOption(o, text, v, info != nullptr ? n : 0);
+    typed[static_cast<std::size_t>(info - mttk::trackOptionTable())] = text;
+    const std::size_t n =
+        value == nullptr ? 0 : static_cast<std::size_t>(mxGetNumberOfElements(value));
+    if (value != nullptr && (!mxIsDouble(value) || mxIsComplex(value) || mxIsSparse(value) ||
+                             (n > 1 && mxGetM(value) != 1 && mxGetN(value) != 1))) {
+        f.reason = "badOption";
+        // Text is shown as typed (as Python and the shell show it), other
+        // values by their class.
+        char shownText[128] = {0};
+        if (mxIsChar(value) && mxGetM(value) <= 1 &&
+            mxGetString(value, shownText, sizeof shownText) == 0)
+            std::snprintf(f.message, sizeof f.message, "option %s is '%s'; need %s", text,
+                          shownText, info->rule);
+        else
+            std::snprintf(f.message, sizeof f.message, "option %s is a %s%s; need %s", text,
+                          mxIsComplex(value) ? "complex " : "", mxGetClassName(value), info->rule);
+        return;
+    }
+    mttk::setTrackOption(o, text, n != 0 ? mxGetPr(value) : nullptr, n);
 }
 
 // The whole call, after the arguments' shapes are checked: fills plhs or f.
 void run(const char* det, const char* result, const mxArray* opts, bool display, int nlhs,
-         mxArray* plhs[], Failure& f) {
+         mxArray* plhs[], std::vector<std::string>& typed, Failure& f) {
     mttk::TrackOptions o;
     const std::size_t pairs = static_cast<std::size_t>(mxGetNumberOfElements(opts)) / 2;
     for (std::size_t k = 0; k < pairs && f.reason == nullptr; ++k)
         takeOption(o, mxGetCell(opts, static_cast<mwIndex>(2 * k)),
-                   mxGetCell(opts, static_cast<mwIndex>(2 * k + 1)), f);
+                   mxGetCell(opts, static_cast<mwIndex>(2 * k + 1)), typed, f);
     if (f.reason != nullptr) return;
     mttk::TrackProgressFn progress;
     if (display)
@@ -146,6 +166,28 @@ void run(const char* det, const char* result, const mxArray* opts, bool display,
     }
 }
 
+// run, with the engine's refusal or failure into f, its options named as
+// the user typed them, else as MATLAB spells them. Every object that owns
+// memory lives in here, gone before f is raised.
+void guarded(const char* det, const char* result, const mxArray* opts, bool display, int nlhs,
+             mxArray* plhs[], Failure& f) {
+    try {
+        std::vector<std::string> typed(mttk::trackOptionCount());
+        try {
+            run(det, result, opts, display, nlhs, plhs, typed, f);
+        } catch (const mttk::TrackError& e) {
+            f.reason = reasonOf(e.reason());
+            const std::string m = e.message([&typed](std::size_t k) {
+                return typed[k].empty() ? std::string(mttk::trackOptionTable()[k].name) : typed[k];
+            });
+            std::snprintf(f.message, sizeof f.message, "%s", m.c_str());
+        }
+    } catch (...) {
+        f.reason = gw::reason::kNoMemory;
+        std::snprintf(f.message, sizeof f.message, "%s: not enough memory", det);
+    }
+}
+
 // A file name argument: a character row (or '' for result).
 bool isName(const mxArray* a) { return mxIsChar(a) && mxGetM(a) <= 1; }
 
@@ -174,15 +216,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         f.reason = gw::reason::kNoMemory;
         std::snprintf(f.message, sizeof f.message, "det, result: the names could not be copied");
     } else {
-        try {
-            run(det, result, prhs[IN_OPTS], display, nlhs, plhs, f);
-        } catch (const mttk::TrackError& e) {
-            f.reason = reasonOf(e.reason());
-            std::snprintf(f.message, sizeof f.message, "%s", e.what());
-        } catch (...) {
-            f.reason = gw::reason::kNoMemory;
-            std::snprintf(f.message, sizeof f.message, "%s: not enough memory", det);
-        }
+        guarded(det, result, prhs[IN_OPTS], display, nlhs, plhs, f);
     }
     mxFree(det);
     mxFree(result);

@@ -18,7 +18,7 @@
 %   values real doubles. DISPLAY 1 prints each stage's energy.
 %
 %   Errors (mttk:trackengine:<reason>): nargin, nargout, badOption (the
-%   option and its value), cannotRead (the file), badLine (the file and
+%   option, named as OPTS spells it, and its value), cannotRead (the file), badLine (the file and
 %   line), cannotWrite, noMemory. TRACKMOT raises them as its own.
 %
 %   See also TRACKMOT.

@@ -40,6 +40,7 @@
 #include <limits>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "mttk/motfile.hpp"
@@ -88,17 +89,39 @@ std::size_t trackOptionCount();
 // The entry whose name or snake name equals `name` ignoring case, or null.
 const TrackOptionInfo* findTrackOption(const std::string& name);
 
+// How a front end names the table's option k in its messages (as its user
+// spells it: FrameRate, frame_rate, --frame-rate).
+using TrackOptionNamer = std::function<std::string(std::size_t)>;
+
+// The mark that stands for option k's name in a TrackError's text, so that
+// each front end can name it its own way (message()).
+std::string trackOptionMark(std::size_t k);
+
+// `text` with each option's mark replaced by name(k).
+std::string nameTrackOptions(const std::string& text, const TrackOptionNamer& name);
+
 // Why the tracker refused or failed: reason is one of badOption, cannotRead,
-// badLine, cannotWrite, noMemory; the message names the option and its value, or the file
-// and the line.
+// badLine, cannotWrite, noMemory; the message names the option and its
+// value, or the file and the line. Options are named by marks
+// (trackOptionMark): what() names them as the table does (FrameRate), option
+// `typedOption` as `typedName`, the caller's own spelling; message(name) as
+// a front end's user spells them.
 class TrackError : public std::runtime_error {
 public:
-    TrackError(std::string reason, const std::string& message)
-        : std::runtime_error(message), reason_(std::move(reason)) {}
+    TrackError(std::string reason, const std::string& text, std::size_t typedOption = npos,
+               const std::string& typedName = std::string())
+        : std::runtime_error(nameTrackOptions(text, defaultNamer(typedOption, typedName))),
+          reason_(std::move(reason)), text_(text) {}
     const std::string& reason() const { return reason_; }
+    std::string message(const TrackOptionNamer& name) const {
+        return nameTrackOptions(text_, name);
+    }
+    static constexpr std::size_t npos = static_cast<std::size_t>(-1);
 
 private:
+    static TrackOptionNamer defaultNamer(std::size_t typedOption, const std::string& typedName);
     std::string reason_;
+    std::string text_;
 };
 
 // Sets the option `name` (either spelling, any case) to the `count` numbers

@@ -158,23 +158,73 @@ void assign(TrackOptions& o, std::size_t k, const double* v, std::size_t count) 
     }
 }
 
+// `text` with each option's name in the table (a whole word, as the table
+// spells it) replaced by its mark, so that a rule naming another option
+// names it as the front end does.
+std::string marked(const char* text) {
+    std::string out = text;
+    for (std::size_t k = 0; k < kOptionCount; ++k) {
+        const std::string name = kTable[k].name;
+        for (std::size_t at = out.find(name); at != std::string::npos; at = out.find(name, at)) {
+            const std::size_t end = at + name.size();
+            const bool word =
+                (at == 0 || !std::isalnum(static_cast<unsigned char>(out[at - 1]))) &&
+                (end == out.size() || !std::isalnum(static_cast<unsigned char>(out[end])));
+            if (!word) {
+                at = end;
+                continue;
+            }
+            const std::string mark = trackOptionMark(k);
+            out.replace(at, name.size(), mark);
+            at += mark.size();
+        }
+    }
+    return out;
+}
+
 // The refusal of option k, named as the caller spelled it.
 [[noreturn]] void refuse(std::size_t k, const std::string& name, const double* v,
                          std::size_t count) {
     const TrackOptionInfo& o = kTable[k];
-    std::string m = "option " + name;
+    std::string m = "option " + trackOptionMark(k);
     if (count == 0)
         m += " is empty; need ";
     else if (count != o.count)
         m += " is " + std::to_string(count) + (count == 1 ? " number" : " numbers") + "; need ";
     else
         m += " is " + shown(v, count) + "; need ";
-    m += o.rule;
-    if (o.optional) m += std::string(" (or empty: ") + o.defaultText + ")";
-    throw TrackError("badOption", m);
+    m += marked(o.rule);
+    if (o.optional) m += " (or empty: " + marked(o.defaultText) + ")";
+    throw TrackError("badOption", m, k, name);
 }
 
+// The marks' delimiters: control characters, which no option name, number
+// or file name in a message is expected to hold.
+constexpr char kMarkOpen = '\x01', kMarkClose = '\x02';
+
 }  // namespace
+
+std::string trackOptionMark(std::size_t k) { return kMarkOpen + std::to_string(k) + kMarkClose; }
+
+std::string nameTrackOptions(const std::string& text, const TrackOptionNamer& name) {
+    std::string out;
+    std::size_t at = 0;
+    for (std::size_t open; (open = text.find(kMarkOpen, at)) != std::string::npos;) {
+        const std::size_t close = text.find(kMarkClose, open);
+        if (close == std::string::npos) break;
+        out.append(text, at, open - at);
+        const std::size_t k = std::strtoul(text.c_str() + open + 1, nullptr, 10);
+        out += k < kOptionCount ? name(k) : std::string();
+        at = close + 1;
+    }
+    return out.append(text, at, std::string::npos);
+}
+
+TrackOptionNamer TrackError::defaultNamer(std::size_t typedOption, const std::string& typedName) {
+    return [typedOption, typedName](std::size_t k) {
+        return k == typedOption ? typedName : std::string(kTable[k].name);
+    };
+}
 
 const TrackOptionInfo* trackOptionTable() { return kTable; }
 std::size_t trackOptionCount() { return kOptionCount; }
@@ -190,8 +240,8 @@ void setTrackOption(TrackOptions& o, const std::string& name, const double* valu
     const TrackOptionInfo* info = findTrackOption(name);
     if (info == nullptr) {
         std::string known;
-        for (const TrackOptionInfo& e : kTable)
-            known += (known.empty() ? "" : ", ") + std::string(e.name);
+        for (std::size_t k = 0; k < kOptionCount; ++k)
+            known += (k ? ", " : "") + trackOptionMark(k);
         throw TrackError("badOption", "unknown option '" + name + "'; the options are " + known);
     }
     const auto k = static_cast<std::size_t>(info - kTable);

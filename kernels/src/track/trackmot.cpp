@@ -15,6 +15,12 @@ namespace mttk {
 
 namespace {
 
+// The mark of the option the table names `name`, for a message that each
+// front end names in its own spelling.
+std::string mark(const char* name) {
+    return trackOptionMark(static_cast<std::size_t>(findTrackOption(name) - trackOptionTable()));
+}
+
 using track::Scene;
 using track::Track;
 using track::TrackSet;
@@ -262,10 +268,10 @@ TrackResult trackTable(const MotTable& det, const TrackOptions& given,
     const std::size_t n = det.rows;
     if (o.frameRate == 0) o.frameRate = 25;
     if (o.maxGap * o.frameRate >= 1e6)
-        throw TrackError("badOption", "options MaxGap and FrameRate are " +
-                                          std::to_string(o.maxGap) + " and " +
-                                          std::to_string(o.frameRate) +
-                                          "; need MaxGap * FrameRate below 1e6 frames");
+        throw TrackError("badOption", "options " + mark("MaxGap") + " and " + mark("FrameRate") +
+                                          " are " + shortestNumber(o.maxGap) + " and " +
+                                          shortestNumber(o.frameRate) + "; need " + mark("MaxGap") +
+                                          " * " + mark("FrameRate") + " below 1e6 frames");
     if (o.imageSize[0] == 0) {
         double wmax = 1, hmax = 1;
         for (std::size_t r = 0; r < n; ++r) {
@@ -275,12 +281,12 @@ TrackResult trackTable(const MotTable& det, const TrackOptions& given,
         o.imageSize[0] = wmax * 4;
         o.imageSize[1] = hmax * 2;
         if (!std::isfinite(o.imageSize[0]) || !std::isfinite(o.imageSize[1]))
-            throw TrackError("badOption",
-                             "option ImageSize is not given, and 4 times the widest box by 2 "
-                             "times the tallest is [" +
-                                 shortestNumber(o.imageSize[0]) + " " +
-                                 shortestNumber(o.imageSize[1]) +
-                                 "]; give ImageSize, [width height] in pixels");
+            throw TrackError("badOption", "option " + mark("ImageSize") +
+                                              " is not given, and 4 times the widest box by 2 "
+                                              "times the tallest is [" +
+                                              shortestNumber(o.imageSize[0]) + " " +
+                                              shortestNumber(o.imageSize[1]) + "]; give " +
+                                              mark("ImageSize") + ", [width height] in pixels");
     }
     out.frameRate = o.frameRate;
     out.imageSize[0] = o.imageSize[0];
@@ -413,12 +419,13 @@ TrackResult trackTable(const MotTable& det, const TrackOptions& given,
     for (double v :
          {w.dynamic, w.persistence, w.trackCost, 1 / (w.detectionScale * w.detectionScale)})
         if (!std::isfinite(v))
-            throw TrackError("badOption", "options MissCost " + std::to_string(o.missCost) +
-                                              ", TrackCost " + std::to_string(o.trackCost) +
-                                              ", FrameRate " + std::to_string(o.frameRate) +
-                                              " and DetectionScale " +
-                                              std::to_string(w.detectionScale) +
-                                              " give an energy weight that is not finite");
+            throw TrackError("badOption",
+                             "options " + mark("MissCost") + " " + shortestNumber(o.missCost) +
+                                 ", " + mark("TrackCost") + " " + shortestNumber(o.trackCost) +
+                                 ", " + mark("FrameRate") + " " + shortestNumber(o.frameRate) +
+                                 " and " + mark("DetectionScale") + " " +
+                                 shortestNumber(w.detectionScale) +
+                                 " give an energy weight that is not finite");
     out.detectionScale = w.detectionScale;
     out.dynamic = w.dynamic;
 
