@@ -137,8 +137,8 @@ std::size_t removeTracks(const Scene& sc, TrackSet& set, bool screen);
 std::size_t applyMoves(const Scene& sc, TrackSet& set);
 
 // L-BFGS with a weak Wolfe line search: minimises f from x (in place) and
-// returns the value reached. f(x, gradient) returns the value and fills the
-// gradient.
+// returns the value reached. f(x, gradient) returns the value and writes
+// every entry of the gradient (it gets x's length, with any contents).
 struct LbfgsOptions {
     std::size_t maxIterations = 200, memory = 7;
     double functionTolerance = 1e-9, gradientTolerance = 1e-6;
