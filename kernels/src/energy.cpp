@@ -89,19 +89,50 @@ double crowdPush(const double* X, const double* Y, std::size_t F, std::size_t N,
             ps[n] = gradient != nullptr ? index[t + i * F] : 0.0;
             ++n;
         }
+        // With few targets, s^2 / d^2 and s^2 / d^4 of each unordered pair
+        // once, in n-by-n tables mirrored across the diagonal (0 there).
+        const bool shared = n <= kCrowdPushShared;
+        double* T = scratch + 6 * N;
+        double* Q = T + n * n;
+        if (shared) {
+            for (std::size_t a = 0; a < n; ++a) {
+                T[a * n + a] = Q[a * n + a] = 0.0;
+                for (std::size_t b = a + 1; b < n; ++b) {
+                    const double dx = xs[a] - xs[b];
+                    const double dy = ys[a] - ys[b];
+                    const double D = dx * dx + dy * dy;
+                    T[a * n + b] = s2 / D;
+                    Q[a * n + b] = s2 / (D * D);
+                }
+            }
+            for (std::size_t a = 1; a < n; ++a)
+                for (std::size_t b = 0; b < a; ++b) {
+                    T[a * n + b] = T[b * n + a];
+                    Q[a * n + b] = Q[b * n + a];
+                }
+        }
         for (std::size_t a = 0; a < n; ++a) {
             const double xi = xs[a], yi = ys[a];
             // Every term first, in a loop without branches that the
             // compiler can vectorise; the pair of a target with itself is
             // computed too and skipped below.
-            for (std::size_t b = 0; b < n; ++b) {
-                const double dx = xi - xs[b];
-                const double dy = yi - ys[b];
-                const double D = dx * dx + dy * dy;
-                term[b] = s2 / D;
-                const double w = s2 / (D * D);
-                gxs[b] = -4.0 * dx * w;
-                gys[b] = -4.0 * dy * w;
+            if (shared) {
+                for (std::size_t b = 0; b < n; ++b) {
+                    const double w = Q[a * n + b];
+                    term[b] = T[a * n + b];
+                    gxs[b] = -4.0 * (xi - xs[b]) * w;
+                    gys[b] = -4.0 * (yi - ys[b]) * w;
+                }
+            } else {
+                for (std::size_t b = 0; b < n; ++b) {
+                    const double dx = xi - xs[b];
+                    const double dy = yi - ys[b];
+                    const double D = dx * dx + dy * dy;
+                    term[b] = s2 / D;
+                    const double w = s2 / (D * D);
+                    gxs[b] = -4.0 * dx * w;
+                    gys[b] = -4.0 * dy * w;
+                }
             }
             // Then the sums, in the order of the second target. Each present
             // (t, i) owns its own entry pair, so summing its pairs locally

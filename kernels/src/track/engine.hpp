@@ -96,9 +96,14 @@ public:
 private:
     const Scene& sc_;
     std::vector<std::size_t> at_, first_, rowStart_, entry_;
-    std::size_t used_ = 0, most_ = 0;
-    std::vector<double> xs_, ys_, rx_, ry_, rp_, V_, dEdx_, dEdy_, rv_, ro_, rdx_, rdy_, rvx_, rvy_,
-        gm_, gx_, gp_, scratch_;
+    std::size_t used_ = 0, most_ = 0, longest_ = 0;
+    // Per position: the coordinates and the detection term. Per row (room
+    // for the most crowded): positions, gradient indices, the detection
+    // term's values and gradient pairs, the occlusion model's results. Per
+    // track (room for the longest): the dynamic and persistence gradients.
+    // The exclusion gradient over the whole state.
+    std::vector<double> xs_, ys_, ev_, rx_, ry_, rp_, re_, rgx_, rgy_, rv_, ro_, rdx_, rdy_, rvx_,
+        rvy_, tm_, tp_, gx_, scratch_;
 };
 
 // The whole energy of the tracks, once, with its gradient when `gradient`
