@@ -67,8 +67,9 @@ double smoothPath(const double* X, const double* Y, std::size_t F, std::size_t N
     return E / c;
 }
 
-double crowdPush(const double* X, const double* Y, std::size_t F, std::size_t N, double s,
-                 const double* index, double* gradient, double* scratch) {
+MTTK_VECTOR_CLONES double crowdPush(const double* X, const double* Y, std::size_t F, std::size_t N,
+                                    double s, const double* index, double* gradient,
+                                    double* scratch) {
     const double s2 = s * s;
     // The frame's present targets, gathered in target order, and the terms
     // of one first target against each of them.
@@ -89,50 +90,53 @@ double crowdPush(const double* X, const double* Y, std::size_t F, std::size_t N,
             ps[n] = gradient != nullptr ? index[t + i * F] : 0.0;
             ++n;
         }
-        // With few targets, s^2 / d^2 and s^2 / d^4 of each unordered pair
-        // once, in n-by-n tables mirrored across the diagonal (0 there).
-        const bool shared = n <= kCrowdPushShared;
-        double* T = scratch + 6 * N;
-        double* Q = T + n * n;
-        if (shared) {
-            for (std::size_t a = 0; a < n; ++a) {
-                T[a * n + a] = Q[a * n + a] = 0.0;
+        if (n <= kCrowdPushShared) {
+            // With few targets, s^2 / d^2 and s^2 / d^4 of each unordered
+            // pair once, above the diagonal of n-by-n tables; the sums then
+            // read pair (a, b) below the diagonal at (b, a).
+            double* T = scratch + 6 * N;
+            double* Q = T + n * n;
+            for (std::size_t a = 0; a < n; ++a)
                 for (std::size_t b = a + 1; b < n; ++b) {
                     const double dx = xs[a] - xs[b];
                     const double dy = ys[a] - ys[b];
                     const double D = dx * dx + dy * dy;
                     T[a * n + b] = s2 / D;
-                    Q[a * n + b] = s2 / (D * D);
+                    if (gradient != nullptr) Q[a * n + b] = s2 / (D * D);
+                }
+            for (std::size_t a = 0; a < n; ++a) {
+                const double xi = xs[a], yi = ys[a];
+                double gx = 0.0, gy = 0.0;
+                for (std::size_t b = 0; b < n; ++b) {
+                    if (b == a) continue;
+                    const std::size_t k = b < a ? b * n + a : a * n + b;
+                    E += T[k];
+                    if (gradient != nullptr) {
+                        gx += -4.0 * (xi - xs[b]) * Q[k];
+                        gy += -4.0 * (yi - ys[b]) * Q[k];
+                    }
+                }
+                if (gradient != nullptr) {
+                    const std::size_t p = static_cast<std::size_t>(ps[a]) - 1;
+                    gradient[p] += gx;
+                    gradient[p + 1] += gy;
                 }
             }
-            for (std::size_t a = 1; a < n; ++a)
-                for (std::size_t b = 0; b < a; ++b) {
-                    T[a * n + b] = T[b * n + a];
-                    Q[a * n + b] = Q[b * n + a];
-                }
+            continue;
         }
         for (std::size_t a = 0; a < n; ++a) {
             const double xi = xs[a], yi = ys[a];
             // Every term first, in a loop without branches that the
             // compiler can vectorise; the pair of a target with itself is
             // computed too and skipped below.
-            if (shared) {
-                for (std::size_t b = 0; b < n; ++b) {
-                    const double w = Q[a * n + b];
-                    term[b] = T[a * n + b];
-                    gxs[b] = -4.0 * (xi - xs[b]) * w;
-                    gys[b] = -4.0 * (yi - ys[b]) * w;
-                }
-            } else {
-                for (std::size_t b = 0; b < n; ++b) {
-                    const double dx = xi - xs[b];
-                    const double dy = yi - ys[b];
-                    const double D = dx * dx + dy * dy;
-                    term[b] = s2 / D;
-                    const double w = s2 / (D * D);
-                    gxs[b] = -4.0 * dx * w;
-                    gys[b] = -4.0 * dy * w;
-                }
+            for (std::size_t b = 0; b < n; ++b) {
+                const double dx = xi - xs[b];
+                const double dy = yi - ys[b];
+                const double D = dx * dx + dy * dy;
+                term[b] = s2 / D;
+                const double w = s2 / (D * D);
+                gxs[b] = -4.0 * dx * w;
+                gys[b] = -4.0 * dy * w;
             }
             // Then the sums, in the order of the second target. Each present
             // (t, i) owns its own entry pair, so summing its pairs locally

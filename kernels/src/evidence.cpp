@@ -21,9 +21,11 @@ std::size_t findBadDetectionSpan(const double* spans, std::size_t N, std::size_t
     return kAllValid;
 }
 
-void evidenceFrame(const double* x, const double* y, std::size_t n, const double* DX,
-                   const double* DY, const double* DS, std::size_t D, std::size_t stride, double s,
-                   double lambda, const Occlusions& occ, double* value, double* gx, double* gy) {
+MTTK_VECTOR_CLONES void evidenceFrame(const double* x, const double* y, std::size_t n,
+                                      const double* DX, const double* DY, const double* DS,
+                                      std::size_t D, std::size_t stride, double s, double lambda,
+                                      const Occlusions& occ, double* value, double* gx,
+                                      double* gy) {
     const double s2 = s * s;
     for (std::size_t j = 0; j < n; ++j) value[j] = 0.0;
     if (gx != nullptr)
