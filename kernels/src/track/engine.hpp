@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -148,10 +149,24 @@ struct LbfgsOptions {
     std::size_t maxIterations = 200, memory = 7;
     double functionTolerance = 1e-9, gradientTolerance = 1e-6;
 };
-double lbfgs(const std::function<double(const std::vector<double>&, std::vector<double>&)>& f,
-             std::vector<double>& x, const LbfgsOptions& o);
+// L-BFGS's working memory, kept from one minimisation to the next so that
+// its vectors (the remembered steps above all) are not taken afresh, and
+// their pages faulted in again, each time.
+struct LbfgsWork {
+    struct Pair {
+        std::vector<double> s, y;
+        double sy, yy, rho;  // s'y, y'y and 1 / (s'y), summed once
+    };
+    std::deque<Pair> pairs;
+    std::vector<Pair> spare;
+    std::vector<double> g, d, q, gn, xa, ga, alpha;
+};
+using LbfgsFn = std::function<double(const std::vector<double>&, std::vector<double>&)>;
+double lbfgs(const LbfgsFn& f, std::vector<double>& x, const LbfgsOptions& o, LbfgsWork& work);
+double lbfgs(const LbfgsFn& f, std::vector<double>& x, const LbfgsOptions& o);
 
 // L-BFGS over every position of the tracks (30 iterations at most).
+void minimiseTracks(const Scene& sc, std::vector<Track>& tracks, LbfgsWork& work);
 void minimiseTracks(const Scene& sc, std::vector<Track>& tracks);
 
 }  // namespace mttk::track

@@ -14,7 +14,8 @@ namespace mttk::track {
 namespace {
 
 using Vec = std::vector<double>;
-using Fn = std::function<double(const Vec&, Vec&)>;
+using Fn = LbfgsFn;
+using Pair = LbfgsWork::Pair;
 
 // Every sum below runs in index order, one accumulator a sum, so that a
 // step's rounding does not depend on how the loops are fused.
@@ -37,11 +38,6 @@ double largest(const Vec& a) {
     for (std::size_t k = n4; k < n; ++k) m[0] = std::max(m[0], std::fabs(a[k]));
     return std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
 }
-
-struct Pair {
-    Vec s, y;
-    double sy, yy, rho;  // s'y, y'y and 1 / (s'y), summed once
-};
 
 // d = -H g by the two-loop recursion for the L-BFGS inverse Hessian H,
 // scaled by the latest pair; returns g'd. Each pass updates q and sums the
@@ -150,21 +146,23 @@ double wolfe(const Fn& fun, const Vec& x, double f, double slope, const Vec& d, 
 
 }  // namespace
 
-double lbfgs(const Fn& fun, Vec& x, const LbfgsOptions& o) {
+double lbfgs(const Fn& fun, Vec& x, const LbfgsOptions& o, LbfgsWork& work) {
     const std::size_t n = x.size();
-    Vec g(n, 0.0);
+    std::deque<Pair>& pairs = work.pairs;
+    std::vector<Pair>& spare = work.spare;  // pairs whose vectors are free
+    for (; !pairs.empty(); pairs.pop_front()) spare.push_back(std::move(pairs.front()));
+    Vec &g = work.g, &d = work.d, &q = work.q, &gn = work.gn, &xa = work.xa, &ga = work.ga;
+    g.assign(n, 0.0);
+    for (Vec* v : {&d, &q, &gn, &xa, &ga}) v->resize(n);
+    work.alpha.resize(o.memory + 1);
     double f = fun(x, g);
     if (!std::isfinite(f)) return f;
-    std::deque<Pair> pairs;
-    Pair spare{Vec(), Vec(), 0.0, 0.0, 0.0};
     const double eps = std::numeric_limits<double>::epsilon();
-    // Working vectors, kept from step to step.
-    Vec d(n), q(n), gn(n), xa(n), ga(n), alpha(o.memory + 1);
     for (std::size_t it = 0; it < o.maxIterations; ++it) {
         if (largest(g) <= o.gradientTolerance) break;
-        double slope = direction(g, pairs, q, alpha, d);
+        double slope = direction(g, pairs, q, work.alpha, d);
         if (!(slope < 0)) {  // rounding in the recursion: restart
-            pairs.clear();
+            for (; !pairs.empty(); pairs.pop_front()) spare.push_back(std::move(pairs.front()));
             const double scale = std::max(1.0, norm(g));
             for (std::size_t e = 0; e < n; ++e) d[e] = -g[e] / scale;
             slope = dot(g, d);
@@ -177,7 +175,11 @@ double lbfgs(const Fn& fun, Vec& x, const LbfgsOptions& o) {
         double fn = f;
         const double step = wolfe(fun, x, f, slope, d, fn, gn, xa, ga);
         if (step == 0.0) break;
-        Pair p = std::move(spare);  // the vectors of the pair dropped last, if any
+        Pair p{Vec(), Vec(), 0.0, 0.0, 0.0};
+        if (!spare.empty()) {
+            p = std::move(spare.back());
+            spare.pop_back();
+        }
         p.s.resize(n);
         p.y.resize(n);
         double sy = 0.0, yy = 0.0, ss = 0.0;
@@ -195,11 +197,11 @@ double lbfgs(const Fn& fun, Vec& x, const LbfgsOptions& o) {
             p.rho = 1.0 / p.sy;
             pairs.push_back(std::move(p));
             if (pairs.size() > o.memory) {
-                spare = std::move(pairs.front());
+                spare.push_back(std::move(pairs.front()));
                 pairs.pop_front();
             }
         } else {
-            spare = std::move(p);
+            spare.push_back(std::move(p));
         }
         const double change = std::fabs(f - fn);
         f = fn;
@@ -209,15 +211,25 @@ double lbfgs(const Fn& fun, Vec& x, const LbfgsOptions& o) {
     return f;
 }
 
-void minimiseTracks(const Scene& sc, std::vector<Track>& tracks) {
+double lbfgs(const Fn& fun, Vec& x, const LbfgsOptions& o) {
+    LbfgsWork work;
+    return lbfgs(fun, x, o, work);
+}
+
+void minimiseTracks(const Scene& sc, std::vector<Track>& tracks, LbfgsWork& work) {
     if (tracks.empty()) return;
     WholeEnergy energy(sc, tracks);
     Vec state = energy.state(tracks);
     LbfgsOptions o;
     o.maxIterations = 30;
     o.functionTolerance = 1e-7;
-    lbfgs([&](const Vec& s, Vec& g) { return energy(s.data(), g.data()); }, state, o);
+    lbfgs([&](const Vec& s, Vec& g) { return energy(s.data(), g.data()); }, state, o, work);
     energy.positions(state.data(), tracks);
+}
+
+void minimiseTracks(const Scene& sc, std::vector<Track>& tracks) {
+    LbfgsWork work;
+    minimiseTracks(sc, tracks, work);
 }
 
 }  // namespace mttk::track
