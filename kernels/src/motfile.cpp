@@ -2,6 +2,7 @@
 // shortest exact form.
 #include "mttk/motfile.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -206,10 +207,19 @@ bool formatsExactly(double v, int digits, char (&buf)[40]) {
 }
 
 // Appends v in the shortest of printf's "%.15g", "%.16g" and "%.17g" that
-// reads back as v.
+// reads back as v. No fewer digits than v's shortest form that reads back
+// can (that form would be shorter still), so the trials start there.
 void appendShortest(std::string& s, double v) {
     char buf[40];
-    for (int digits = 15; digits <= 17; ++digits)
+    int digits = 15;
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    const std::to_chars_result r =
+        std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::scientific);
+    int shortest = 0;
+    for (const char* c = buf; c < r.ptr && *c != 'e'; ++c) shortest += *c >= '0' && *c <= '9';
+    digits = std::max(digits, shortest);
+#endif
+    for (; digits <= 17; ++digits)
         if (formatsExactly(v, digits, buf)) break;
     s += buf;
 }
