@@ -43,6 +43,17 @@ void strongest(double o, double j, Target& a) {
 
 }  // namespace
 
+struct OcclusionWork::Impl {
+    std::vector<Target> present;  // the frame's present targets, along x
+    std::vector<Key> keys;        // what they are sorted by
+    std::vector<Pair> pairs;
+};
+
+OcclusionWork::OcclusionWork() : impl_(new Impl) {}
+OcclusionWork::~OcclusionWork() = default;
+OcclusionWork::OcclusionWork(OcclusionWork&&) noexcept = default;
+OcclusionWork& OcclusionWork::operator=(OcclusionWork&&) noexcept = default;
+
 // The distance along x beyond which no target hides more than 2^-54.
 double occlusionReach(const OcclusionParams& p) {
     const double l = std::log(std::fabs(p.strength) * 0x1p54);
@@ -51,16 +62,27 @@ double occlusionReach(const OcclusionParams& p) {
 
 Status occlusionModel(const double* X, const double* Y, std::size_t F, std::size_t N,
                       const OcclusionParams& p, const OcclusionResults& r) {
+    try {
+        OcclusionWork work;
+        return occlusionModel(X, Y, F, N, p, r, work);
+    } catch (const std::bad_alloc&) {
+        return Status::kNoMemory;
+    }
+}
+
+Status occlusionModel(const double* X, const double* Y, std::size_t F, std::size_t N,
+                      const OcclusionParams& p, const OcclusionResults& r, OcclusionWork& work) {
     std::fill(r.V, r.V + F * N, 1.0);
+    const bool derivatives = r.dEdx != nullptr;
     const double cut = occlusionReach(p), sig2 = p.sigma * p.sigma;
     // The Gaussian divides by 2 sigma^2 rather than multiplying by its
     // reciprocal, which overflows when sigma^2 is tiny.
     const double twoSig2 = 2.0 * sig2, toLogistic = 1.0 / p.tau;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     try {
-        std::vector<Target> present;  // the frame's present targets, along x
-        std::vector<Key> keys;        // what they are sorted by
-        std::vector<Pair> pairs;
+        std::vector<Target>& present = work.impl_->present;
+        std::vector<Key>& keys = work.impl_->keys;
+        std::vector<Pair>& pairs = work.impl_->pairs;
         present.reserve(N);
         keys.reserve(N);
         for (std::size_t t = 0; t < F; ++t) {
@@ -75,7 +97,8 @@ Status occlusionModel(const double* X, const double* Y, std::size_t F, std::size
             if (!finite) {
                 for (const Key& k : keys) {
                     const std::size_t e = t + k.i * F;
-                    r.V[e] = r.dEdx[e] = r.dEdy[e] = r.dVdx[e] = r.dVdy[e] = nan;
+                    r.V[e] = nan;
+                    if (derivatives) r.dEdx[e] = r.dEdy[e] = r.dVdx[e] = r.dVdy[e] = nan;
                 }
                 continue;
             }
@@ -105,8 +128,12 @@ Status occlusionModel(const double* X, const double* Y, std::size_t F, std::size
                     q.oba = w - q.oab;
                     a.V *= 1.0 - q.oab;
                     b.V *= 1.0 - q.oba;
-                    pairs.push_back(q);
+                    if (derivatives) pairs.push_back(q);
                 }
+            }
+            if (!derivatives) {
+                for (const Target& a : present) r.V[a.e] = a.V;
+                continue;
             }
             // With ta = V_a o_ab / (1 - o_ab): dV_a/dx_b = -(x_a - x_b) / sigma^2 ta,
             // dV_a/dy_b = -(1 - g_ab) / tau ta, and a's own derivatives are

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "mttk/status.hpp"
 
@@ -17,7 +18,9 @@ struct OcclusionParams {
 };
 
 // The six F-by-N column-major results. They must arrive zero-filled; V is
-// set to 1 and the present targets' elements are written.
+// set to 1 and the present targets' elements are written. All but V may be
+// null together: then only the visibilities are worked out (the same
+// values), which spares the derivatives' work.
 struct OcclusionResults {
     double* V;         // visibility
     double* occluder;  // 1-based target that hides most, 0 for none above 1 %
@@ -39,6 +42,26 @@ struct OcclusionResults {
 // incomplete, when working memory could not be had.
 Status occlusionModel(const double* X, const double* Y, std::size_t F, std::size_t N,
                       const OcclusionParams& p, const OcclusionResults& r);
+
+// The model's working memory, kept by a caller that runs it many times so
+// that each run need not take its own.
+class OcclusionWork {
+public:
+    OcclusionWork();
+    ~OcclusionWork();
+    OcclusionWork(OcclusionWork&&) noexcept;
+    OcclusionWork& operator=(OcclusionWork&&) noexcept;
+
+private:
+    friend Status occlusionModel(const double*, const double*, std::size_t, std::size_t,
+                                 const OcclusionParams&, const OcclusionResults&, OcclusionWork&);
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+// The same, with that working memory.
+Status occlusionModel(const double* X, const double* Y, std::size_t F, std::size_t N,
+                      const OcclusionParams& p, const OcclusionResults& r, OcclusionWork& work);
 
 // The model's reach along x, sigma sqrt(2 ln(strength 2^54)): the model
 // skips every pair at least this far apart, so a target's results depend

@@ -365,8 +365,10 @@ double localEnergy(const Scene& sc, const std::vector<const Track*>& cands, cons
     const double s2 = w.exclusionScale * w.exclusionScale;
     // The candidates' own detection terms, and with the occlusion model the
     // change of every other track's visibility in the frames they cover.
-    std::vector<double> visible;  // the candidates' visibilities, frame by frame
-    std::vector<std::size_t> visibleAt(cands.size(), 0);
+    LocalWork& wk = sc.work;
+    std::vector<double>& visible = wk.visible;  // the candidates' visibilities, frame by frame
+    std::vector<std::size_t>& visibleAt = wk.visibleAt;
+    visibleAt.assign(cands.size(), 0);
     double e = 0.0, occOthers = 0.0, push = 0.0;
     if (w.callback || crowd) {
         std::size_t total = 0;
@@ -375,9 +377,10 @@ double localEnergy(const Scene& sc, const std::vector<const Track*>& cands, cons
             total += cands[c]->length();
         }
         if (w.callback) visible.assign(total, 1.0);
-        std::vector<double> rx, ry, ox, oy, r1, r2, r3, r4, r5, r6, v0;
+        std::vector<double>&rx = wk.rx, &ry = wk.ry, &ox = wk.ox, &oy = wk.oy, &v0 = wk.v0,
+        &v1 = wk.v1;
         const double near = 2 * occlusionReach(sc.model) * (1 + 1e-9) + 1e-300;
-        std::vector<std::size_t> here;
+        std::vector<std::size_t>& here = wk.here;
         for (std::size_t r = lo; r <= hi; ++r) {
             here.clear();
             for (std::size_t c = 0; c < cands.size(); ++c)
@@ -407,10 +410,10 @@ double localEnergy(const Scene& sc, const std::vector<const Track*>& cands, cons
                 }
             }
             if (w.callback) {
-                // The model on the candidates and the others within twice
-                // its reach of one: the others it can change and all they
-                // depend on. Farther ones keep their visibility bit for bit
-                // (occlusionReach), so their change is exactly 0.
+                // The model's visibilities on the candidates and the others
+                // within twice its reach of one: the others it can change and
+                // all they depend on. Farther ones keep their visibility bit
+                // for bit (occlusionReach), so their change is exactly 0.
                 ox.assign(rx.begin(), rx.begin() + static_cast<std::ptrdiff_t>(m));
                 oy.assign(ry.begin(), ry.begin() + static_cast<std::ptrdiff_t>(m));
                 for (std::size_t k = m; k < n; ++k)
@@ -421,22 +424,22 @@ double localEnergy(const Scene& sc, const std::vector<const Track*>& cands, cons
                             break;
                         }
                 const std::size_t q = ox.size();
-                for (auto* a : {&r1, &r2, &r3, &r4, &r5, &r6}) a->assign(q, 0.0);
-                if (occlusionModel(ox.data(), oy.data(), 1, q, sc.model,
-                                   {r1.data(), r2.data(), r3.data(), r4.data(), r5.data(),
-                                    r6.data()}) != Status::kOk)
+                v0.assign(q, 0.0);
+                const OcclusionResults with{v0.data(), nullptr, nullptr, nullptr, nullptr, nullptr};
+                if (occlusionModel(ox.data(), oy.data(), 1, q, sc.model, with, wk.occ) !=
+                    Status::kOk)
                     throw std::bad_alloc();
                 for (std::size_t a = 0; a < m; ++a)
-                    visible[visibleAt[here[a]] + (r - cands[here[a]]->first)] = r1[a];
+                    visible[visibleAt[here[a]] + (r - cands[here[a]]->first)] = v0[a];
                 if (q > m) {
-                    v0 = r1;  // with the candidates
-                    for (auto* a : {&r1, &r2, &r3, &r4, &r5, &r6}) a->assign(q - m, 0.0);
-                    if (occlusionModel(ox.data() + m, oy.data() + m, 1, q - m, sc.model,
-                                       {r1.data(), r2.data(), r3.data(), r4.data(), r5.data(),
-                                        r6.data()}) != Status::kOk)
+                    v1.assign(q - m, 0.0);
+                    const OcclusionResults without{v1.data(), nullptr, nullptr,
+                                                   nullptr,   nullptr, nullptr};
+                    if (occlusionModel(ox.data() + m, oy.data() + m, 1, q - m, sc.model, without,
+                                       wk.occ) != Status::kOk)
                         throw std::bad_alloc();
                     for (std::size_t k = 0; k < q - m; ++k)
-                        occOthers += w.occlusion * v0[m + k] - w.occlusion * r1[k];
+                        occOthers += w.occlusion * v0[m + k] - w.occlusion * v1[k];
                 }
             }
         }

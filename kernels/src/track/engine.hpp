@@ -28,6 +28,15 @@ struct Weights {
 // centre in pixels (px, py), in the plane (u, v; both 0 where the box has no
 // height, which the detection term reads as an empty slot), its weight s in
 // the energy, its raw score, and its box's height and width in pixels.
+// localEnergy's working memory, kept with the scene so that the many calls
+// the moves make do not each take their own (a scene is worked on by one
+// thread at a time).
+struct LocalWork {
+    std::vector<double> visible, rx, ry, ox, oy, v0, v1;
+    std::vector<std::size_t> visibleAt, here;
+    OcclusionWork occ;
+};
+
 struct Scene {
     std::size_t rows = 0;
     std::vector<std::size_t> rowStart;
@@ -40,6 +49,7 @@ struct Scene {
     double fps = 25.0;
     double speed = 1.5;  // plane units a second that the gates allow
     std::size_t maxGap = 1;
+    mutable LocalWork work;
 
     std::size_t count(std::size_t t) const { return rowStart[t + 1] - rowStart[t]; }
     // The frames from row a to row b (negative when b comes first).
