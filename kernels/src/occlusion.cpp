@@ -32,6 +32,27 @@ struct Pair {
     double oab, oba;   // the share of a that b hides, and of b that a hides
 };
 
+// The shares of pair (a, b), a left of b along x, at positions m and k of
+// the frame's sorted targets.
+Pair shares(const Target& a, const Target& b, std::size_t m, std::size_t k,
+            const OcclusionParams& p, double twoSig2, double toLogistic) {
+    Pair q;
+    q.a = m;
+    q.b = k;
+    q.d = a.x - b.x;
+    const double w = p.strength * std::exp(-(q.d * q.d) / twoSig2);
+    q.gab = 1.0 / (1.0 + std::exp((a.y - b.y) * toLogistic));
+    q.oab = w * q.gab;
+    q.oba = w - q.oab;
+    return q;
+}
+
+// The order of the frame's present targets along x: by x, then by index.
+void sortAlongX(std::vector<Key>& keys) {
+    std::sort(keys.begin(), keys.end(),
+              [](const Key& u, const Key& v) { return u.x < v.x || (u.x == v.x && u.i < v.i); });
+}
+
 // Keeps the share o cast by target j (1-based) on target a when it beats
 // the largest so far: larger, or as large and cast by a lower target.
 void strongest(double o, double j, Target& a) {
@@ -80,9 +101,9 @@ Status occlusionModel(const double* X, const double* Y, std::size_t F, std::size
     const double twoSig2 = 2.0 * sig2, toLogistic = 1.0 / p.tau;
     const double nan = std::numeric_limits<double>::quiet_NaN();
     try {
-        std::vector<Target>& present = work.impl_->present;
-        std::vector<Key>& keys = work.impl_->keys;
-        std::vector<Pair>& pairs = work.impl_->pairs;
+        std::vector<Target>& present = work.impl().present;
+        std::vector<Key>& keys = work.impl().keys;
+        std::vector<Pair>& pairs = work.impl().pairs;
         present.reserve(N);
         keys.reserve(N);
         for (std::size_t t = 0; t < F; ++t) {
@@ -104,9 +125,7 @@ Status occlusionModel(const double* X, const double* Y, std::size_t F, std::size
             }
             // Sorted along x, a pair is in reach only while the gap is below
             // the cut-off. Shares above 1 % name an occluder.
-            std::sort(keys.begin(), keys.end(), [](const Key& u, const Key& v) {
-                return u.x < v.x || (u.x == v.x && u.i < v.i);
-            });
+            sortAlongX(keys);
             present.clear();
             for (const Key& k : keys) {
                 const std::size_t e = t + k.i * F;
@@ -118,14 +137,7 @@ Status occlusionModel(const double* X, const double* Y, std::size_t F, std::size
                 for (std::size_t k = m + 1; k < present.size(); ++k) {
                     Target& b = present[k];
                     if (!(b.x - a.x < cut)) break;
-                    Pair q;
-                    q.a = m;
-                    q.b = k;
-                    q.d = a.x - b.x;
-                    const double w = p.strength * std::exp(-(q.d * q.d) / twoSig2);
-                    q.gab = 1.0 / (1.0 + std::exp((a.y - b.y) * toLogistic));
-                    q.oab = w * q.gab;
-                    q.oba = w - q.oab;
+                    const Pair q = shares(a, b, m, k, p, twoSig2, toLogistic);
                     a.V *= 1.0 - q.oab;
                     b.V *= 1.0 - q.oba;
                     if (derivatives) pairs.push_back(q);
@@ -165,6 +177,63 @@ Status occlusionModel(const double* X, const double* Y, std::size_t F, std::size
                 r.dVdy[a.e] = a.dVdy * toLogistic;
                 r.dEdy[a.e] = a.dEdy * toLogistic;
             }
+        }
+    } catch (const std::bad_alloc&) {
+        return Status::kNoMemory;
+    }
+    return Status::kOk;
+}
+
+Status occlusionVisibilities(const double* x, const double* y, std::size_t n, std::size_t m,
+                             const OcclusionParams& p, double* V, double* V0, OcclusionWork& work) {
+    try {
+        std::vector<Key>& keys = work.impl().keys;
+        keys.clear();
+        bool finite = true;
+        for (std::size_t i = 0; i < n; ++i) {
+            if (x[i] == 0.0) continue;
+            keys.push_back(Key{x[i], i});
+            finite = finite && std::isfinite(x[i]) && std::isfinite(y[i]);
+        }
+        if (!finite) {  // NaN for some or all: the model itself on each set
+            for (const auto& [v, first] :
+                 {std::make_pair(V, std::size_t{0}), std::make_pair(V0, m)}) {
+                std::fill(v, v + (n - first), 0.0);
+                const OcclusionResults r{v, nullptr, nullptr, nullptr, nullptr, nullptr};
+                const Status st = occlusionModel(x + first, y + first, 1, n - first, p, r, work);
+                if (st != Status::kOk) return st;
+            }
+            return Status::kOk;
+        }
+        std::fill(V, V + n, 1.0);
+        std::fill(V0, V0 + (n - m), 1.0);
+        const double cut = occlusionReach(p), twoSig2 = 2.0 * (p.sigma * p.sigma);
+        const double toLogistic = 1.0 / p.tau;
+        sortAlongX(keys);
+        std::vector<Target>& present = work.impl().present;
+        present.clear();
+        // V0 is kept in best while the frame is worked on.
+        for (const Key& k : keys)
+            present.push_back(Target{k.x, y[k.i], k.i, k.i, 1.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0});
+        // The pairs in the order the model visits them, and the pairs of two
+        // targets from m on in the order it visits them on those alone.
+        for (std::size_t j = 0; j < present.size(); ++j) {
+            Target& a = present[j];
+            for (std::size_t k = j + 1; k < present.size(); ++k) {
+                Target& b = present[k];
+                if (!(b.x - a.x < cut)) break;
+                const Pair q = shares(a, b, j, k, p, twoSig2, toLogistic);
+                a.V *= 1.0 - q.oab;
+                b.V *= 1.0 - q.oba;
+                if (a.i >= m && b.i >= m) {
+                    a.best *= 1.0 - q.oab;
+                    b.best *= 1.0 - q.oba;
+                }
+            }
+        }
+        for (const Target& a : present) {
+            V[a.i] = a.V;
+            if (a.i >= m) V0[a.i - m] = a.best;
         }
     } catch (const std::bad_alloc&) {
         return Status::kNoMemory;

@@ -51,17 +51,25 @@ public:
     ~OcclusionWork();
     OcclusionWork(OcclusionWork&&) noexcept;
     OcclusionWork& operator=(OcclusionWork&&) noexcept;
+    // What it holds, defined (and used) by the model's source alone.
+    struct Impl;
+    Impl& impl() { return *impl_; }
 
 private:
-    friend Status occlusionModel(const double*, const double*, std::size_t, std::size_t,
-                                 const OcclusionParams&, const OcclusionResults&, OcclusionWork&);
-    struct Impl;
     std::unique_ptr<Impl> impl_;
 };
 
 // The same, with that working memory.
 Status occlusionModel(const double* X, const double* Y, std::size_t F, std::size_t N,
                       const OcclusionParams& p, const OcclusionResults& r, OcclusionWork& work);
+
+// Two runs of the model on one frame in one: V receives the visibilities
+// of the n targets at (x, y), and V0 those of targets m .. n-1 without the
+// first m, each equal bit for bit to occlusionModel's on those targets;
+// each pair of targets from m on has its shares worked out once for both.
+// Returns kNoMemory when working memory could not be had.
+Status occlusionVisibilities(const double* x, const double* y, std::size_t n, std::size_t m,
+                             const OcclusionParams& p, double* V, double* V0, OcclusionWork& work);
 
 // The model's reach along x, sigma sqrt(2 ln(strength 2^54)): the model
 // skips every pair at least this far apart, so a target's results depend

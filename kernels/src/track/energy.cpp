@@ -423,21 +423,16 @@ double localEnergy(const Scene& sc, const std::vector<const Track*>& cands, cons
                             oy.push_back(ry[k]);
                             break;
                         }
+                // With the candidates (v0), and the others without them (v1).
                 const std::size_t q = ox.size();
-                v0.assign(q, 0.0);
-                const OcclusionResults with{v0.data(), nullptr, nullptr, nullptr, nullptr, nullptr};
-                if (occlusionModel(ox.data(), oy.data(), 1, q, sc.model, with, wk.occ) !=
-                    Status::kOk)
+                v0.resize(q);
+                v1.resize(q - m);
+                if (occlusionVisibilities(ox.data(), oy.data(), q, m, sc.model, v0.data(),
+                                          v1.data(), wk.occ) != Status::kOk)
                     throw std::bad_alloc();
                 for (std::size_t a = 0; a < m; ++a)
                     visible[visibleAt[here[a]] + (r - cands[here[a]]->first)] = v0[a];
                 if (q > m) {
-                    v1.assign(q - m, 0.0);
-                    const OcclusionResults without{v1.data(), nullptr, nullptr,
-                                                   nullptr,   nullptr, nullptr};
-                    if (occlusionModel(ox.data() + m, oy.data() + m, 1, q - m, sc.model, without,
-                                       wk.occ) != Status::kOk)
-                        throw std::bad_alloc();
                     for (std::size_t k = 0; k < q - m; ++k)
                         occOthers += w.occlusion * v0[m + k] - w.occlusion * v1[k];
                 }
