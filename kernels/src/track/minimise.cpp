@@ -39,6 +39,17 @@ double largest(const Vec& a) {
     return std::max(std::max(m[0], m[1]), std::max(m[2], m[3]));
 }
 
+// v resized to n for contents about to be written: when it must grow, its
+// old contents are not copied, and it takes a quarter more room, so that the
+// next minimisation (whose tracks have changed a little) fits in it.
+void sized(Vec& v, std::size_t n) {
+    if (v.capacity() < n) {
+        Vec().swap(v);
+        v.reserve(n + n / 4);
+    }
+    v.resize(n);
+}
+
 // d = -H g by the two-loop recursion for the L-BFGS inverse Hessian H,
 // scaled by the latest pair; returns g'd. Each pass updates q and sums the
 // product the next pass needs, the same operations in the same order as
@@ -152,8 +163,7 @@ double lbfgs(const Fn& fun, Vec& x, const LbfgsOptions& o, LbfgsWork& work) {
     std::vector<Pair>& spare = work.spare;  // pairs whose vectors are free
     for (; !pairs.empty(); pairs.pop_front()) spare.push_back(std::move(pairs.front()));
     Vec &g = work.g, &d = work.d, &q = work.q, &gn = work.gn, &xa = work.xa, &ga = work.ga;
-    g.assign(n, 0.0);
-    for (Vec* v : {&d, &q, &gn, &xa, &ga}) v->resize(n);
+    for (Vec* v : {&g, &d, &q, &gn, &xa, &ga}) sized(*v, n);
     work.alpha.resize(o.memory + 1);
     double f = fun(x, g);
     if (!std::isfinite(f)) return f;
@@ -180,8 +190,8 @@ double lbfgs(const Fn& fun, Vec& x, const LbfgsOptions& o, LbfgsWork& work) {
             p = std::move(spare.back());
             spare.pop_back();
         }
-        p.s.resize(n);
-        p.y.resize(n);
+        sized(p.s, n);
+        sized(p.y, n);
         double sy = 0.0, yy = 0.0, ss = 0.0;
         for (std::size_t e = 0; e < n; ++e) {
             p.s[e] = step * d[e];
