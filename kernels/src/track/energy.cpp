@@ -287,7 +287,7 @@ double WholeEnergy::operator()(const double* state, double* gradient) {
                 std::fill(v->begin(), v->begin() + static_cast<std::ptrdiff_t>(n), 0.0);
             const OcclusionResults res{rv_.data(),  ro_.data(),  rdx_.data(),
                                        rdy_.data(), rvx_.data(), rvy_.data()};
-            if (occlusionModel(rx_.data(), ry_.data(), 1, n, sc.model, res) != Status::kOk)
+            if (occlusionModel(rx_.data(), ry_.data(), 1, n, sc.model, res, occ_) != Status::kOk)
                 throw std::bad_alloc();
             occ = Occlusions{rv_.data(), rdx_.data(), rdy_.data()};
         }

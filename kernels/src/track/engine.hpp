@@ -115,6 +115,7 @@ private:
     // The exclusion gradient over the whole state.
     std::vector<double> xs_, ys_, ev_, rx_, ry_, rp_, re_, rgx_, rgy_, rv_, ro_, rdx_, rdy_, rvx_,
         rvy_, tm_, tp_, gx_, scratch_;
+    OcclusionWork occ_;
 };
 
 // The whole energy of the tracks, once, with its gradient when `gradient`
