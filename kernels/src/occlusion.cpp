@@ -95,6 +95,7 @@ Status occlusionModel(const double* X, const double* Y, std::size_t F, std::size
                       const OcclusionParams& p, const OcclusionResults& r, OcclusionWork& work) {
     std::fill(r.V, r.V + F * N, 1.0);
     const bool derivatives = r.dEdx != nullptr;
+    const bool own = derivatives && r.dVdx != nullptr, named = derivatives && r.occluder != nullptr;
     const double cut = occlusionReach(p), sig2 = p.sigma * p.sigma;
     // The Gaussian divides by 2 sigma^2 rather than multiplying by its
     // reciprocal, which overflows when sigma^2 is tiny.
@@ -119,7 +120,8 @@ Status occlusionModel(const double* X, const double* Y, std::size_t F, std::size
                 for (const Key& k : keys) {
                     const std::size_t e = t + k.i * F;
                     r.V[e] = nan;
-                    if (derivatives) r.dEdx[e] = r.dEdy[e] = r.dVdx[e] = r.dVdy[e] = nan;
+                    if (derivatives) r.dEdx[e] = r.dEdy[e] = nan;
+                    if (own) r.dVdx[e] = r.dVdy[e] = nan;
                 }
                 continue;
             }
@@ -154,16 +156,20 @@ Status occlusionModel(const double* X, const double* Y, std::size_t F, std::size
             for (const Pair& q : pairs) {
                 Target& a = present[q.a];
                 Target& b = present[q.b];
-                strongest(q.oab, static_cast<double>(b.i + 1), a);
-                strongest(q.oba, static_cast<double>(a.i + 1), b);
+                if (named) {
+                    strongest(q.oab, static_cast<double>(b.i + 1), a);
+                    strongest(q.oba, static_cast<double>(a.i + 1), b);
+                }
                 const double ta = a.V * q.oab / (1.0 - q.oab);
                 const double tb = b.V * q.oba / (1.0 - q.oba);
                 const double px = q.d * ta, qx = q.d * tb;
                 const double py = (1.0 - q.gab) * ta, qy = q.gab * tb;
-                a.dVdx += px;
-                b.dVdx -= qx;
-                a.dVdy += py;
-                b.dVdy += qy;
+                if (own) {
+                    a.dVdx += px;
+                    b.dVdx -= qx;
+                    a.dVdy += py;
+                    b.dVdy += qy;
+                }
                 a.dEdx += px + qx;
                 b.dEdx -= px + qx;
                 a.dEdy += py - qy;
@@ -171,10 +177,12 @@ Status occlusionModel(const double* X, const double* Y, std::size_t F, std::size
             }
             for (const Target& a : present) {
                 r.V[a.e] = a.V;
-                r.occluder[a.e] = a.occluder;
-                r.dVdx[a.e] = a.dVdx / sig2;
+                if (named) r.occluder[a.e] = a.occluder;
+                if (own) {
+                    r.dVdx[a.e] = a.dVdx / sig2;
+                    r.dVdy[a.e] = a.dVdy * toLogistic;
+                }
                 r.dEdx[a.e] = a.dEdx / sig2;
-                r.dVdy[a.e] = a.dVdy * toLogistic;
                 r.dEdy[a.e] = a.dEdy * toLogistic;
             }
         }

@@ -20,7 +20,9 @@ struct OcclusionParams {
 // The six F-by-N column-major results. They must arrive zero-filled; V is
 // set to 1 and the present targets' elements are written. All but V may be
 // null together: then only the visibilities are worked out (the same
-// values), which spares the derivatives' work.
+// values), which spares the derivatives' work. With dEdx and dEdy given,
+// occluder and the pair dVdx, dVdy may each be null, and are then not
+// worked out.
 struct OcclusionResults {
     double* V;         // visibility
     double* occluder;  // 1-based target that hides most, 0 for none above 1 %

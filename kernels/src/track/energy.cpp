@@ -238,7 +238,7 @@ WholeEnergy::WholeEnergy(const Scene& sc, const std::vector<Track>& tracks)
     for (std::vector<double>* v : {&rx_, &ry_, &rp_, &re_, &rgx_, &rgy_}) v->resize(most_);
     for (std::vector<double>* v : {&tm_, &tp_}) v->resize(2 * longest_);
     if (sc.wt.callback)
-        for (std::vector<double>* v : {&rv_, &ro_, &rdx_, &rdy_, &rvx_, &rvy_}) v->resize(most_);
+        for (std::vector<double>* v : {&rv_, &rdx_, &rdy_}) v->resize(most_);
     if (sc.wt.exclusion != 0.0) scratch_.resize(crowdPushScratch(most_));
 }
 
@@ -283,10 +283,12 @@ double WholeEnergy::operator()(const double* state, double* gradient) {
         }
         Occlusions occ{nullptr, nullptr, nullptr};
         if (w.callback) {
-            for (std::vector<double>* v : {&rv_, &ro_, &rdx_, &rdy_, &rvx_, &rvy_})
+            for (std::vector<double>* v : {&rv_, &rdx_, &rdy_})
                 std::fill(v->begin(), v->begin() + static_cast<std::ptrdiff_t>(n), 0.0);
-            const OcclusionResults res{rv_.data(),  ro_.data(),  rdx_.data(),
-                                       rdy_.data(), rvx_.data(), rvy_.data()};
+            // The visibilities and the derivatives of their sum, which the
+            // energy reads; no occluders, nor each one's own derivatives.
+            const OcclusionResults res{rv_.data(),  nullptr, rdx_.data(),
+                                       rdy_.data(), nullptr, nullptr};
             if (occlusionModel(rx_.data(), ry_.data(), 1, n, sc.model, res, occ_) != Status::kOk)
                 throw std::bad_alloc();
             occ = Occlusions{rv_.data(), rdx_.data(), rdy_.data()};

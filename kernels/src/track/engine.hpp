@@ -113,8 +113,8 @@ private:
     // term's values and gradient pairs, the occlusion model's results. Per
     // track (room for the longest): the dynamic and persistence gradients.
     // The exclusion gradient over the whole state.
-    std::vector<double> xs_, ys_, ev_, rx_, ry_, rp_, re_, rgx_, rgy_, rv_, ro_, rdx_, rdy_, rvx_,
-        rvy_, tm_, tp_, gx_, scratch_;
+    std::vector<double> xs_, ys_, ev_, rx_, ry_, rp_, re_, rgx_, rgy_, rv_, rdx_, rdy_, tm_, tp_,
+        gx_, scratch_;
     OcclusionWork occ_;
 };
 
