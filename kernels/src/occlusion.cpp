@@ -47,6 +47,25 @@ Pair shares(const Target& a, const Target& b, std::size_t m, std::size_t k,
     return q;
 }
 
+// Visits the pairs of the frame's targets (sorted along x) in reach, each
+// target with those to its right in turn, as the model does: multiplies
+// each one's V by what the other leaves of it, then calls each(a, b, q).
+template <class Each>
+void pairsInReach(std::vector<Target>& present, double cut, const OcclusionParams& p,
+                  double twoSig2, double toLogistic, Each each) {
+    for (std::size_t m = 0; m < present.size(); ++m) {
+        Target& a = present[m];
+        for (std::size_t k = m + 1; k < present.size(); ++k) {
+            Target& b = present[k];
+            if (!(b.x - a.x < cut)) break;
+            const Pair q = shares(a, b, m, k, p, twoSig2, toLogistic);
+            a.V *= 1.0 - q.oab;
+            b.V *= 1.0 - q.oba;
+            each(a, b, q);
+        }
+    }
+}
+
 // The order of the frame's present targets along x: by x, then by index.
 void sortAlongX(std::vector<Key>& keys) {
     std::sort(keys.begin(), keys.end(),
@@ -134,17 +153,10 @@ Status occlusionModel(const double* X, const double* Y, std::size_t F, std::size
                 present.push_back(Target{k.x, Y[e], e, k.i, 1.0, 0.01, 0.0, 0.0, 0.0, 0.0, 0.0});
             }
             pairs.clear();
-            for (std::size_t m = 0; m < present.size(); ++m) {
-                Target& a = present[m];
-                for (std::size_t k = m + 1; k < present.size(); ++k) {
-                    Target& b = present[k];
-                    if (!(b.x - a.x < cut)) break;
-                    const Pair q = shares(a, b, m, k, p, twoSig2, toLogistic);
-                    a.V *= 1.0 - q.oab;
-                    b.V *= 1.0 - q.oba;
-                    if (derivatives) pairs.push_back(q);
-                }
-            }
+            pairsInReach(present, cut, p, twoSig2, toLogistic,
+                         [&](Target&, Target&, const Pair& q) {
+                             if (derivatives) pairs.push_back(q);
+                         });
             if (!derivatives) {
                 for (const Target& a : present) r.V[a.e] = a.V;
                 continue;
@@ -223,22 +235,15 @@ Status occlusionVisibilities(const double* x, const double* y, std::size_t n, st
         // V0 is kept in best while the frame is worked on.
         for (const Key& k : keys)
             present.push_back(Target{k.x, y[k.i], k.i, k.i, 1.0, 1.0, 0.0, 0.0, 0.0, 0.0, 0.0});
-        // The pairs in the order the model visits them, and the pairs of two
-        // targets from m on in the order it visits them on those alone.
-        for (std::size_t j = 0; j < present.size(); ++j) {
-            Target& a = present[j];
-            for (std::size_t k = j + 1; k < present.size(); ++k) {
-                Target& b = present[k];
-                if (!(b.x - a.x < cut)) break;
-                const Pair q = shares(a, b, j, k, p, twoSig2, toLogistic);
-                a.V *= 1.0 - q.oab;
-                b.V *= 1.0 - q.oba;
-                if (a.i >= m && b.i >= m) {
-                    a.best *= 1.0 - q.oab;
-                    b.best *= 1.0 - q.oba;
-                }
-            }
-        }
+        // The pairs in the order the model visits them; those of two targets
+        // from m on come in the order it visits them on those alone.
+        pairsInReach(present, cut, p, twoSig2, toLogistic,
+                     [&](Target& a, Target& b, const Pair& q) {
+                         if (a.i >= m && b.i >= m) {
+                             a.best *= 1.0 - q.oab;
+                             b.best *= 1.0 - q.oba;
+                         }
+                     });
         for (const Target& a : present) {
             V[a.i] = a.V;
             if (a.i >= m) V0[a.i - m] = a.best;
