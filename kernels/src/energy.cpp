@@ -67,8 +67,9 @@ double smoothPath(const double* X, const double* Y, std::size_t F, std::size_t N
     return E / c;
 }
 
-double crowdPush(const double* X, const double* Y, std::size_t F, std::size_t N, double s,
-                 const double* index, double* gradient, double* scratch) {
+MTTK_VECTOR_CLONES double crowdPush(const double* X, const double* Y, std::size_t F, std::size_t N,
+                                    double s, const double* index, double* gradient,
+                                    double* scratch) {
     const double s2 = s * s;
     // The frame's present targets, gathered in target order, and the terms
     // of one first target against each of them.
@@ -88,6 +89,40 @@ double crowdPush(const double* X, const double* Y, std::size_t F, std::size_t N,
             ys[n] = Y[t + i * F];
             ps[n] = gradient != nullptr ? index[t + i * F] : 0.0;
             ++n;
+        }
+        if (n <= kCrowdPushShared) {
+            // With few targets, s^2 / d^2 and s^2 / d^4 of each unordered
+            // pair once, above the diagonal of n-by-n tables; the sums then
+            // read pair (a, b) below the diagonal at (b, a).
+            double* T = scratch + 6 * N;
+            double* Q = T + n * n;
+            for (std::size_t a = 0; a < n; ++a)
+                for (std::size_t b = a + 1; b < n; ++b) {
+                    const double dx = xs[a] - xs[b];
+                    const double dy = ys[a] - ys[b];
+                    const double D = dx * dx + dy * dy;
+                    T[a * n + b] = s2 / D;
+                    if (gradient != nullptr) Q[a * n + b] = s2 / (D * D);
+                }
+            for (std::size_t a = 0; a < n; ++a) {
+                const double xi = xs[a], yi = ys[a];
+                double gx = 0.0, gy = 0.0;
+                for (std::size_t b = 0; b < n; ++b) {
+                    if (b == a) continue;
+                    const std::size_t k = b < a ? b * n + a : a * n + b;
+                    E += T[k];
+                    if (gradient != nullptr) {
+                        gx += -4.0 * (xi - xs[b]) * Q[k];
+                        gy += -4.0 * (yi - ys[b]) * Q[k];
+                    }
+                }
+                if (gradient != nullptr) {
+                    const std::size_t p = static_cast<std::size_t>(ps[a]) - 1;
+                    gradient[p] += gx;
+                    gradient[p + 1] += gy;
+                }
+            }
+            continue;
         }
         for (std::size_t a = 0; a < n; ++a) {
             const double xi = xs[a], yi = ys[a];

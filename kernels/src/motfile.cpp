@@ -2,6 +2,7 @@
 // shortest exact form.
 #include "mttk/motfile.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -13,6 +14,7 @@
 #include <limits>
 #include <new>
 #include <system_error>
+#include <utility>
 
 #include "mttk/textfile.hpp"
 
@@ -205,11 +207,57 @@ bool formatsExactly(double v, int digits, char (&buf)[40]) {
 #endif
 }
 
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+// The significant digits of a number as text (before any exponent, without
+// sign, point, leading or trailing zeros), as [first, last).
+std::pair<const char*, const char*> significand(const char* c, const char* end) {
+    const char* e = c;
+    while (e < end && *e != 'e') ++e;
+    while (c < e && (*c == '-' || *c == '0' || *c == '.')) ++c;
+    while (e > c && (e[-1] == '0' || e[-1] == '.')) --e;
+    return {c, e};
+}
+
+bool sameDigits(const char* a, const char* aEnd, const char* b, const char* bEnd) {
+    const auto [a0, a1] = significand(a, aEnd);
+    const auto [b0, b1] = significand(b, bEnd);
+    std::size_t i = 0, j = 0;
+    const std::size_t na = static_cast<std::size_t>(a1 - a0),
+                      nb = static_cast<std::size_t>(b1 - b0);
+    for (;; ++i, ++j) {
+        while (i < na && a0[i] == '.') ++i;
+        while (j < nb && b0[j] == '.') ++j;
+        if (i == na || j == nb) return i == na && j == nb;
+        if (a0[i] != b0[j]) return false;
+    }
+}
+#endif
+
 // Appends v in the shortest of printf's "%.15g", "%.16g" and "%.17g" that
-// reads back as v.
+// reads back as v. No fewer digits than v's shortest form that reads back
+// can (that form would be shorter still), so the trials start there; and a
+// trial whose digits are that form's reads back without being read.
 void appendShortest(std::string& s, double v) {
     char buf[40];
-    for (int digits = 15; digits <= 17; ++digits)
+    int digits = 15;
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    char shortest[40];
+    const std::to_chars_result r =
+        std::to_chars(shortest, shortest + sizeof shortest - 1, v, std::chars_format::scientific);
+    int n = 0;
+    for (const char* c = shortest; c < r.ptr && *c != 'e'; ++c) n += *c >= '0' && *c <= '9';
+    digits = std::max(digits, n);
+    if (digits <= 17) {
+        const std::to_chars_result g =
+            std::to_chars(buf, buf + sizeof buf - 1, v, std::chars_format::general, digits);
+        *g.ptr = '\0';
+        if (sameDigits(buf, g.ptr, shortest, r.ptr)) {
+            s.append(buf, g.ptr);
+            return;
+        }
+    }
+#endif
+    for (; digits <= 17; ++digits)
         if (formatsExactly(v, digits, buf)) break;
     s += buf;
 }

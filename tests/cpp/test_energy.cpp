@@ -127,8 +127,11 @@ double crowdPushReference(const Scene& s, double scale, const std::vector<double
 
 TEST(CrowdPush, SameBitsAsThePairByPairLoop) {
     std::mt19937 rng(9);
-    for (int trial = 0; trial < 40; ++trial) {
-        const Scene s = randomScene(rng, 1 + rng() % 15, rng() % 9);
+    for (int trial = 0; trial < 44; ++trial) {
+        // The last trials have frames of more targets than the table of
+        // shared quotients holds, which are worked out pair by pair.
+        const std::size_t N = trial < 40 ? rng() % 9 : mttk::kCrowdPushShared + rng() % 40;
+        const Scene s = randomScene(rng, 1 + rng() % 15, N);
         std::vector<double> index(s.F * s.N, 0.0);
         std::size_t next = 1;
         for (std::size_t i = 0; i < s.N; ++i)

@@ -2,8 +2,10 @@
 
 #include <cmath>
 #include <limits>
+#include <random>
 #include <vector>
 
+#include "bits.hpp"
 #include "mttk/evidence.hpp"
 
 namespace {
@@ -79,6 +81,56 @@ TEST(EvidenceFit, ValueAndGradientInClosedForm) {
     EXPECT_DOUBLE_EQ(g0[3], -16.0 / 676.0);
     EXPECT_EQ(g0[0], 0.0);
     EXPECT_EQ(g0[5], 0.0);
+}
+
+// A frame's targets side by side (the engine's whole energy) give each
+// target's value and gradient pair bit for bit as evidenceFit gives them
+// one target-frame at a time, absent slots, NaN slots and occlusion arrays
+// included.
+TEST(EvidenceFrame, TargetsSideBySideGiveEachOnesBits) {
+    using mttk::testing::sameBits;
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<double> u(-3.0, 3.0);
+    for (std::size_t n : {1u, 2u, 3u, 7u, 17u}) {
+        for (const bool occluded : {false, true}) {
+            const std::size_t D = 1 + rng() % 12;
+            std::vector<double> DX(D), DY(D), DS(D), x(n), y(n), A1(n), A3(n), A4(n);
+            for (std::size_t k = 0; k < D; ++k) {
+                DX[k] = k % 4 == 2 ? 0.0 : u(rng);  // some slots absent
+                DY[k] = u(rng);
+                DS[k] = std::fabs(u(rng));
+            }
+            if (D > 5) DX[5] = kNaN;  // present, and spoils every target
+            for (std::size_t j = 0; j < n; ++j) {
+                x[j] = u(rng);
+                y[j] = u(rng);
+                A1[j] = std::fabs(u(rng));
+                A3[j] = u(rng);
+                A4[j] = u(rng);
+            }
+            const mttk::Occlusions occ = occluded
+                                             ? mttk::Occlusions{A1.data(), A3.data(), A4.data()}
+                                             : mttk::Occlusions{nullptr, nullptr, nullptr};
+            std::vector<double> value(n), gx(n), gy(n), alone(n);
+            mttk::evidenceFrame(x.data(), y.data(), n, DX.data(), DY.data(), DS.data(), D, 1, 0.7,
+                                0.15, occ, value.data(), gx.data(), gy.data());
+            mttk::evidenceFrame(x.data(), y.data(), n, DX.data(), DY.data(), DS.data(), D, 1, 0.7,
+                                0.15, occ, alone.data(), nullptr, nullptr);
+            EXPECT_TRUE(sameBits(value, alone)) << "the value depends on the gradient, n " << n;
+            for (std::size_t j = 0; j < n; ++j) {
+                const double spans[2] = {1.0, 1.0};
+                const mttk::Occlusions one =
+                    occluded ? mttk::Occlusions{&A1[j], &A3[j], &A4[j]} : occ;
+                double g[2] = {0.0, 0.0};
+                const double E =
+                    mttk::evidenceFit(&x[j], &y[j], 1, 1, {DX.data(), DY.data(), DS.data(), 1, D},
+                                      0.7, 0.15, spans, one, g);
+                EXPECT_TRUE(sameBits(value[j], E)) << "n " << n << " target " << j;
+                EXPECT_TRUE(sameBits(gx[j], g[0]) && sameBits(gy[j], g[1]))
+                    << "n " << n << " target " << j;
+            }
+        }
+    }
 }
 
 }  // namespace

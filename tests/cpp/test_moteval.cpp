@@ -102,8 +102,9 @@ TEST(MotFile, FileReadInPiecesEqualsItsTextReadWhole) {
 }
 
 // The writer's numbers are printf's "%.15g", "%.16g" or "%.17g", the first
-// that reads back exactly, whichever library routine formats them: the
-// result files of every front end and platform are the same bytes.
+// that reads back exactly, whichever library routine formats them (and
+// however the writer skips trials): the result files of every front end and
+// platform are the same bytes.
 TEST(MotFile, NumbersAreTheShortestOfPrintfsThatReadBackExactly) {
     std::vector<double> values = {0.1,  1.0 / 3, -0.0,   5e-324, 2.2250738585072014e-308,
                                   1e15, 1e16,    1e17,   1e21,   123456789012345678.0,
@@ -118,6 +119,12 @@ TEST(MotFile, NumbersAreTheShortestOfPrintfsThatReadBackExactly) {
         std::memcpy(&v, &bits, sizeof v);
         if (std::isfinite(v)) values.push_back(v);
         values.push_back(static_cast<double>(bits % 400000) / 100.0 - 2000.0);
+        // Powers of two and their neighbours below, whose reading-back
+        // interval is narrower below than above: the correctly rounded
+        // digits may then fail to read back where the shortest form does.
+        const double p = std::ldexp(1.0, k % 2098 - 1074);
+        values.push_back(p);
+        values.push_back(std::nextafter(p, 0.0));
     }
     char buf[40];
     for (const double v : values) {

@@ -5,6 +5,7 @@
 #include <random>
 #include <vector>
 
+#include "bits.hpp"
 #include "mttk/occlusion.hpp"
 
 namespace {
@@ -113,6 +114,55 @@ TEST(Occlusion, FramesApartAndNonFinitePositions) {
     }
     EXPECT_EQ(r.V[5], 1.0);
     EXPECT_EQ(r.dEdy[5], 0.0);
+}
+
+// The results asked for in part, and two runs in one (the moves' question:
+// the visibilities with some targets, and the others' without them), give
+// the bits of the full runs: crowded frames with ties along x, absent
+// targets, and a NaN among the first targets or among the others.
+TEST(Occlusion, PartialResultsAndTwoRunsInOneGiveTheFullRunsBits) {
+    using mttk::testing::sameBits;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::mt19937 rng(11);
+    std::uniform_real_distribution<double> u(0.5, 3.0);
+    struct Case {
+        const char* what;
+        std::size_t n, m, nanAt;  // nanAt n: none
+    };
+    const Case cases[] = {{"one target", 1, 1, 1},          {"none first", 9, 0, 9},
+                          {"one first", 12, 1, 12},         {"three first", 12, 3, 12},
+                          {"all first", 6, 6, 6},           {"NaN among the first", 8, 2, 1},
+                          {"NaN among the others", 8, 2, 5}};
+    mttk::OcclusionWork work;
+    for (const Case& c : cases) {
+        std::vector<double> x(c.n), y(c.n);
+        for (std::size_t j = 0; j < c.n; ++j) {
+            x[j] = j % 5 == 3 ? 0.0 : u(rng);  // some absent
+            y[j] = u(rng);
+        }
+        if (c.n > 4) x[4] = x[2];  // a tie along x
+        if (c.nanAt < c.n) y[c.nanAt] = nan;
+        const Results full = model(x, y, 1, c.n);
+        std::vector<double> V(c.n, 0.0), dEdx(c.n, 0.0), dEdy(c.n, 0.0);
+        ASSERT_EQ(
+            mttk::occlusionModel(x.data(), y.data(), 1, c.n, kPeople,
+                                 {V.data(), nullptr, nullptr, nullptr, nullptr, nullptr}, work),
+            mttk::Status::kOk);
+        EXPECT_TRUE(sameBits(V, full.V)) << c.what;
+        ASSERT_EQ(mttk::occlusionModel(
+                      x.data(), y.data(), 1, c.n, kPeople,
+                      {V.data(), nullptr, dEdx.data(), dEdy.data(), nullptr, nullptr}, work),
+                  mttk::Status::kOk);
+        EXPECT_TRUE(sameBits(dEdx, full.dEdx) && sameBits(dEdy, full.dEdy)) << c.what;
+        std::vector<double> with(c.n), without(c.n - c.m);
+        ASSERT_EQ(mttk::occlusionVisibilities(x.data(), y.data(), c.n, c.m, kPeople, with.data(),
+                                              without.data(), work),
+                  mttk::Status::kOk);
+        const std::vector<double> xo(x.begin() + static_cast<std::ptrdiff_t>(c.m), x.end());
+        const std::vector<double> yo(y.begin() + static_cast<std::ptrdiff_t>(c.m), y.end());
+        EXPECT_TRUE(sameBits(with, full.V)) << c.what;
+        EXPECT_TRUE(sameBits(without, model(xo, yo, 1, c.n - c.m).V)) << c.what;
+    }
 }
 
 }  // namespace

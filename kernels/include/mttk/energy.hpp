@@ -32,10 +32,16 @@ double smoothPath(const double* X, const double* Y, std::size_t F, std::size_t N
 //   -4 (x_i - x_j) s^2 / d^4 and, at p + 1, -4 (y_i - y_j) s^2 / d^4
 // for every ordered pair (i, j); index must give every present position a
 // p inside the gradient. scratch is working memory of crowdPushScratch(N)
-// doubles.
+// doubles. A frame of at most kCrowdPushShared present targets works out
+// each unordered pair's s^2 / d^2 and s^2 / d^4 once, for both orders (the
+// same numbers: d^2 does not depend on the order).
 double crowdPush(const double* X, const double* Y, std::size_t F, std::size_t N, double s,
                  const double* index, double* gradient, double* scratch);
-inline std::size_t crowdPushScratch(std::size_t N) { return 6 * N; }
+constexpr std::size_t kCrowdPushShared = 128;
+inline std::size_t crowdPushScratch(std::size_t N) {
+    const std::size_t m = N < kCrowdPushShared ? N : kCrowdPushShared;
+    return 6 * N + 2 * m * m;
+}
 
 // The distance from (x, y) to the nearest of the four border lines of
 // area = [xmin xmax ymin ymax], measured along one axis, with the code of

@@ -49,4 +49,14 @@ double evidenceFit(const double* X, const double* Y, std::size_t F, std::size_t 
                    const Detections& det, double s, double lambda, const double* spans,
                    const Occlusions& occ, double* gradient);
 
+// The same term for n targets in one frame at (x_j, y_j), against that
+// frame's D slots, slot k at DX[k * stride] (DY, DS alike): value[j] =
+// S_j + lambda A1[j] and, where gx is not null, gx[j] and gy[j] the
+// gradient pair, each summed slot by slot as evidenceFit sums them, so
+// that the results equal evidenceFit's bit for bit. occ is indexed by j.
+// The targets are independent, so the work on them runs side by side.
+void evidenceFrame(const double* x, const double* y, std::size_t n, const double* DX,
+                   const double* DY, const double* DS, std::size_t D, std::size_t stride, double s,
+                   double lambda, const Occlusions& occ, double* value, double* gx, double* gy);
+
 }  // namespace mttk

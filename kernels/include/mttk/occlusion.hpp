@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 
 #include "mttk/status.hpp"
 
@@ -17,7 +18,11 @@ struct OcclusionParams {
 };
 
 // The six F-by-N column-major results. They must arrive zero-filled; V is
-// set to 1 and the present targets' elements are written.
+// set to 1 and the present targets' elements are written. All but V may be
+// null together: then only the visibilities are worked out (the same
+// values), which spares the derivatives' work. With dEdx and dEdy given,
+// occluder and the pair dVdx, dVdy may each be null, and are then not
+// worked out.
 struct OcclusionResults {
     double* V;         // visibility
     double* occluder;  // 1-based target that hides most, 0 for none above 1 %
@@ -39,6 +44,34 @@ struct OcclusionResults {
 // incomplete, when working memory could not be had.
 Status occlusionModel(const double* X, const double* Y, std::size_t F, std::size_t N,
                       const OcclusionParams& p, const OcclusionResults& r);
+
+// The model's working memory, kept by a caller that runs it many times so
+// that each run need not take its own.
+class OcclusionWork {
+public:
+    OcclusionWork();
+    ~OcclusionWork();
+    OcclusionWork(OcclusionWork&&) noexcept;
+    OcclusionWork& operator=(OcclusionWork&&) noexcept;
+    // What it holds, defined (and used) by the model's source alone.
+    struct Impl;
+    Impl& impl() { return *impl_; }
+
+private:
+    std::unique_ptr<Impl> impl_;
+};
+
+// The same, with that working memory.
+Status occlusionModel(const double* X, const double* Y, std::size_t F, std::size_t N,
+                      const OcclusionParams& p, const OcclusionResults& r, OcclusionWork& work);
+
+// Two runs of the model on one frame in one: V receives the visibilities
+// of the n targets at (x, y), and V0 those of targets m .. n-1 without the
+// first m, each equal bit for bit to occlusionModel's on those targets;
+// each pair of targets from m on has its shares worked out once for both.
+// Returns kNoMemory when working memory could not be had.
+Status occlusionVisibilities(const double* x, const double* y, std::size_t n, std::size_t m,
+                             const OcclusionParams& p, double* V, double* V0, OcclusionWork& work);
 
 // The model's reach along x, sigma sqrt(2 ln(strength 2^54)): the model
 // skips every pair at least this far apart, so a target's results depend

@@ -219,6 +219,7 @@ WholeEnergy::WholeEnergy(const Scene& sc, const std::vector<Track>& tracks)
     for (std::size_t i = 0; i < N; ++i) {
         at_[i + 1] = at_[i] + tracks[i].length();
         first_[i] = tracks[i].first;
+        longest_ = std::max(longest_, tracks[i].length());
         if (!tracks[i].empty()) ++used_;
     }
     const std::size_t P = at_[N];
@@ -233,17 +234,11 @@ WholeEnergy::WholeEnergy(const Scene& sc, const std::vector<Track>& tracks)
             entry_[fill[tracks[i].first + j]++] = at_[i] + j;
     for (std::size_t r = 0; r < sc.rows; ++r)
         most_ = std::max(most_, rowStart_[r + 1] - rowStart_[r]);
-    xs_.resize(P);
-    ys_.resize(P);
-    rx_.resize(most_);
-    ry_.resize(most_);
-    rp_.resize(most_);
-    if (sc.wt.callback) {
-        V_.resize(P);
-        dEdx_.resize(P);
-        dEdy_.resize(P);
-        for (std::vector<double>* v : {&rv_, &ro_, &rdx_, &rdy_, &rvx_, &rvy_}) v->resize(most_);
-    }
+    for (std::vector<double>* v : {&xs_, &ys_, &ev_}) v->resize(P);
+    for (std::vector<double>* v : {&rx_, &ry_, &rp_, &re_, &rgx_, &rgy_}) v->resize(most_);
+    for (std::vector<double>* v : {&tm_, &tp_}) v->resize(2 * longest_);
+    if (sc.wt.callback)
+        for (std::vector<double>* v : {&rv_, &rdx_, &rdy_}) v->resize(most_);
     if (sc.wt.exclusion != 0.0) scratch_.resize(crowdPushScratch(most_));
 }
 
@@ -268,84 +263,86 @@ void WholeEnergy::positions(const double* state, std::vector<Track>& tracks) con
 double WholeEnergy::operator()(const double* state, double* gradient) {
     const Scene& sc = sc_;
     const Weights& w = sc.wt;
-    const std::size_t N = first_.size(), P = at_[N], L = 2 * P;
+    const std::size_t N = first_.size(), P = at_[N];
     for (std::size_t e = 0; e < P; ++e) {
         xs_[e] = state[2 * e];
         ys_[e] = state[2 * e + 1];
     }
-    // The occlusion model, frame by frame, for every track-frame.
-    if (w.callback) {
-        for (std::size_t r = 0; r < sc.rows; ++r) {
-            const std::size_t n = rowStart_[r + 1] - rowStart_[r];
-            if (n == 0) continue;
-            for (std::size_t k = 0; k < n; ++k) {
-                rx_[k] = xs_[entry_[rowStart_[r] + k]];
-                ry_[k] = ys_[entry_[rowStart_[r] + k]];
-            }
-            for (std::vector<double>* v : {&rv_, &ro_, &rdx_, &rdy_, &rvx_, &rvy_})
+    if (gradient != nullptr && w.exclusion != 0.0) gx_.assign(2 * P, 0.0);
+    // Row by row: the occlusion model on the row's positions, the detection
+    // term of each (its gradient pair written in place) and the exclusion
+    // term, summed row by row.
+    double Ex = 0.0;
+    for (std::size_t r = 0; r < sc.rows; ++r) {
+        const std::size_t n = rowStart_[r + 1] - rowStart_[r];
+        if (n == 0) continue;
+        const std::size_t* entry = &entry_[rowStart_[r]];
+        for (std::size_t k = 0; k < n; ++k) {
+            rx_[k] = xs_[entry[k]];
+            ry_[k] = ys_[entry[k]];
+        }
+        Occlusions occ{nullptr, nullptr, nullptr};
+        if (w.callback) {
+            for (std::vector<double>* v : {&rv_, &rdx_, &rdy_})
                 std::fill(v->begin(), v->begin() + static_cast<std::ptrdiff_t>(n), 0.0);
-            const OcclusionResults res{rv_.data(),  ro_.data(),  rdx_.data(),
-                                       rdy_.data(), rvx_.data(), rvy_.data()};
-            if (occlusionModel(rx_.data(), ry_.data(), 1, n, sc.model, res) != Status::kOk)
+            // The visibilities and the derivatives of their sum, which the
+            // energy reads; no occluders, nor each one's own derivatives.
+            const OcclusionResults res{rv_.data(),  nullptr, rdx_.data(),
+                                       rdy_.data(), nullptr, nullptr};
+            if (occlusionModel(rx_.data(), ry_.data(), 1, n, sc.model, res, occ_) != Status::kOk)
                 throw std::bad_alloc();
+            occ = Occlusions{rv_.data(), rdx_.data(), rdy_.data()};
+        }
+        const std::size_t d = sc.rowStart[r];
+        evidenceFrame(rx_.data(), ry_.data(), n, sc.u.data() + d, sc.v.data() + d, sc.s.data() + d,
+                      sc.count(r), 1, w.detectionScale, w.occlusion, occ, re_.data(),
+                      gradient != nullptr ? rgx_.data() : nullptr, rgy_.data());
+        for (std::size_t k = 0; k < n; ++k) ev_[entry[k]] = re_[k];
+        if (gradient != nullptr)
             for (std::size_t k = 0; k < n; ++k) {
-                const std::size_t e = entry_[rowStart_[r] + k];
-                V_[e] = rv_[k];
-                dEdx_[e] = rdx_[k];
-                dEdy_[e] = rdy_[k];
+                gradient[2 * entry[k]] = rgx_[k];
+                gradient[2 * entry[k] + 1] = rgy_[k];
             }
-        }
-    }
-    if (gradient != nullptr)
-        for (std::vector<double>* g : {&gm_, &gx_, &gp_}) g->assign(L, 0.0);
-    // Detection term, track by track, frame by frame.
-    double Ed = 0.0;
-    for (std::size_t i = 0; i < N; ++i)
-        for (std::size_t e = at_[i]; e < at_[i + 1]; ++e) {
-            const bool occ = w.callback;
-            Ed += evidenceAt(sc, first_[i] + (e - at_[i]), &xs_[e], &ys_[e], occ ? &V_[e] : nullptr,
-                             occ ? &dEdx_[e] : nullptr, occ ? &dEdy_[e] : nullptr,
-                             gradient != nullptr ? gradient + 2 * e : nullptr);
-        }
-    double Em = 0.0, Ex = 0.0, Ep = 0.0;
-    if (w.dynamic != 0.0)
-        for (std::size_t i = 0; i < N; ++i) {
-            const std::size_t n = at_[i + 1] - at_[i];
-            if (n == 0) continue;
-            const double span[2] = {1.0, static_cast<double>(n)};
-            Em += smoothPath(&xs_[at_[i]], &ys_[at_[i]], n, 1, span, 1.0,
-                             gradient != nullptr ? &gm_[2 * at_[i]] : nullptr, 2 * n);
-        }
-    if (w.exclusion != 0.0)
-        for (std::size_t r = 0; r < sc.rows; ++r) {
-            const std::size_t n = rowStart_[r + 1] - rowStart_[r];
-            if (n < 2) continue;
-            for (std::size_t k = 0; k < n; ++k) {
-                const std::size_t e = entry_[rowStart_[r] + k];
-                rx_[k] = xs_[e];
-                ry_[k] = ys_[e];
-                rp_[k] = static_cast<double>(2 * e + 1);
-            }
+        if (w.exclusion != 0.0 && n >= 2) {
+            for (std::size_t k = 0; k < n; ++k) rp_[k] = static_cast<double>(2 * entry[k] + 1);
             Ex += crowdPush(rx_.data(), ry_.data(), 1, n, w.exclusionScale, rp_.data(),
                             gradient != nullptr ? gx_.data() : nullptr, scratch_.data());
         }
-    if (w.persistence != 0.0)
-        for (std::size_t i = 0; i < N; ++i) {
-            const std::size_t n = at_[i + 1] - at_[i];
-            if (n == 0) continue;
-            const std::size_t a = at_[i], b = at_[i] + n - 1;
-            Ep += edgeOf(sc, first_[i], first_[i] + n - 1, xs_[a], ys_[a], xs_[b], ys_[b],
-                         gradient != nullptr ? &gp_[2 * a] : nullptr,
-                         gradient != nullptr ? &gp_[2 * b] : nullptr);
+    }
+    // Track by track: the detection term's sum, the dynamic and persistence
+    // terms, and the gradient's terms added in the energy's order.
+    double Ed = 0.0, Em = 0.0, Ep = 0.0;
+    for (std::size_t i = 0; i < N; ++i) {
+        const std::size_t a = at_[i], n = at_[i + 1] - a;
+        for (std::size_t e = a; e < a + n; ++e) Ed += ev_[e];
+        if (n == 0) continue;
+        double* gm = gradient != nullptr ? tm_.data() : nullptr;
+        double* gp = gradient != nullptr ? tp_.data() : nullptr;
+        if (gradient != nullptr) {
+            std::fill(tm_.begin(), tm_.begin() + static_cast<std::ptrdiff_t>(2 * n), 0.0);
+            std::fill(tp_.begin(), tp_.begin() + static_cast<std::ptrdiff_t>(2 * n), 0.0);
         }
-    if (gradient != nullptr)
-        for (std::size_t k = 0; k < L; ++k) {
-            double g = gradient[k];
-            if (w.dynamic != 0.0) g = g + w.dynamic * gm_[k];
-            if (w.exclusion != 0.0) g = g + w.exclusion * gx_[k];
-            if (w.persistence != 0.0) g = g + w.persistence * gp_[k];
-            gradient[k] = g;
+        if (w.dynamic != 0.0) {
+            const double span[2] = {1.0, static_cast<double>(n)};
+            Em += smoothPath(&xs_[a], &ys_[a], n, 1, span, 1.0, gm, 2 * n);
         }
+        if (w.persistence != 0.0) {
+            const std::size_t b = a + n - 1;
+            Ep += edgeOf(sc, first_[i], first_[i] + n - 1, xs_[a], ys_[a], xs_[b], ys_[b], gp,
+                         gp != nullptr ? gp + 2 * (n - 1) : nullptr);
+        }
+        if (gradient != nullptr) {
+            double* g = gradient + 2 * a;
+            const double* gx = w.exclusion != 0.0 ? &gx_[2 * a] : nullptr;
+            for (std::size_t k = 0; k < 2 * n; ++k) {
+                double v = g[k];
+                if (w.dynamic != 0.0) v = v + w.dynamic * gm[k];
+                if (gx != nullptr) v = v + w.exclusion * gx[k];
+                if (w.persistence != 0.0) v = v + w.persistence * gp[k];
+                g[k] = v;
+            }
+        }
+    }
     return Ed + w.dynamic * Em + w.exclusion * Ex + w.persistence * Ep +
            w.trackCost * static_cast<double>(used_);
 }
@@ -370,8 +367,10 @@ double localEnergy(const Scene& sc, const std::vector<const Track*>& cands, cons
     const double s2 = w.exclusionScale * w.exclusionScale;
     // The candidates' own detection terms, and with the occlusion model the
     // change of every other track's visibility in the frames they cover.
-    std::vector<double> visible;  // the candidates' visibilities, frame by frame
-    std::vector<std::size_t> visibleAt(cands.size(), 0);
+    LocalWork& wk = sc.work;
+    std::vector<double>& visible = wk.visible;  // the candidates' visibilities, frame by frame
+    std::vector<std::size_t>& visibleAt = wk.visibleAt;
+    visibleAt.assign(cands.size(), 0);
     double e = 0.0, occOthers = 0.0, push = 0.0;
     if (w.callback || crowd) {
         std::size_t total = 0;
@@ -380,9 +379,10 @@ double localEnergy(const Scene& sc, const std::vector<const Track*>& cands, cons
             total += cands[c]->length();
         }
         if (w.callback) visible.assign(total, 1.0);
-        std::vector<double> rx, ry, ox, oy, r1, r2, r3, r4, r5, r6, v0;
+        std::vector<double>&rx = wk.rx, &ry = wk.ry, &ox = wk.ox, &oy = wk.oy, &v0 = wk.v0,
+        &v1 = wk.v1;
         const double near = 2 * occlusionReach(sc.model) * (1 + 1e-9) + 1e-300;
-        std::vector<std::size_t> here;
+        std::vector<std::size_t>& here = wk.here;
         for (std::size_t r = lo; r <= hi; ++r) {
             here.clear();
             for (std::size_t c = 0; c < cands.size(); ++c)
@@ -412,10 +412,10 @@ double localEnergy(const Scene& sc, const std::vector<const Track*>& cands, cons
                 }
             }
             if (w.callback) {
-                // The model on the candidates and the others within twice
-                // its reach of one: the others it can change and all they
-                // depend on. Farther ones keep their visibility bit for bit
-                // (occlusionReach), so their change is exactly 0.
+                // The model's visibilities on the candidates and the others
+                // within twice its reach of one: the others it can change and
+                // all they depend on. Farther ones keep their visibility bit
+                // for bit (occlusionReach), so their change is exactly 0.
                 ox.assign(rx.begin(), rx.begin() + static_cast<std::ptrdiff_t>(m));
                 oy.assign(ry.begin(), ry.begin() + static_cast<std::ptrdiff_t>(m));
                 for (std::size_t k = m; k < n; ++k)
@@ -425,23 +425,18 @@ double localEnergy(const Scene& sc, const std::vector<const Track*>& cands, cons
                             oy.push_back(ry[k]);
                             break;
                         }
+                // With the candidates (v0), and the others without them (v1).
                 const std::size_t q = ox.size();
-                for (auto* a : {&r1, &r2, &r3, &r4, &r5, &r6}) a->assign(q, 0.0);
-                if (occlusionModel(ox.data(), oy.data(), 1, q, sc.model,
-                                   {r1.data(), r2.data(), r3.data(), r4.data(), r5.data(),
-                                    r6.data()}) != Status::kOk)
+                v0.resize(q);
+                v1.resize(q - m);
+                if (occlusionVisibilities(ox.data(), oy.data(), q, m, sc.model, v0.data(),
+                                          v1.data(), wk.occ) != Status::kOk)
                     throw std::bad_alloc();
                 for (std::size_t a = 0; a < m; ++a)
-                    visible[visibleAt[here[a]] + (r - cands[here[a]]->first)] = r1[a];
+                    visible[visibleAt[here[a]] + (r - cands[here[a]]->first)] = v0[a];
                 if (q > m) {
-                    v0 = r1;  // with the candidates
-                    for (auto* a : {&r1, &r2, &r3, &r4, &r5, &r6}) a->assign(q - m, 0.0);
-                    if (occlusionModel(ox.data() + m, oy.data() + m, 1, q - m, sc.model,
-                                       {r1.data(), r2.data(), r3.data(), r4.data(), r5.data(),
-                                        r6.data()}) != Status::kOk)
-                        throw std::bad_alloc();
                     for (std::size_t k = 0; k < q - m; ++k)
-                        occOthers += w.occlusion * v0[m + k] - w.occlusion * r1[k];
+                        occOthers += w.occlusion * v0[m + k] - w.occlusion * v1[k];
                 }
             }
         }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <deque>
 #include <functional>
 #include <vector>
 
@@ -41,6 +42,15 @@ inline double frameGate(double fps) { return 0.5 * std::sqrt(std::max(1.0, 25 / 
 // in every move.
 constexpr double kHeightRatio = 1.4;
 
+// localEnergy's working memory, kept with the scene so that the many calls
+// the moves make do not each take their own (a scene is worked on by one
+// thread at a time).
+struct LocalWork {
+    std::vector<double> visible, rx, ry, ox, oy, v0, v1;
+    std::vector<std::size_t> visibleAt, here;
+    OcclusionWork occ;
+};
+
 struct Scene {
     std::size_t rows = 0;
     std::vector<std::size_t> rowStart;
@@ -53,6 +63,7 @@ struct Scene {
     double fps = 25.0;
     double speed = 1.5;  // plane units a second that the gates allow
     std::size_t maxGap = 1;
+    mutable LocalWork work;
 
     std::size_t count(std::size_t t) const { return rowStart[t + 1] - rowStart[t]; }
     // The frames from row a to row b (negative when b comes first).
@@ -110,9 +121,15 @@ public:
 private:
     const Scene& sc_;
     std::vector<std::size_t> at_, first_, rowStart_, entry_;
-    std::size_t used_ = 0, most_ = 0;
-    std::vector<double> xs_, ys_, rx_, ry_, rp_, V_, dEdx_, dEdy_, rv_, ro_, rdx_, rdy_, rvx_, rvy_,
-        gm_, gx_, gp_, scratch_;
+    std::size_t used_ = 0, most_ = 0, longest_ = 0;
+    // Per position: the coordinates and the detection term. Per row (room
+    // for the most crowded): positions, gradient indices, the detection
+    // term's values and gradient pairs, the occlusion model's results. Per
+    // track (room for the longest): the dynamic and persistence gradients.
+    // The exclusion gradient over the whole state.
+    std::vector<double> xs_, ys_, ev_, rx_, ry_, rp_, re_, rgx_, rgy_, rv_, rdx_, rdy_, tm_, tp_,
+        gx_, scratch_;
+    OcclusionWork occ_;
 };
 
 // The whole energy of the tracks, once, with its gradient when `gradient`
@@ -154,16 +171,30 @@ std::size_t removeTracks(const Scene& sc, TrackSet& set, bool screen);
 std::size_t applyMoves(const Scene& sc, TrackSet& set);
 
 // L-BFGS with a weak Wolfe line search: minimises f from x (in place) and
-// returns the value reached. f(x, gradient) returns the value and fills the
-// gradient.
+// returns the value reached. f(x, gradient) returns the value and writes
+// every entry of the gradient (it gets x's length, with any contents).
 struct LbfgsOptions {
     std::size_t maxIterations = 200, memory = 7;
     double functionTolerance = 1e-9, gradientTolerance = 1e-6;
 };
-double lbfgs(const std::function<double(const std::vector<double>&, std::vector<double>&)>& f,
-             std::vector<double>& x, const LbfgsOptions& o);
+// L-BFGS's working memory, kept from one minimisation to the next so that
+// its vectors (the remembered steps above all) are not taken afresh, and
+// their pages faulted in again, each time.
+struct LbfgsWork {
+    struct Pair {
+        std::vector<double> s, y;
+        double sy, yy, rho;  // s'y, y'y and 1 / (s'y), summed once
+    };
+    std::deque<Pair> pairs;
+    std::vector<Pair> spare;
+    std::vector<double> g, d, q, gn, xa, ga, alpha;
+};
+using LbfgsFn = std::function<double(const std::vector<double>&, std::vector<double>&)>;
+double lbfgs(const LbfgsFn& f, std::vector<double>& x, const LbfgsOptions& o, LbfgsWork& work);
+double lbfgs(const LbfgsFn& f, std::vector<double>& x, const LbfgsOptions& o);
 
 // L-BFGS over every position of the tracks (30 iterations at most).
+void minimiseTracks(const Scene& sc, std::vector<Track>& tracks, LbfgsWork& work);
 void minimiseTracks(const Scene& sc, std::vector<Track>& tracks);
 
 }  // namespace mttk::track

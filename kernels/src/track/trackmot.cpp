@@ -438,6 +438,7 @@ TrackResult trackTable(const MotTable& det, const TrackOptions& given,
     report(progress, "linked", 0, out.energyLinked, set.tracks.size(), 0);
     if (o.optimise) {
         const auto rounds = static_cast<std::size_t>(o.rounds);
+        track::LbfgsWork work;  // one for every round's minimisation
         for (std::size_t round = 1; round <= rounds; ++round) {
             std::size_t moves = track::applyMoves(sc, set);
             double e = track::fullEnergy(sc, set.tracks, nullptr);
@@ -449,7 +450,7 @@ TrackResult trackTable(const MotTable& det, const TrackOptions& given,
             }
             report(progress, "moves", round, e, set.tracks.size(), moves);
             if (std::isfinite(e)) {
-                track::minimiseTracks(sc, set.tracks);
+                track::minimiseTracks(sc, set.tracks, work);
                 set.rebuild(sc.rows);
             } else {
                 out.notes.push_back("round " + std::to_string(round) +
