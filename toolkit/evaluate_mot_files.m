@@ -220,16 +220,16 @@ several = T > 1;
 rules = [choice(o.zeroConf), choice(o.pedestriansOnly), choice(o.distractors)];
 metrics = [];
 for t = 1:T
-  counts = zeros(S, 0);
+  % A tracker's sequences in one call: the kernel keeps the memory one
+  % sequence frees for the next.
+  try
+    counts = motevaluate('files', L.gt, L.result(:, t)', threshold, similarity, rules, ...
+                         L.seqLength, o.gtFormat);
+  catch err
+    [reason, message] = callee_error(err, 'motevaluate');
+    raise_as(reason, message);
+  end
   for s = 1:S
-    try
-      c = motevaluate('files', L.gt{s}, L.result{s, t}, threshold, similarity, rules, ...
-                      L.seqLength(s), o.gtFormat);
-    catch err
-      [reason, message] = callee_error(err, 'motevaluate');
-      raise_as(reason, message);
-    end
-    counts(s, 1:numel(c)) = c;
     if S * T > 1 && o.display
       label = names{s};
       if several

@@ -1,12 +1,18 @@
 #include "mttk/benchmark.hpp"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <new>
 #include <set>
 #include <system_error>
+#include <thread>
+
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
 
 #include "mttk/motfile.hpp"
 #include "mttk/seqinfo.hpp"
@@ -61,9 +67,11 @@ void viewRows(FileRows& r, bool groundTruth, bool hasClasses) {
     }
 }
 
-bool readRows(const std::string& path, FileRows& r, MotFileError& err) {
+// Reads a file's fields up to `keep`: the ground truth's up to the class
+// (8), a result's box (6).
+bool readRows(const std::string& path, std::size_t keep, FileRows& r, MotFileError& err) {
     MotReadError e;
-    if (readMotFile(path.c_str(), r.table, e)) return true;
+    if (readMotFile(path.c_str(), r.table, e, keep)) return true;
     err.problem = e.cannotRead  ? MotFileProblem::kCannotRead
                   : e.line == 0 ? MotFileProblem::kNoMemory
                                 : MotFileProblem::kBadFile;
@@ -82,8 +90,8 @@ bool evaluateMotFiles(const MotFileJob& job, MotCounts& counts, HotaCounts& hota
         return false;
     }
     FileRows gt, res;
-    if (!readRows(job.gt, gt, err)) return false;
-    if (!job.result.empty() && !readRows(job.result, res, err)) return false;
+    if (!readRows(job.gt, 8, gt, err)) return false;
+    if (!job.result.empty() && !readRows(job.result, 6, res, err)) return false;
     const bool hasClasses = motHasClasses(gt.table.fields, job.gtFormat);
     viewRows(gt, true, hasClasses);
     viewRows(res, false, false);
@@ -126,6 +134,55 @@ bool evaluateMotFiles(const MotFileJob& job, MotCounts& counts, HotaCounts& hota
         err.message = "not enough memory to evaluate " + job.gt;
         return false;
     }
+    return true;
+}
+
+void keepFreedHeap(bool keep) {
+#if defined(__GLIBC__)
+    // Blocks up to 32 MiB (glibc's own ceiling for its moving threshold)
+    // come from the heap, where freed memory can be kept, rather than from
+    // maps of their own, given back at once. Back at the default pad, the
+    // next free gives the kept top back as usual.
+    if (keep) mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TOP_PAD, keep ? 64 << 20 : 128 << 10);
+#else
+    (void)keep;
+#endif
+}
+
+bool evaluateMotFileJobs(const std::vector<MotFileJob>& jobs, std::size_t threads,
+                         std::vector<MotCounts>& counts, std::vector<HotaCounts>& hota,
+                         MotFileError& err, std::size_t& failed) {
+    const std::size_t n = jobs.size();
+    counts.assign(n, MotCounts());
+    hota.assign(n, HotaCounts{});
+    std::vector<MotFileError> errors(n);
+    std::atomic<std::size_t> next{0};
+    const auto work = [&] {
+        for (std::size_t k; (k = next++) < n;) {
+            try {
+                evaluateMotFiles(jobs[k], counts[k], hota[k], errors[k]);
+            } catch (...) {
+                errors[k].problem = MotFileProblem::kNoMemory;
+            }
+        }
+    };
+    keepFreedHeap(true);
+    std::vector<std::thread> pool;
+    try {
+        for (std::size_t t = 1; t < std::min(threads, n); ++t) pool.emplace_back(work);
+    } catch (...) {  // fewer threads: the jobs are shared all the same
+    }
+    work();
+    for (std::thread& t : pool) t.join();
+    keepFreedHeap(false);
+    for (failed = 0; failed < n; ++failed)
+        if (errors[failed].problem != MotFileProblem::kNone) {
+            err = errors[failed];
+            if (err.problem == MotFileProblem::kNoMemory && err.message.empty())
+                err.message = "not enough memory to evaluate " + jobs[failed].gt;
+            return false;
+        }
     return true;
 }
 

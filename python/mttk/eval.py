@@ -146,6 +146,30 @@ def _batches(sequences, size):
     return [sequences[k:k + size] for k in range(0, len(sequences), size)]
 
 
+def _count_here(sequences, options, progress):
+    """[(name, counts)] in order, counted in this process."""
+    total = len(sequences)
+    # The kernels release the GIL while they read and count, so the
+    # sequences are counted on one thread per core, taken in order.
+    threads = min(total, os.cpu_count() or 1)
+    if threads <= 1:
+        pending = (count_sequence(s, options) for s in sequences)
+    else:
+        from concurrent.futures import ThreadPoolExecutor
+        pool = ThreadPoolExecutor(threads)
+        pending = (f.result() for f in [pool.submit(count_sequence, s, options) for s in sequences])
+    out = []
+    try:
+        for s, counts in zip(sequences, pending):
+            out.append((s.name, counts))
+            if progress:
+                progress(len(out), total, s.name)
+    finally:
+        if threads > 1:
+            pool.shutdown(cancel_futures=True)
+    return out
+
+
 def count_all(sequences, options, client=None, batch_size=1, progress=None):
     """[(name, counts)] in the order of `sequences`: counted here (on a
     thread per core), or as batches of batch_size sequences on the Dask
@@ -153,25 +177,13 @@ def count_all(sequences, options, client=None, batch_size=1, progress=None):
     total, name) is called as each sequence is counted."""
     total = len(sequences)
     if client is None:
-        # The kernels release the GIL while they read and count, so the
-        # sequences are counted on one thread per core, taken in order.
-        threads = min(total, os.cpu_count() or 1)
-        if threads <= 1:
-            pending = (count_sequence(s, options) for s in sequences)
-        else:
-            from concurrent.futures import ThreadPoolExecutor
-            pool = ThreadPoolExecutor(threads)
-            pending = (f.result() for f in [pool.submit(count_sequence, s, options) for s in sequences])
-        out = []
+        # Memory one sequence frees is kept for the next (the kernel's
+        # keepFreedHeap): given back, it is faulted in anew each time.
+        _mttk.keep_freed_heap(True)
         try:
-            for s, counts in zip(sequences, pending):
-                out.append((s.name, counts))
-                if progress:
-                    progress(len(out), total, s.name)
+            return _count_here(sequences, options, progress)
         finally:
-            if threads > 1:
-                pool.shutdown(cancel_futures=True)
-        return out
+            _mttk.keep_freed_heap(False)
     from distributed import as_completed
     batches = _batches(sequences, max(1, batch_size))
     futures = client.map(count_batch, batches, options=options, pure=False)

@@ -898,6 +898,8 @@ PYBIND11_MODULE(_mttk, m) {
     m.def("resolve_benchmark", &resolveBenchmark, py::arg("gt"), py::arg("results"),
           py::arg("seqmap") = "", py::arg("missing_as_empty") = false,
           "The sequences and result files of an evaluation; see mttk.eval.");
+    m.def("keep_freed_heap", &mttk::keepFreedHeap, py::arg("keep"),
+          "Keeps freed heap for the next sequence (True) or gives it back (False); see mttk.eval.");
     m.def("check_output", &checkOutput, py::arg("path"), py::arg("png") = false,
           "Raises where the evaluation could not write this output file; see mttk.eval.");
     m.def("report_columns", &reportColumns, "The benchmark table's columns; see mttk.eval.");

@@ -137,6 +137,59 @@ TEST_F(BenchmarkFolder, RefusesWhatIsNotOfItsKindWithItsOwnProblem) {
     }
 }
 
+TEST_F(BenchmarkFolder, JobsOnThreadsCountAsOneByOneAndNameTheFirstFailure) {
+    // Sequences of different lengths, so that threads finish out of order.
+    std::vector<mttk::MotFileJob> jobs(6);
+    for (std::size_t k = 0; k < jobs.size(); ++k) {
+        std::string gt, res;
+        for (std::size_t f = 1; f <= 40 * (k + 1); ++f)
+            for (std::size_t id = 1; id <= 3; ++id) {
+                const std::string box = std::to_string(10 * id + f % 7) + ",5,20,40";
+                gt += std::to_string(f) + "," + std::to_string(id) + "," + box + ",1\n";
+                if ((f + id + k) % 5 != 0)
+                    res += std::to_string(f) + "," + std::to_string(id + (f > 20 * k ? 10 : 0)) +
+                           "," + box + "\n";
+            }
+        jobs[k].gt = (root / ("gt" + std::to_string(k) + ".txt")).string();
+        jobs[k].result = (root / ("res" + std::to_string(k) + ".txt")).string();
+        write(jobs[k].gt, gt);
+        write(jobs[k].result, res);
+    }
+    std::vector<mttk::MotCounts> one(jobs.size());
+    std::vector<mttk::HotaCounts> oneHota(jobs.size());
+    for (std::size_t k = 0; k < jobs.size(); ++k) {
+        mttk::MotFileError e;
+        ASSERT_TRUE(mttk::evaluateMotFiles(jobs[k], one[k], oneHota[k], e)) << e.message;
+    }
+    for (const std::size_t threads : {1u, 3u}) {
+        std::vector<mttk::MotCounts> counts;
+        std::vector<mttk::HotaCounts> hota;
+        mttk::MotFileError e;
+        std::size_t failed = 99;
+        ASSERT_TRUE(mttk::evaluateMotFileJobs(jobs, threads, counts, hota, e, failed)) << e.message;
+        ASSERT_EQ(counts.size(), jobs.size());
+        for (std::size_t k = 0; k < jobs.size(); ++k) {
+            EXPECT_EQ(counts[k].idsw, one[k].idsw) << k;
+            EXPECT_EQ(counts[k].idtp, one[k].idtp) << k;
+            EXPECT_EQ(counts[k].similaritySum, one[k].similaritySum) << k;
+            EXPECT_EQ(hota[k].AssA[3], oneHota[k].AssA[3]) << k;
+        }
+    }
+    // Two bad sequences: the first of them, in order, is the one named.
+    write(jobs[4].result, "1,1,0,0,-1,1\n");
+    write(jobs[2].result, "0,1,0,0,1,1\n");
+    for (const std::size_t threads : {1u, 3u}) {
+        std::vector<mttk::MotCounts> counts;
+        std::vector<mttk::HotaCounts> hota;
+        mttk::MotFileError e;
+        std::size_t failed = 99;
+        EXPECT_FALSE(mttk::evaluateMotFileJobs(jobs, threads, counts, hota, e, failed));
+        EXPECT_EQ(failed, 2u);
+        EXPECT_EQ(e.problem, mttk::MotFileProblem::kBadFile);
+        EXPECT_NE(e.message.find("res2.txt line 1"), std::string::npos) << e.message;
+    }
+}
+
 TEST_F(BenchmarkFolder, OutputPathsAreCheckedBeforeTheEvaluation) {
     using P = mttk::MotOutputProblem;
     struct Case {

@@ -1,7 +1,7 @@
 // [C, names] = motevaluate('sequence', GT, RES, threshold, similarity, rules)
 // [M, names, A, curves] = motevaluate('combine', C)
 // motevaluate('threshold', threshold, similarity)
-// C = motevaluate('files', GT, RES, threshold, similarity, rules, seqLength, gtFormat)
+// C = motevaluate('files', GT, RES, threshold, similarity, rules, seqLength, gtFormat[, threads])
 // L = motevaluate('layout', GT, RES, seqmap, missingAsEmpty)
 // [headings, fields, isMetric, widths] = motevaluate('columns')
 // motevaluate('output', file, kind)
@@ -213,9 +213,10 @@ char* fileNameAt(const gw::Call& call, int pos, const char* reason) {
     return name;
 }
 
-enum { IN_FILES_SEQLENGTH = 6, IN_FILES_FORMAT, NUM_FILES_IN };
-const char* const kFilesNames[NUM_FILES_IN] = {"mode",       "GT",    "RES",       "threshold",
-                                               "similarity", "rules", "seqLength", "gtFormat"};
+enum { IN_FILES_SEQLENGTH = 6, IN_FILES_FORMAT, IN_FILES_THREADS, NUM_FILES_NAMES };
+constexpr int NUM_FILES_IN = IN_FILES_THREADS;  // threads may be left out
+const char* const kFilesNames[NUM_FILES_NAMES] = {
+    "mode", "GT", "RES", "threshold", "similarity", "rules", "seqLength", "gtFormat", "threads"};
 const char* const kCannotRead = "cannotRead";
 const char* const kBadFile = "badFile";
 const char* const kNoClasses = "noClasses";
@@ -225,51 +226,87 @@ mttk::MotChoice choiceOf(double v) {
     return v != 0.0 ? mttk::MotChoice::kOn : mttk::MotChoice::kOff;
 }
 
-// 'files': one sequence's counts from its ground-truth and result files
-// (RES '' for an empty result), rules [zeroMarked pedestriansOnly
-// distractors] each 0, 1 or NaN (the default), seqLength 0 where not
-// known, gtFormat 'auto', 'classes' or 'world'.
+// 'files': the counts of sequences, a row each, from their ground-truth and
+// result files (GT and RES a name each, or cells of names; RES '' for an
+// empty result), rules [zeroMarked pedestriansOnly distractors] each 0, 1
+// or NaN (the default), seqLength a sequence each (0 where not known),
+// gtFormat 'auto', 'classes' or 'world', and optionally threads (1 to 64;
+// 1 by default), by evaluateMotFileJobs.
 void files(const gw::Call& outer, mxArray* plhs[]) {
     const gw::Call call{"motevaluate", outer.nlhs, outer.nrhs, outer.prhs, kFilesNames};
     gw::checkArity(call, NUM_FILES_IN, 1);
     // Checked values only here: every object that owns memory lives inside
-    // the try below, gone before an error is raised.
+    // guarded below, gone before an error is raised.
     mttk::MotSimilarity similarity = similarityOf(call);
     const double threshold = gw::scalar(call, IN_THRESHOLD);
     checkThreshold(call, similarity, threshold);
     const gw::Array flags = ruleFlags(call, true);
-    const double length = gw::scalar(call, IN_FILES_SEQLENGTH);
-    if (!(length >= 0.0 && length <= 2147483647.0))
-        gw::fail(call, gw::reason::kOutOfRange, "seqLength is %g; need 0 (not known) to 2^31-1",
-                 length);
+    const bool several = mxIsCell(call.prhs[IN_GT]);
+    const std::size_t n =
+        several ? static_cast<std::size_t>(mxGetNumberOfElements(call.prhs[IN_GT])) : 1;
+    if (several != mxIsCell(call.prhs[IN_RES]) ||
+        (several && static_cast<std::size_t>(mxGetNumberOfElements(call.prhs[IN_RES])) != n))
+        gw::fail(call, kCannotRead,
+                 "GT and RES must be a file name each, or cells of as many file names");
+    const gw::Array lengths = gw::realDouble(call, IN_FILES_SEQLENGTH);
+    if (lengths.numel != n)
+        gw::fail(call, gw::reason::kBadShape,
+                 "seqLength has %zu elements; need %zu, one a sequence", lengths.numel, n);
+    for (std::size_t k = 0; k < n; ++k)
+        if (!(lengths.data[k] >= 0.0 && lengths.data[k] <= 2147483647.0))
+            gw::fail(call, gw::reason::kOutOfRange,
+                     "seqLength(%zu) is %g; need 0 (not known) to 2^31-1", k + 1, lengths.data[k]);
     char format[8] = {0};
     const mxArray* fa = call.prhs[IN_FILES_FORMAT];
     if (!mxIsChar(fa) || mxGetString(fa, format, sizeof format) != 0 ||
         (std::strcmp(format, "auto") != 0 && std::strcmp(format, "classes") != 0 &&
          std::strcmp(format, "world") != 0))
         gw::fail(call, gw::reason::kOutOfRange, "gtFormat must be 'auto', 'classes' or 'world'");
-    char* gtName = fileNameAt(call, IN_GT, kCannotRead);
-    char* resName = fileNameAt(call, IN_RES, kCannotRead);
+    const std::size_t threads =
+        call.nrhs > IN_FILES_THREADS
+            ? static_cast<std::size_t>(gw::integer(call, IN_FILES_THREADS, 1, 64))
+            : 1;
+    // The host's copies of the names, freed by the host if an error unwinds.
+    char** names = static_cast<char**>(mxCalloc(2 * n, sizeof(char*)));
+    for (std::size_t k = 0; k < 2 * n; ++k) {
+        const int pos = k < n ? IN_GT : IN_RES;
+        const mxArray* a =
+            several ? mxGetCell(call.prhs[pos], static_cast<mwIndex>(k % n)) : call.prhs[pos];
+        if (a == nullptr || !mxIsChar(a) || mxGetM(a) > 1)
+            gw::fail(call, kCannotRead, "%s{%zu} must be a file name", gw::argName(call, pos),
+                     k % n + 1);
+        names[k] = mxArrayToString(a);
+        if (names[k] == nullptr)
+            gw::fail(call, gw::reason::kNoMemory, "a file name could not be copied");
+    }
     LongFailure f;
-    double* row = gw::createMatrix(plhs, 0, 1, kRowLength);
+    double* out = gw::createMatrix(plhs, 0, n, kRowLength);
     guarded(f, [&] {
-        mttk::MotFileJob job;
-        job.similarity = similarity;
-        job.threshold = threshold;
-        job.choices.zeroMarked = choiceOf(flags.data[0]);
-        job.choices.pedestriansOnly = choiceOf(flags.data[1]);
-        job.choices.distractors = choiceOf(flags.data[2]);
-        job.seqLength = static_cast<std::size_t>(length);
-        job.gtFormat = format[0] == 'a'   ? mttk::MotGtFormat::kAuto
-                       : format[0] == 'c' ? mttk::MotGtFormat::kClasses
-                                          : mttk::MotGtFormat::kWorld;
-        job.gt = gtName;
-        job.result = resName;
-        mttk::MotCounts c;
-        mttk::HotaCounts h{};
+        std::vector<mttk::MotFileJob> jobs(n);
+        for (std::size_t k = 0; k < n; ++k) {
+            mttk::MotFileJob& job = jobs[k];
+            job.similarity = similarity;
+            job.threshold = threshold;
+            job.choices.zeroMarked = choiceOf(flags.data[0]);
+            job.choices.pedestriansOnly = choiceOf(flags.data[1]);
+            job.choices.distractors = choiceOf(flags.data[2]);
+            job.seqLength = static_cast<std::size_t>(lengths.data[k]);
+            job.gtFormat = format[0] == 'a'   ? mttk::MotGtFormat::kAuto
+                           : format[0] == 'c' ? mttk::MotGtFormat::kClasses
+                                              : mttk::MotGtFormat::kWorld;
+            job.gt = names[k];
+            job.result = names[n + k];
+        }
+        std::vector<mttk::MotCounts> counts;
+        std::vector<mttk::HotaCounts> hota;
         mttk::MotFileError e;
-        if (mttk::evaluateMotFiles(job, c, h, e)) {
-            countsRow(c, h, row);
+        std::size_t failed = 0;
+        if (mttk::evaluateMotFileJobs(jobs, threads, counts, hota, e, failed)) {
+            std::vector<double> row(kRowLength);
+            for (std::size_t k = 0; k < n; ++k) {
+                countsRow(counts[k], hota[k], row.data());
+                for (std::size_t j = 0; j < kRowLength; ++j) out[k + j * n] = row[j];
+            }
         } else {
             using P = mttk::MotFileProblem;
             setFailure(f,
@@ -282,7 +319,9 @@ void files(const gw::Call& outer, mxArray* plhs[]) {
         }
     });
     if (f.reason != nullptr) mxDestroyArray(plhs[0]);
-    finish(call, f, gtName, resName);
+    for (std::size_t k = 0; k < 2 * n; ++k) mxFree(names[k]);
+    mxFree(names);
+    finish(call, f, nullptr, nullptr);
 }
 
 enum { IN_LAYOUT_SEQMAP = 3, IN_LAYOUT_AS_EMPTY, NUM_LAYOUT_IN };

@@ -75,6 +75,23 @@ struct MotFileJob {
 bool evaluateMotFiles(const MotFileJob& job, MotCounts& counts, HotaCounts& hota,
                       MotFileError& err);
 
+// Evaluates jobs[k] into counts[k] and hota[k] (evaluateMotFiles) on up to
+// `threads` threads (1: in order on this one), the freed heap kept for the
+// next job meanwhile (keepFreedHeap). False, with err, where a job failed:
+// failed is then the first such job, whatever order the threads ran in.
+bool evaluateMotFileJobs(const std::vector<MotFileJob>& jobs, std::size_t threads,
+                         std::vector<MotCounts>& counts, std::vector<HotaCounts>& hota,
+                         MotFileError& err, std::size_t& failed);
+
+// Where the C library is glibc, keep(true) keeps up to 64 MiB of freed heap
+// at the top of the heap instead of giving it back to the system at each
+// free, and keep(false) restores glibc's default (128 KiB), after which
+// the next free gives back what is kept. A run of sequences frees and takes again memory of the
+// same sizes: given back, every page of it is faulted in and zeroed anew for the next sequence,
+// which costs the benchmark-scale folder more time than its counting (13,500 page faults against
+// 3,500 kept). glibc then no longer moves its mmap threshold by itself. Elsewhere it does nothing.
+void keepFreedHeap(bool keep);
+
 // ---- Folders ------------------------------------------------------------------
 
 // The sequence names of a seqmap's text: one a line, white space around a
