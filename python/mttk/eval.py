@@ -51,8 +51,7 @@ import math
 import os
 import sys
 import time
-from dataclasses import dataclass
-from typing import Optional
+from collections import namedtuple
 
 from mttk import _mttk
 
@@ -63,39 +62,28 @@ COMBINED = "COMBINED"
 COLUMNS = tuple(_mttk.report_columns())
 
 
-@dataclass(frozen=True)
-class Sequence:
-    """One sequence: its name, the paths of its ground truth and result
-    ('' for a missing result that is to be scored as empty), and its
-    length: a result beyond it is an error."""
-    name: str
-    gt: str
-    result: str
-    length: int = 0  # seqLength of seqinfo.ini, 0 when not known
+# Plain named tuples rather than dataclasses: the command line starts
+# without importing dataclasses (and inspect behind it), a good part of its
+# start-up.
+Sequence = namedtuple("Sequence", "name gt result length", defaults=(0,))
+Sequence.__doc__ = """One sequence: its name, the paths of its ground truth and result
+('' for a missing result that is to be scored as empty), and its length
+(seqLength of seqinfo.ini, 0 when not known): a result beyond it is an
+error."""
 
+Options = namedtuple("Options", "similarity threshold zero_marked pedestrians_only distractors",
+                     defaults=("iou", 0.5, None, None, None))
+Options.__doc__ = """How boxes are compared and which of the benchmark's rules apply.
 
-@dataclass(frozen=True)
-class Options:
-    """How boxes are compared and which of the benchmark's rules apply.
+similarity: 'iou' (threshold the least overlap), 'bottom' or 'center' (the
+bottom centres or the centres of the boxes as points; threshold the
+distance td, which is similarity 0.5). The three rules default (None) to
+what the ground truth supports: zero_marked (rows with conf 0 are not
+targets) always, pedestrians_only and distractors when it has classes (8 or
+9 fields a line)."""
 
-    similarity: 'iou' (threshold the least overlap), 'bottom' or 'center'
-    (the bottom centres or the centres of the boxes as points; threshold the
-    distance td, which is similarity 0.5). The three rules default (None) to
-    what the ground truth supports: zero_marked (rows with conf 0 are not
-    targets) always, pedestrians_only and distractors when it has classes
-    (8 or 9 fields a line)."""
-    similarity: str = "iou"
-    threshold: float = 0.5
-    zero_marked: Optional[bool] = None
-    pedestrians_only: Optional[bool] = None
-    distractors: Optional[bool] = None
-
-
-@dataclass(frozen=True)
-class Tracker:
-    """One tracker's results: its name and the folder of its <seq>.txt."""
-    name: str
-    folder: str
+Tracker = namedtuple("Tracker", "name folder")
+Tracker.__doc__ = """One tracker's results: its name and the folder of its <seq>.txt."""
 
 
 def find_runs(gt_folder, results_folders, seqmap=None, missing_as_empty=False):
@@ -146,12 +134,12 @@ def _batches(sequences, size):
     return [sequences[k:k + size] for k in range(0, len(sequences), size)]
 
 
-def _count_here(sequences, options, progress):
-    """[(name, counts)] in order, counted in this process."""
+def _count_here(sequences, options, progress, threads):
+    """[(name, counts)] in order, counted in this process on up to
+    `threads` threads (the kernels release the GIL while they read and
+    count), taken in order."""
     total = len(sequences)
-    # The kernels release the GIL while they read and count, so the
-    # sequences are counted on one thread per core, taken in order.
-    threads = min(total, os.cpu_count() or 1)
+    threads = min(total, max(1, threads))
     if threads <= 1:
         pending = (count_sequence(s, options) for s in sequences)
     else:
@@ -170,18 +158,19 @@ def _count_here(sequences, options, progress):
     return out
 
 
-def count_all(sequences, options, client=None, batch_size=1, progress=None):
-    """[(name, counts)] in the order of `sequences`: counted here (on a
-    thread per core), or as batches of batch_size sequences on the Dask
-    `client`. progress(done,
-    total, name) is called as each sequence is counted."""
+def count_all(sequences, options, client=None, batch_size=1, progress=None, threads=1):
+    """[(name, counts)] in the order of `sequences`: counted here (on
+    `threads` threads; one by default: each further thread warms memory of
+    its own, which costs more than it gains on a machine whose cores are
+    busy), or as batches of batch_size sequences on the Dask `client`.
+    progress(done, total, name) is called as each sequence is counted."""
     total = len(sequences)
     if client is None:
         # Memory one sequence frees is kept for the next (the kernel's
         # keepFreedHeap): given back, it is faulted in anew each time.
         _mttk.keep_freed_heap(True)
         try:
-            return _count_here(sequences, options, progress)
+            return _count_here(sequences, options, progress, threads)
         finally:
             _mttk.keep_freed_heap(False)
     from distributed import as_completed
@@ -354,7 +343,7 @@ def _progress(started, quiet):
     return progress
 
 
-def run(runs, options, client=None, batch_size=0, progress=None):
+def run(runs, options, client=None, batch_size=0, progress=None, threads=1):
     """The rows of every tracker of find_runs' RUNS, in order: each
     sequence's, then the tracker's COMBINED. The sequences of all trackers
     are counted as one list (on the Dask client, if given)."""
@@ -365,7 +354,7 @@ def run(runs, options, client=None, batch_size=0, progress=None):
     if client is not None and batch_size <= 0:
         workers = max(1, len(client.scheduler_info().get("workers", {})))
         batch_size = max(1, len(labelled) // (4 * workers))
-    counted = count_all(labelled, options, client, batch_size, progress)
+    counted = count_all(labelled, options, client, batch_size, progress, threads)
     rows, at = [], 0
     for tracker, seqs in runs:
         mine = [(s.name, c) for s, (_, c) in zip(seqs, counted[at:at + len(seqs)])]
@@ -376,7 +365,7 @@ def run(runs, options, client=None, batch_size=0, progress=None):
 
 def evaluate(gt, results, *, iou=None, distance=None, point="bottom", zero_marked=None,
              pedestrians_only=None, distractors=None, seqmap=None, missing_as_empty=False,
-             progress=False):
+             progress=False, threads=1):
     """Scores one or several trackers' results against one ground truth.
 
     gt: the ground-truth folder; results: a results folder or a list of
@@ -386,7 +375,8 @@ def evaluate(gt, results, *, iou=None, distance=None, point="bottom", zero_marke
     pedestrians_only and distractors choose the benchmark's rules (None:
     what the ground truth supports); seqmap chooses and orders the
     sequences; missing_as_empty scores a missing result as empty instead of
-    raising FileNotFoundError; progress prints a line a sequence to stderr.
+    raising FileNotFoundError; progress prints a line a sequence to stderr;
+    threads counts sequences on that many threads.
 
     Returns a list of dicts, one a tracker and sequence and a last one a
     tracker with sequence 'COMBINED', with the CSV's field names: tracker,
@@ -403,13 +393,27 @@ def evaluate(gt, results, *, iou=None, distance=None, point="bottom", zero_marke
         raise ValueError("results: need at least one results folder")
     options = make_options(iou, distance, point, zero_marked, pedestrians_only, distractors)
     runs = find_runs(gt, results, seqmap, missing_as_empty)
-    return run(runs, options, progress=_progress(time.monotonic(), not progress))
+    return run(runs, options, progress=_progress(time.monotonic(), not progress), threads=threads)
+
+
+def _help_formatter(prog):
+    """argparse's formatter as wide as the terminal, found without shutil:
+    argparse makes a formatter for every option it adds, and its own way
+    to the width imports shutil (and bz2 and lzma behind it) on every run."""
+    try:
+        width = int(os.environ["COLUMNS"])
+    except (KeyError, ValueError):
+        try:
+            width = os.get_terminal_size(sys.stdout.fileno()).columns
+        except (OSError, ValueError, AttributeError):
+            width = 80
+    return argparse.RawDescriptionHelpFormatter(prog, width=max(width, 40) - 2)
 
 
 def parse_args(argv):
     parts = __doc__.split("\n\n")
     p = argparse.ArgumentParser(prog="mttk-eval", description=parts[0], epilog="\n\n".join(parts[2:4]),
-                                formatter_class=argparse.RawDescriptionHelpFormatter)
+                                formatter_class=_help_formatter)
     p.add_argument("gt_folder", metavar="GT_FOLDER")
     p.add_argument("results_folders", metavar="RESULTS_FOLDER", nargs="+",
                    help="one or several trackers' results, compared in one table")
@@ -439,6 +443,9 @@ def parse_args(argv):
     p.add_argument("--missing-as-empty", action="store_true",
                    help="score a sequence without a result file as an empty result "
                         "(default: name the missing files and stop)")
+    p.add_argument("--threads", type=int, default=1, metavar="N",
+                   help="count sequences on N threads here (default 1: a further thread warms memory of "
+                        "its own, which pays only where cores are idle)")
     where = p.add_mutually_exclusive_group()
     where.add_argument("--workers", type=int, metavar="N", help="count on a local Dask cluster of N processes")
     where.add_argument("--scheduler", metavar="ADDRESS", help="count on the Dask cluster at ADDRESS")
@@ -446,6 +453,8 @@ def parse_args(argv):
                    help="sequences per Dask task (default: about four tasks per worker)")
     p.add_argument("--quiet", action="store_true", help="no progress lines")
     args = p.parse_args(argv)
+    if args.threads < 1:
+        p.error(f"--threads is {args.threads}; need 1 or more")
     if args.workers is not None and args.workers < 1:
         p.error(f"--workers is {args.workers}; need 1 or more")
     return args
@@ -476,7 +485,8 @@ def main(argv=None):
         runs = find_runs(args.gt_folder, args.results_folders, args.seqmap, args.missing_as_empty)
         client, closing = _client(args)
         try:
-            rows = run(runs, options_of(args), client, args.batch, _progress(time.monotonic(), args.quiet))
+            rows = run(runs, options_of(args), client, args.batch, _progress(time.monotonic(), args.quiet),
+                       args.threads)
         finally:
             for c in closing:
                 c.close()

@@ -327,14 +327,15 @@ def test_command_line_evaluates_without_numpy(mot_folder, tmp_path):
 
 
 def test_sequences_counted_on_threads_come_in_order(mot_folder):
-    # count_all counts on a thread per core: the rows and the progress
-    # calls keep the sequences' order, and the counts are those of each
-    # sequence counted alone.
+    # count_all on several threads: the rows and the progress calls keep
+    # the sequences' order, and the counts are those of each sequence
+    # counted alone.
     gt, res = mot_folder
     sequences = mttk_eval.find_sequences(gt, res, missing_as_empty=True)
     options = mttk_eval.Options("bottom", 25.0)
     seen = []
-    out = mttk_eval.count_all(sequences, options, progress=lambda done, total, name: seen.append((done, name)))
+    out = mttk_eval.count_all(sequences, options, progress=lambda done, total, name: seen.append((done, name)),
+                              threads=3)
     assert [name for name, _ in out] == [s.name for s in sequences]
     assert seen == [(k + 1, s.name) for k, s in enumerate(sequences)]
     assert out == [(s.name, mttk_eval.count_sequence(s, options)) for s in sequences]
