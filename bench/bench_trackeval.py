@@ -13,7 +13,8 @@ written), each timing the best of --repeats:
   written) timed with tic/toc, beside TrackEval's evaluate() call inside a
   running Python (its import excluded);
 - the floor: the files' bytes read into memory (Python, open().read()),
-  and the files read and parsed by the kernel's reader alone (mttk.read_mot).
+  and the files read and parsed by the kernel's reader alone (mttk.read_mot,
+  the freed memory kept from file to file as the evaluation keeps it).
 
 TrackEval is a peer, not part of mttk: give its checkout with --trackeval
 (make bench TRACKEVAL=/path). Its MOT15 layout is made of links to the
@@ -87,6 +88,8 @@ def read():
     for p in files:
         with open(p, "rb") as f:
             f.read()
+# Parsed as the evaluation reads: the memory one file frees kept for the next.
+mttk._mttk.keep_freed_heap(True)
 print(size, best(read), best(lambda: [mttk.read_mot(p) for p in files]))
 """
 
