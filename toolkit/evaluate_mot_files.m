@@ -21,7 +21,7 @@ function metrics = evaluate_mot_files(gt, res, threshold, varargin)
 %   malformed one an error); the results are RESFOLDER/<seq>.txt. The
 %   sequences are those a seqmap file names (option 'seqmap': a first line
 %   "name", then one sequence a line), or else every folder of GTFOLDER
-%   that holds gt/gt.txt. A missing result file is an error that names
+%   that holds a ground truth. A missing result file is an error that names
 %   every missing one (option 'missingAsEmpty' true scores them as empty
 %   results instead); so are a sequence of the seqmap without ground
 %   truth, or named twice, and a result that is a folder. Files may also be

@@ -18,7 +18,11 @@
 %
 %   C = MOTEVALUATE('files', GTFILE, RESFILE, THRESHOLD, SIMILARITY, RULES,
 %   SEQLENGTH, GTFORMAT) scores one sequence from its files, read and
-%   preprocessed by the benchmark's rules: RESFILE '' is an empty result;
+%   preprocessed by the benchmark's rules; GTFILE and RESFILE may be cells
+%   of as many names, SEQLENGTH one a sequence, for a row of C each (the
+%   memory one sequence frees kept for the next; an optional ninth
+%   argument, THREADS, counts them on that many threads, the first failing
+%   sequence in order the one reported). RESFILE '' is an empty result;
 %   RULES(k) NaN leaves rule k to its default (conf 0 is never a target;
 %   the class rules where the ground truth has classes, by GTFORMAT 'auto',
 %   'classes' or 'world'); SEQLENGTH 0 where not known, else a result frame
