@@ -8,12 +8,13 @@ written), each timing the best of --repeats:
 - from the shell: `python3 -m mttk.eval GT RES --csv` as a whole process,
   start-up included, beside TrackEval's Evaluator as a whole process
   (python3, import, evaluate); wall time, and the CPU time of the same
-  runs (mttk counts sequences on a thread per core, TrackEval on one);
+  runs (both count the sequences one after another);
 - inside a running Octave: evaluate_mot_files (files read, evaluated, CSV
   written) timed with tic/toc, beside TrackEval's evaluate() call inside a
   running Python (its import excluded);
 - the floor: the files' bytes read into memory (Python, open().read()),
-  and the files read and parsed by the kernel's reader alone (mttk.read_mot).
+  and the files read and parsed by the kernel's reader alone (mttk.read_mot,
+  the freed memory kept from file to file as the evaluation keeps it).
 
 TrackEval is a peer, not part of mttk: give its checkout with --trackeval
 (make bench TRACKEVAL=/path). Its MOT15 layout is made of links to the
@@ -87,6 +88,8 @@ def read():
     for p in files:
         with open(p, "rb") as f:
             f.read()
+# Parsed as the evaluation reads: the memory one file frees kept for the next.
+mttk._mttk.keep_freed_heap(True)
 print(size, best(read), best(lambda: [mttk.read_mot(p) for p in files]))
 """
 
@@ -194,8 +197,7 @@ def main():
              "| front end | mttk (s) | TrackEval (s) | TrackEval / mttk |", "|---|---:|---:|---:|",
              f"| shell: `python3 -m mttk.eval --csv`, whole process / TrackEval's Evaluator, whole "
              f"process | {t_py:.3f} | {t_te:.3f} | {t_te / t_py:.1f}x |",
-             f"| the same, CPU time (user + system; mttk counts on a thread per core, "
-             f"{os.cpu_count()} here) | {cpu_py:.3f} | {cpu_te:.3f} | {cpu_te / cpu_py:.1f}x |",
+             f"| the same, CPU time (user + system) | {cpu_py:.3f} | {cpu_te:.3f} | {cpu_te / cpu_py:.1f}x |",
              f"| inside Octave: `evaluate_mot_files` (CSV written) / inside Python: TrackEval's "
              f"evaluate() | {t_oct:.3f} | {t_te_inside:.3f} | {t_te_inside / t_oct:.1f}x |", "",
              f"Same results: mttk {scores(ours)}; TrackEval {scores(theirs)}"

@@ -15,12 +15,13 @@ function metrics = evaluate_mot_files(gt, res, threshold, varargin)
 %
 %   M = EVALUATE_MOT_FILES(GTFOLDER, RESFOLDER, 0.5) scores a benchmark
 %   folder the same way. GTFOLDER holds one folder a
-%   sequence, <seq>/gt/gt.txt with <seq>/seqinfo.ini (optional; its
+%   sequence, <seq>/gt/gt.txt (or <seq>/gt.txt, mttk-track's layout beside
+%   <seq>/det.txt) with <seq>/seqinfo.ini (optional; its
 %   seqLength bounds the result's frames; read as MOTIO reads it, a
 %   malformed one an error); the results are RESFOLDER/<seq>.txt. The
 %   sequences are those a seqmap file names (option 'seqmap': a first line
 %   "name", then one sequence a line), or else every folder of GTFOLDER
-%   that holds gt/gt.txt. A missing result file is an error that names
+%   that holds a ground truth. A missing result file is an error that names
 %   every missing one (option 'missingAsEmpty' true scores them as empty
 %   results instead); so are a sequence of the seqmap without ground
 %   truth, or named twice, and a result that is a folder. Files may also be
@@ -105,6 +106,9 @@ function metrics = evaluate_mot_files(gt, res, threshold, varargin)
 %     perSequence      false (default): with several trackers, print only
 %                      their COMBINED rows; true: every row
 %     display          true (default) to print the table and progress
+%   The files to write are checked before any sequence is read: a folder
+%   that is not there, or a file name that is a folder, is noFile; a
+%   picture's name not ending in .png badOption.
 %
 %   Errors (mttk:evaluate_mot_files:<reason>): nargin, badTd, noFile (a
 %   file or folder that cannot be read; a seqmap sequence without ground
@@ -184,18 +188,48 @@ catch err
         strrep(err.message, 'motevaluate: ', ''), o.similarity);
 end
 
-[names, gtFiles, seqLength, folderForm] = ground_truth(gt, o.seqmap);
-[trackers, resFiles] = results(res, names, folderForm);
-present = check_results(names, resFiles, pick(o.missingAsEmpty, false));
+% The output files' paths, checked before the evaluation runs (the
+% kernel's rule, mttk-eval's too).
+outputs = {o.csv, 'csv'; o.curvesCsv, 'csv'; o.curvesPng, 'png'};
+for k = 1:size(outputs, 1)
+  if ~isempty(outputs{k, 1})
+    try
+      motevaluate('output', outputs{k, :});
+    catch err
+      [reason, message] = callee_error(err, 'motevaluate');
+      raise_as(reason, message);
+    end
+  end
+end
+% The sequences and result files, by the kernel's layout rules.
+try
+  L = motevaluate('layout', gt, res, o.seqmap, double(pick(o.missingAsEmpty, false)));
+catch err
+  [reason, message] = callee_error(err, 'motevaluate');
+  if strcmp(reason, 'missingResults')
+    message = [message ' (option ''missingAsEmpty'' true scores a missing result as empty)'];
+  end
+  raise_as(reason, message);
+end
+names = L.name;
+trackers = L.tracker;
 S = numel(names);
 T = numel(trackers);
 several = T > 1;
+% The rules' choices: NaN leaves a rule to its default (the kernel's).
+rules = [choice(o.zeroConf), choice(o.pedestriansOnly), choice(o.distractors)];
 metrics = [];
 for t = 1:T
-  counts = [];
+  % A tracker's sequences in one call: the kernel keeps the memory one
+  % sequence frees for the next.
+  try
+    counts = motevaluate('files', L.gt, L.result(:, t)', threshold, similarity, rules, ...
+                         L.seqLength, o.gtFormat);
+  catch err
+    [reason, message] = callee_error(err, 'motevaluate');
+    raise_as(reason, message);
+  end
   for s = 1:S
-    counts = [counts; count_sequence(gtFiles{s}, resFiles{s, t}, present(s, t), seqLength(s), o, ...
-                                     threshold, similarity)]; %#ok<AGROW>
     if S * T > 1 && o.display
       label = names{s};
       if several
@@ -237,52 +271,6 @@ if ~isempty(o.curvesPng)
 end
 end
 
-function c = count_sequence(gtFile, resFile, present, seqLength, o, threshold, similarity)
-% One sequence's row of counts (MOTEVALUATE 'sequence'), from its files.
-G = read_file(gtFile, o.gtFormat);
-if present
-  R = read_file(resFile, 'world');
-else
-  R = struct('frame', zeros(0, 1));
-end
-if ~isnan(seqLength) && ~isempty(R.frame) && max(R.frame) > seqLength
-  error('mttk:evaluate_mot_files:badFile', '%s has frame %d; the sequence has %d frames', ...
-        resFile, max(R.frame), seqLength);
-end
-hasClasses = isfield(G, 'class');
-flags = [pick(o.zeroConf, true), pick(o.pedestriansOnly, hasClasses), pick(o.distractors, hasClasses)];
-if ~hasClasses && any(flags(2:3))
-  error('mttk:evaluate_mot_files:noClasses', ...
-        '%s has no class column (%d fields); ''pedestriansOnly'' and ''distractors'' need one', ...
-        gtFile, G.fields);
-end
-gtRows = [G.frame, G.id, G.left, G.top, G.width, G.height, G.score];
-if hasClasses
-  gtRows = [gtRows, G.class];
-end
-resRows = zeros(0, 6);
-if ~isempty(R.frame)
-  resRows = [R.frame, R.id, R.left, R.top, R.width, R.height];
-end
-try
-  c = motevaluate('sequence', gtRows, resRows, threshold, similarity, double(flags));
-catch err
-  % Name the file and line of a row the evaluation refused.
-  row = regexp(err.message, '(GT|RES) row (\d+): (.*)$', 'tokens', 'once');
-  if isempty(row)
-    rethrow(err);
-  end
-  file = gtFile;
-  lines = G;
-  if strcmp(row{1}, 'RES')
-    file = resFile;
-    lines = R;
-  end
-  k = str2double(row{2});
-  error('mttk:evaluate_mot_files:badFile', '%s line %d: %s', file, lines.line(k), row{3});
-end
-end
-
 function rows = shown_rows(metrics, several, perSequence)
 % The rows the printed table shows: with one tracker every row (a single
 % sequence alone, as it is the combination); with several, each tracker's
@@ -311,13 +299,18 @@ function write_csv(file, metrics, several)
 % column tracker when there are several.
 fid = open_for_writing(file, 'csv');
 closer = onCleanup(@() fclose(fid)); %#ok<NASGU>
-fprintf(fid, '%ssequence,MOTA,MOTP,IDF1,HOTA,DetA,AssA,LocA,FP,FN,IDSW,Frag,MT,PT,ML\n', ...
-        tracker_header(several));
+[headings, fields, isMetric] = motevaluate('columns');
+fprintf(fid, '%ssequence%s\n', tracker_header(several), sprintf(',%s', headings{:}));
 for m = metrics(:)'
-  fprintf(fid, '%s%s,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%.17g,%d,%d,%d,%d,%d,%d,%d\n', ...
-          tracker_field(m, several), csv_field(m.sequence), m.MOTA, m.MOTP, m.IDF1, m.HOTA, m.DetA, ...
-          m.AssA, m.LocA, m.falsePositives, m.misses, m.mismatches, m.fragmentations, ...
-          m.mostlyTracked, m.partiallyTracked, m.mostlyLost);
+  line = [tracker_field(m, several), csv_field(m.sequence)];
+  for k = 1:numel(fields)
+    if isMetric(k)
+      line = [line, sprintf(',%.17g', m.(fields{k}))]; %#ok<AGROW>
+    else
+      line = [line, sprintf(',%d', m.(fields{k}))]; %#ok<AGROW>
+    end
+  end
+  fprintf(fid, '%s\n', line);
 end
 end
 
@@ -399,6 +392,27 @@ if any(ismember(name, sprintf(',"\r\n')))
 end
 end
 
+function v = choice(given)
+% An option's rule choice for the kernel: 0 or 1, or NaN for its default.
+v = NaN;
+if ~isempty(given)
+  v = double(logical(given));
+end
+end
+
+function raise_as(reason, message)
+% motevaluate's error about files raised again under this function's ids:
+% a file or folder that is not there or not of its kind is noFile, two
+% trackers of one name badOption.
+switch reason
+  case {'cannotRead', 'notFound', 'isFolder', 'isFile', 'missingResults', 'noFolder'}
+    reason = 'noFile';
+  case {'sameName', 'badName'}
+    reason = 'badOption';
+end
+error(['mttk:evaluate_mot_files:' reason], '%s', message);
+end
+
 function v = pick(given, default)
 v = default;
 if ~isempty(given)
@@ -406,233 +420,33 @@ if ~isempty(given)
 end
 end
 
-function T = read_file(file, format)
-% READMOT with this function's error ids, and the line of every row.
-try
-  T = readmot(file, 'Format', format);
-catch err
-  file_error(err, 'readmot');
-end
-end
-
-function info = read_seqinfo(file)
-% [seqLength frameRate imWidth imHeight] of a seqinfo.ini (NaN where not
-% given), with this function's error ids.
-try
-  info = motio('seqinfo', file);
-catch err
-  file_error(err, 'motio');
-end
-end
-
-function file_error(err, callee)
-% CALLEE's error about a file raised again under this function's ids: a
-% file that cannot be read is noFile, a malformed line badFile.
-[reason, message] = callee_error(err, callee);
-if strcmp(reason, 'cannotRead')
-  reason = 'noFile';
-elseif strcmp(reason, 'badLine')
-  reason = 'badFile';
-end
-error(['mttk:evaluate_mot_files:' reason], '%s', message);
-end
-
-function [names, gtFiles, seqLength, folderForm] = ground_truth(gt, seqmap)
-% The sequences to score: one ground-truth file, or a benchmark folder
-% (ours, or TrackEval's gt/<benchmark>-<split>, whose seqmap
-% gt/seqmaps/<benchmark>-<split>.txt is used when there is one).
-if ~ischar(gt)
-  error('mttk:evaluate_mot_files:noFile', 'GT is a file or folder name; got a %s', class(gt));
-end
-folderForm = exist(gt, 'dir') == 7;
-if ~folderForm
-  if exist(gt, 'file') ~= 2
-    error('mttk:evaluate_mot_files:noFile', 'cannot find the file or folder ''%s''', gt);
-  end
-  [folder, base] = fileparts(gt);
-  [parent, name] = fileparts(folder);
-  if strcmp(name, 'gt') && strcmp(base, 'gt')
-    [~, name] = fileparts(parent);  % <seq>/gt/gt.txt
-  end
-  if isempty(name)
-    name = base;
-  end
-  names = {name};
-  gtFiles = {gt};
-  seqLength = NaN;
-  return;
-end
-if isempty(seqmap)
-  seqmap = default_seqmap(gt);
-end
-if ~isempty(seqmap)
-  if exist(seqmap, 'file') ~= 2
-    error('mttk:evaluate_mot_files:noFile', 'cannot find the seqmap file ''%s''', seqmap);
-  end
-  text = fileread(seqmap);
-  % A byte order mark before the first line: its bytes, or one character
-  % where the host decodes UTF-8.
-  if strncmp(text, char([239 187 191]), 3)
-    text = text(4:end);
-  elseif ~isempty(text) && double(text(1)) == 65279
-    text = text(2:end);
-  end
-  names = regexp(text, '[^\r\n]+', 'match');
-  names = strtrim(names);
-  names = names(~cellfun('isempty', names));
-  if ~isempty(names) && strcmpi(names{1}, 'name')
-    names = names(2:end);
-  end
-  [~, first] = unique(names, 'first');
-  twice = setdiff(1:numel(names), first);
-  if ~isempty(twice)
-    % Scored twice, it would count twice in the combination.
-    error('mttk:evaluate_mot_files:badFile', 'the seqmap file ''%s'' names the sequence %s twice', ...
-          seqmap, names{twice(1)});
-  end
-else
-  entries = dir(gt);
-  entries = entries([entries.isdir] & ~strncmp({entries.name}, '.', 1));
-  names = sort({entries.name});
-  % Whatever stands at gt/gt.txt counts (a folder too), so that its sequence
-  % fails by name rather than drop out of the scores.
-  names = names(cellfun(@(n) exist(fullfile(gt, n, 'gt', 'gt.txt'), 'file') ~= 0, names));
-end
-if isempty(names)
-  error('mttk:evaluate_mot_files:noFile', 'no sequence folders <seq>/gt/gt.txt in ''%s''', gt);
-end
-gtFiles = cellfun(@(n) fullfile(gt, n, 'gt', 'gt.txt'), names, 'UniformOutput', false);
-seqLength = nan(size(names));
-for s = 1:numel(names)
-  if exist(gtFiles{s}, 'file') == 0
-    error('mttk:evaluate_mot_files:noFile', 'sequence %s: no ground truth ''%s''', names{s}, gtFiles{s});
-  end
-  ini = fullfile(gt, names{s}, 'seqinfo.ini');
-  if exist(ini, 'file') == 2
-    info = read_seqinfo(ini);
-    seqLength(s) = info(1);
-  end
-end
-end
-
-function seqmap = default_seqmap(gt)
-% TrackEval's seqmap of a ground-truth folder gt/<benchmark>-<split>:
-% gt/seqmaps/<benchmark>-<split>.txt, or '' where there is none.
-[parent, name] = folder_name(gt);
-seqmap = fullfile(parent, 'seqmaps', [name '.txt']);
-if exist(seqmap, 'file') ~= 2
-  seqmap = '';
-end
-end
-
-function [parent, name] = folder_name(folder)
-% The name of FOLDER and the folder above it, with '.', '..' and a trailing
-% separator resolved (the folder must exist).
-here = pwd;
-back = onCleanup(@() cd(here)); %#ok<NASGU>
-cd(folder);
-[parent, name, ext] = fileparts(pwd);
-name = [name ext];
-end
-
-function [trackers, resFiles] = results(res, names, folderForm)
-% The trackers of RES (a file or folder name, or a cell of them) and their
-% result files, resFiles{s, t}: RES/<seq>.txt, the tracker named after the
-% folder, or TrackEval's <name>/data/<seq>.txt (given as <name> or
-% <name>/data) named <name>; for a ground-truth file, result files, each
-% tracker named after the file's folder, or after the file where files
-% share a folder.
-if ischar(res)
-  res = {res};
-end
-if ~iscellstr(res) || isempty(res)
-  error('mttk:evaluate_mot_files:noFile', 'RES is a file or folder name, or a cell of them; got a %s', ...
-        class(res));
-end
-T = numel(res);
-trackers = cell(1, T);
-resFiles = cell(numel(names), T);
-for t = 1:T
-  r = res{t};
-  if ~folderForm
-    if exist(r, 'dir') == 7
-      error('mttk:evaluate_mot_files:noFile', ['GT is a file, so RES must be one too; ''%s'' is ' ...
-            'a folder (for a benchmark folder layout, GT is the folder of <seq>/gt/gt.txt)'], r);
-    end
-    resFiles{1, t} = r;
-    folder = fileparts(r);
-    if isempty(folder)
-      folder = '.';
-    end
-    if exist(folder, 'dir') ~= 7
-      folder = '.';  % a missing file, named by check_results
-    end
-  else
-    if exist(r, 'dir') ~= 7
-      error('mttk:evaluate_mot_files:noFile', 'GT is a folder, so RES must be one too; cannot find ''%s''', r);
-    end
-    if exist(fullfile(r, 'data'), 'dir') == 7
-      r = fullfile(r, 'data');
-    end
-    resFiles(:, t) = cellfun(@(n) fullfile(r, [n '.txt']), names, 'UniformOutput', false);
-    folder = r;
-  end
-  [parent, trackers{t}] = folder_name(folder);
-  if strcmp(trackers{t}, 'data')
-    [~, trackers{t}] = folder_name(parent);
-  end
-end
-if ~folderForm && numel(unique(trackers)) < T
-  % Result files side by side in one folder: named after the files.
-  [~, trackers] = cellfun(@fileparts, res, 'UniformOutput', false);
-end
-[~, first] = unique(trackers, 'first');
-twice = setdiff(1:T, first);
-if ~isempty(twice)
-  other = find(strcmp(trackers, trackers{twice(1)}), 1);
-  error('mttk:evaluate_mot_files:badOption', ['two results folders give the tracker name ''%s'': ' ...
-        '''%s'' and ''%s'' (a tracker is named after its folder)'], trackers{twice(1)}, res{other}, ...
-        res{twice(1)});
-end
-end
-
-function present = check_results(names, resFiles, missingAsEmpty)
-% Refuses a result that is a folder, and missing results (all of them, of
-% every tracker, named in one message) unless they are to count as empty:
-% a result laid out where it is not looked for must not score as a
-% tracker that found nothing.
-kind = cellfun(@(f) exist(f, 'file'), resFiles);
-folder = find(kind == 7, 1);
-if ~isempty(folder)
-  error('mttk:evaluate_mot_files:noFile', 'the result of sequence %s, ''%s'', is a folder', ...
-        names{mod(folder - 1, numel(names)) + 1}, resFiles{folder});
-end
-present = kind ~= 0;
-missing = resFiles(~present);
-if ~isempty(missing) && ~missingAsEmpty
-  error('mttk:evaluate_mot_files:noFile', ['no result file for %d of %d sequences: %s (option ' ...
-        '''missingAsEmpty'' true scores a missing result as empty)'], numel(missing), ...
-        numel(resFiles), strjoin(cellfun(@(f) ['''' f ''''], missing(:)', 'UniformOutput', false), ', '));
-end
-end
-
 function print_table(fid, metrics, several)
 % The table: metrics in percent with one decimal, counts whole; a first
 % column with the tracker when there are several.
+[headings, fields, isMetric, widths] = motevaluate('columns');
 head = '';
 if several
   width = max([7, cellfun('length', {metrics.tracker})]);
   head = sprintf('%-*s ', width, 'tracker');
 end
-fprintf(fid, '%s%-24s %6s %6s %6s %6s %6s %6s %6s %6s %6s %5s %5s %4s %4s %4s\n', head, 'sequence', ...
-        'MOTA', 'MOTP', 'IDF1', 'HOTA', 'DetA', 'AssA', 'LocA', 'FP', 'FN', 'IDSW', 'Frag', 'MT', 'PT', 'ML');
+head = [head, sprintf('%-24s', 'sequence')];
+for k = 1:numel(headings)
+  head = [head, sprintf(' %*s', widths(k), headings{k})]; %#ok<AGROW>
+end
+fprintf(fid, '%s\n', head);
 for m = metrics(:)'
+  line = '';
   if several
-    fprintf(fid, '%-*s ', width, m.tracker);
+    line = sprintf('%-*s ', width, m.tracker);
   end
-  fprintf(fid, '%-24s %6.1f %6.1f %6.1f %6.1f %6.1f %6.1f %6.1f %6d %6d %5d %5d %4d %4d %4d\n', ...
-          m.sequence, 100 * [m.MOTA, m.MOTP, m.IDF1, m.HOTA, m.DetA, m.AssA, m.LocA], ...
-          m.falsePositives, m.misses, m.mismatches, m.fragmentations, m.mostlyTracked, ...
-          m.partiallyTracked, m.mostlyLost);
+  line = [line, sprintf('%-24s', m.sequence)]; %#ok<AGROW>
+  for k = 1:numel(fields)
+    if isMetric(k)
+      line = [line, sprintf(' %*.1f', widths(k), 100 * m.(fields{k}))]; %#ok<AGROW>
+    else
+      line = [line, sprintf(' %*d', widths(k), m.(fields{k}))]; %#ok<AGROW>
+    end
+  end
+  fprintf(fid, '%s\n', line);
 end
 end

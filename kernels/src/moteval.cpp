@@ -7,6 +7,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <numeric>
@@ -85,6 +86,40 @@ bool checkRows(const MotRows& r, bool inResult, MotInputError* err) {
     return true;
 }
 
+// The distinct ids of the rows `order`, ascending. A track's id comes back
+// in frame after frame, so the ids pass through a small hash set (bit
+// patterns; 0 and -0 meet in the sort) and only the distinct ones are
+// sorted: a sort of every row's id cost more than the rest of the ordering.
+std::vector<double> distinctIds(const MotRows& r, const std::vector<std::size_t>& order) {
+    std::vector<double> ids;
+    std::vector<std::uint64_t> table(64);
+    std::vector<char> used(64, 0);
+    std::size_t mask = 63;
+    const auto insert = [&](double id) {
+        std::uint64_t bits = 0;
+        std::memcpy(&bits, &id, sizeof bits);
+        std::size_t h = static_cast<std::size_t>((bits * 0x9E3779B97F4A7C15u) >> 32) & mask;
+        while (used[h] && table[h] != bits) h = (h + 1) & mask;
+        if (used[h]) return false;
+        used[h] = 1;
+        table[h] = bits;
+        return true;
+    };
+    for (const std::size_t k : order) {
+        if (!insert(r.id[k])) continue;
+        ids.push_back(r.id[k]);
+        if (2 * ids.size() > mask) {  // half full: twice the size, the ids again
+            mask = 2 * mask + 1;
+            table.assign(mask + 1, 0);
+            used.assign(mask + 1, 0);
+            for (const double id : ids) insert(id);
+        }
+    }
+    std::sort(ids.begin(), ids.end());
+    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    return ids;
+}
+
 // Orders the kept rows by frame and id and numbers their ids; an id twice in
 // a frame is an input error.
 bool sortRows(const MotRows& r, const std::vector<char>& keep, bool inResult, Sorted& s,
@@ -109,11 +144,7 @@ bool sortRows(const MotRows& r, const std::vector<char>& keep, bool inResult, So
             return false;
         }
     }
-    std::vector<double> ids;
-    ids.reserve(s.order.size());
-    for (std::size_t k : s.order) ids.push_back(r.id[k]);
-    std::sort(ids.begin(), ids.end());
-    ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+    std::vector<double> ids = distinctIds(r, s.order);
     s.ids = ids.size();
     s.dense.assign(r.n, kNone);
     for (std::size_t k : s.order)
@@ -122,38 +153,46 @@ bool sortRows(const MotRows& r, const std::vector<char>& keep, bool inResult, So
     return true;
 }
 
-// The similarity of ground-truth row g and result row k.
-double similarity(const MotRows& gt, std::size_t g, const MotRows& res, std::size_t k,
-                  const MotRules& rules) {
+// A row's box as the similarity reads it: left, top, width, height, and
+// its right (left + width) and bottom (top + height) edges. A frame's boxes
+// are taken once, side by side, for the similarity of all its pairs.
+struct Box {
+    double l, t, w, h, r, b;
+};
+
+Box boxOf(const MotRows& rows, std::size_t k) {
+    const double l = rows.left[k], t = rows.top[k], w = rows.width[k], h = rows.height[k];
+    return {l, t, w, h, l + w, t + h};
+}
+
+// The similarity of ground-truth box g and result box k (IoU: the boxes'
+// edges; points: the centres of their bottom edges or of the boxes).
+double similarity(const Box& g, const Box& k, const MotRules& rules) {
     if (rules.similarity == MotSimilarity::kIoU) {
-        const double gl = gt.left[g], gtp = gt.top[g], gr = gl + gt.width[g],
-                     gb = gtp + gt.height[g];
-        const double rl = res.left[k], rt = res.top[k], rr = rl + res.width[k],
-                     rb = rt + res.height[k];
-        const double iw = std::min(gr, rr) - std::max(gl, rl);
-        const double ih = std::min(gb, rb) - std::max(gtp, rt);
+        const double iw = std::min(g.r, k.r) - std::max(g.l, k.l);
+        const double ih = std::min(g.b, k.b) - std::max(g.t, k.t);
         if (!(iw > 0.0) || !(ih > 0.0)) return 0.0;
         double inter = iw * ih;
-        double uni = (gr - gl) * (gb - gtp) + (rr - rl) * (rb - rt) - inter;
+        double uni = (g.r - g.l) * (g.b - g.t) + (k.r - k.l) * (k.b - k.t) - inter;
         if (!(inter > 0.0) || !(uni < std::numeric_limits<double>::infinity())) {
             // An area beyond the doubles' range, or below it: the same
             // ratio with widths and heights scaled by powers of two (exact)
             // to the order of 1, so that no product overflows or vanishes.
-            const int ew = std::ilogb(std::max(gr - gl, rr - rl));
-            const int eh = std::ilogb(std::max(gb - gtp, rb - rt));
+            const int ew = std::ilogb(std::max(g.r - g.l, k.r - k.l));
+            const int eh = std::ilogb(std::max(g.b - g.t, k.b - k.t));
             const auto area = [&](double w, double h) {
                 return std::scalbn(w, -ew) * std::scalbn(h, -eh);
             };
             inter = area(iw, ih);
-            uni = area(gr - gl, gb - gtp) + area(rr - rl, rb - rt) - inter;
+            uni = area(g.r - g.l, g.b - g.t) + area(k.r - k.l, k.b - k.t) - inter;
         }
         if (!(uni > 0.0)) return 0.0;
         return std::min(1.0, inter / uni);
     }
     const bool bottom = rules.similarity == MotSimilarity::kBottomPoint;
-    const double gx = gt.left[g] + gt.width[g] / 2, rx = res.left[k] + res.width[k] / 2;
-    const double gy = bottom ? gt.top[g] + gt.height[g] : gt.top[g] + gt.height[g] / 2;
-    const double ry = bottom ? res.top[k] + res.height[k] : res.top[k] + res.height[k] / 2;
+    const double gx = g.l + g.w / 2, rx = k.l + k.w / 2;
+    const double gy = bottom ? g.t + g.h : g.t + g.h / 2;
+    const double ry = bottom ? k.t + k.h : k.t + k.h / 2;
     const double d = std::hypot(gx - rx, gy - ry);
     return std::max(0.0, 1.0 - d / (2.0 * rules.threshold));
 }
@@ -212,11 +251,13 @@ bool removeDistractorMatches(const MotRows& gt, const MotRows& res, const MotRul
             any = any || isDistractorClass(gt.cls[g.order[a]]);
         if (!any || rr.first == rr.second) continue;
         pairs.clear();
-        for (std::size_t a = gr.first; a < gr.second; ++a)
+        for (std::size_t a = gr.first; a < gr.second; ++a) {
+            const Box ga = boxOf(gt, g.order[a]);
             for (std::size_t b = rr.first; b < rr.second; ++b) {
-                const double s = similarity(gt, g.order[a], res, r.order[b], rules);
+                const double s = similarity(ga, boxOf(res, r.order[b]), rules);
                 if (s > 0.0 && s >= thr) pairs.push_back({a - gr.first, b - rr.first, s});
             }
+        }
         if (!maxWeightMatching(gr.second - gr.first, rr.second - rr.first, pairs, r2c, c2r, cs, ri,
                                cost))
             return false;
@@ -293,19 +334,26 @@ Status evaluate(const MotRows& gt, const MotRows& res, const MotRules& rules, Mo
     pairSim.reserve(pairGt.capacity());
     {
         FrameCursor gc{gt, g.order}, rc{res, r.order};
+        std::vector<Box> resBoxes;  // the frame's result boxes, side by side
         for (std::size_t t = 0; t < F; ++t) {
             const auto gr = gc.take(frames[t]), rr = rc.take(frames[t]);
             for (std::size_t a = gr.first; a < gr.second; ++a) gtId.push_back(g.dense[g.order[a]]);
-            for (std::size_t b = rr.first; b < rr.second; ++b) resId.push_back(r.dense[r.order[b]]);
-            for (std::size_t a = gr.first; a < gr.second; ++a)
+            resBoxes.clear();
+            for (std::size_t b = rr.first; b < rr.second; ++b) {
+                resId.push_back(r.dense[r.order[b]]);
+                resBoxes.push_back(boxOf(res, r.order[b]));
+            }
+            for (std::size_t a = gr.first; a < gr.second; ++a) {
+                const Box ga = boxOf(gt, g.order[a]);
                 for (std::size_t b = rr.first; b < rr.second; ++b) {
-                    const double s = similarity(gt, g.order[a], res, r.order[b], rules);
+                    const double s = similarity(ga, resBoxes[b - rr.first], rules);
                     if (s > 0.0) {
                         pairGt.push_back(a);
                         pairRes.push_back(b);
                         pairSim.push_back(s);
                     }
                 }
+            }
             gtStart[t + 1] = gr.second;
             resStart[t + 1] = rr.second;
             pairStart[t + 1] = pairSim.size();

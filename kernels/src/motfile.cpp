@@ -141,7 +141,7 @@ std::size_t parseLine(const char* p, const char* end, double* values, std::strin
 // `lines` rows, so that they are allocated once rather than grown (a copy
 // and fresh pages at every step).
 bool readLines(const char* text, std::size_t size, std::size_t& lineNo, std::size_t lines,
-               MotTable& out, MotReadError& err) {
+               std::size_t keep, MotTable& out, MotReadError& err) {
     const char* p = text;
     const char* const end = text + size;
     double values[kMotMaxFields];
@@ -172,13 +172,14 @@ bool readLines(const char* text, std::size_t size, std::size_t& lineNo, std::siz
             }
             if (n > out.fields) {
                 // Lines so far lacked these fields.
-                for (std::size_t k = out.fields; k < n; ++k) {
+                for (std::size_t k = out.fields; k < std::min(n, keep); ++k) {
                     out.field[k].reserve(lines);
                     out.field[k].assign(out.rows, std::numeric_limits<double>::quiet_NaN());
                 }
                 out.fields = n;
             }
-            for (std::size_t k = 0; k < out.fields; ++k)
+            const std::size_t stored = std::min(out.fields, keep);
+            for (std::size_t k = 0; k < stored; ++k)
                 out.field[k].push_back(k < n ? values[k]
                                              : std::numeric_limits<double>::quiet_NaN());
             out.line.push_back(lineNo);
@@ -293,7 +294,7 @@ bool readMotText(const char* text, std::size_t size, MotTable& out, MotReadError
                   std::memchr(c, '\n', static_cast<std::size_t>(text + size - c)))) != nullptr;
              ++c)
             ++lines;
-        return readLines(text, size, lineNo, lines, out, err);
+        return readLines(text, size, lineNo, lines, kMotMaxFields, out, err);
     } catch (const std::bad_alloc&) {
         out = MotTable();
         err.line = 0;
@@ -302,7 +303,7 @@ bool readMotText(const char* text, std::size_t size, MotTable& out, MotReadError
     }
 }
 
-bool readMotFile(const char* path, MotTable& out, MotReadError& err) {
+bool readMotFile(const char* path, MotTable& out, MotReadError& err, std::size_t keep) {
     out = MotTable();
     err = MotReadError();
     try {
@@ -323,7 +324,7 @@ bool readMotFile(const char* path, MotTable& out, MotReadError& err) {
                 }
                 first = false;
             }
-            ok = readLines(text, size, lineNo, lines, out, err);
+            ok = readLines(text, size, lineNo, lines, std::max(keep, kMotMinFields), out, err);
             return ok;
         };
         if (!readTextLines(path, take, err.why)) {

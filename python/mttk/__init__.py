@@ -22,7 +22,6 @@ from the shell.
 from __future__ import annotations
 
 import os
-from dataclasses import dataclass
 
 from mttk import _mttk
 
@@ -36,17 +35,26 @@ __all__ = ["evaluate", "ClearMot", "Identity", "Assignment", "Hota", "trackaudit
            "hotaudit", "read_mot", "parse_mot", "write_mot", "track"]
 
 
+# The result types (mttk.results), imported when first asked for: the
+# folder evaluation never needs them, nor dataclasses behind them.
+_RESULTS = ("ClearMot", "Identity", "Assignment", "Hota")
+
+
 def __getattr__(name):
     """mttk.evaluate (from mttk.eval) and mttk.track, the tracker (a callable
     module: mttk.track(det, result, **options)), are imported when first
     asked for, so that python3 -m mttk.eval and python3 -m mttk.track run
-    their module as the main module without a second copy."""
+    their module as the main module without a second copy; so are the
+    result types."""
     if name == "evaluate":
         from mttk.eval import evaluate
         return evaluate
     if name == "track":
         import importlib
         return importlib.import_module("mttk.track")
+    if name in _RESULTS:
+        from mttk import results
+        return getattr(results, name)
     raise AttributeError(f"module 'mttk' has no attribute {name!r}")
 
 
@@ -56,88 +64,6 @@ def _indices(one_based):
     import numpy as np
 
     return np.asarray(one_based).astype(np.intp) - 1
-
-
-@dataclass(frozen=True)
-class ClearMot:
-    """CLEAR MOT metrics of one evaluation (see trackaudit).
-
-    With G the ground-truth presences, C the matches, FN the misses, FP the
-    false positives, IDSW the identity switches and S the sum of match
-    distances: MOTA = 1 - (FN + FP + IDSW)/G, MOTP = 1 - (S/C)/td,
-    MOTAL = 1 - (FN + FP + log10(IDSW + 1))/G. The per-frame arrays are None
-    when not asked for; otherwise, of shape (frames, targets):
-    correspondences[t, i] is the result target paired with ground-truth
-    target i in frame t (-1 for none); false_positive_ids[t] lists frame t's
-    false positives from the left, then -1; match_distances[t] lists frame
-    t's match distances in increasing ground-truth index from the left, then 0.
-    """
-    MOTA: float
-    MOTP: float
-    miss_rate: float
-    false_positive_rate: float
-    mismatch_rate: float
-    mismatches_per_target_frame: float
-    misses: float
-    false_positives: float
-    mismatches: float
-    mostly_tracked: float
-    partially_tracked: float
-    mostly_lost: float
-    recall: float
-    precision: float
-    false_alarms_per_frame: float
-    MOTAL: float
-    correspondences: np.ndarray = None
-    false_positive_ids: np.ndarray = None
-    match_distances: np.ndarray = None
-
-
-@dataclass(frozen=True)
-class Identity:
-    """Identity metrics (see idaudit); match[i] is the result target
-    assigned to ground-truth target i, -1 for none."""
-    IDF1: float
-    IDP: float
-    IDR: float
-    IDTP: float
-    IDFN: float
-    IDFP: float
-    match: np.ndarray
-
-
-@dataclass(frozen=True)
-class Assignment:
-    """An optimal pairing (see assignpairs): pairs is (k, 2), each row
-    (row, column), ordered by column; the rows and columns left out."""
-    pairs: np.ndarray
-    unassigned_rows: np.ndarray
-    unassigned_cols: np.ndarray
-
-
-@dataclass(frozen=True)
-class Hota:
-    """HOTA of one evaluation (see hotaudit): each score the mean of its
-    curve over the thresholds alpha = 0.05, 0.10, .., 0.95, except HOTA0 and
-    LocA0 (at alpha = 0.05) and HOTALocA0 = HOTA0 * LocA0; per_alpha holds
-    the curves, and counts the sequence's raw counts per alpha (TP, FN, FP
-    and the association and localisation scores), which combine with other
-    sequences' counts."""
-    HOTA: float
-    DetA: float
-    AssA: float
-    DetRe: float
-    DetPr: float
-    AssRe: float
-    AssPr: float
-    LocA: float
-    OWTA: float
-    HOTA0: float
-    LocA0: float
-    HOTALocA0: float
-    alpha: np.ndarray
-    per_alpha: dict
-    counts: dict
 
 
 def trackaudit(xgt, ygt, xres, yres, td, per_frame=True):
@@ -151,6 +77,7 @@ def trackaudit(xgt, ygt, xres, yres, td, per_frame=True):
     if per_frame:
         r["correspondences"] = _indices(r["correspondences"])
         r["false_positive_ids"] = _indices(r["false_positive_ids"])
+    from mttk.results import ClearMot
     return ClearMot(**r)
 
 
@@ -161,6 +88,7 @@ def idaudit(xgt, ygt, xres, yres, td):
     as for trackaudit."""
     r = _mttk.idaudit(xgt, ygt, xres, yres, td)
     r["match"] = _indices(r["match"])
+    from mttk.results import Identity
     return Identity(**r)
 
 
@@ -169,6 +97,7 @@ def assignpairs(cost, unmatched, goal="min"):
     cost (float64, C-contiguous), where leaving a row or a column unpaired
     costs `unmatched`; goal "min" or "max". An entry of inf (with "min") or
     -inf (with "max") is a pair that cannot be chosen."""
+    from mttk.results import Assignment
     return Assignment(**_mttk.assignpairs(cost, unmatched, goal))
 
 
@@ -176,6 +105,7 @@ def hotaudit(xgt, ygt, xres, yres, td):
     """HOTA of point tracks (as for trackaudit): a ground-truth point and a
     result point d apart have similarity max(0, 1 - d/(2 td)), the same
     numbers as the hotaudit plug-in."""
+    from mttk.results import Hota
     return Hota(**_mttk.hotaudit(xgt, ygt, xres, yres, td))
 
 

@@ -7,8 +7,10 @@
 
 Folder layouts accepted (ours, and TrackEval's):
 
-  ground truth  GT_FOLDER/<seq>/gt/gt.txt, with GT_FOLDER/<seq>/seqinfo.ini
-                (its seqLength bounds the result's frames); TrackEval's
+  ground truth  GT_FOLDER/<seq>/gt/gt.txt, or GT_FOLDER/<seq>/gt.txt (as
+                mttk-track reads it, beside <seq>/det.txt), with
+                GT_FOLDER/<seq>/seqinfo.ini (its seqLength bounds the
+                result's frames); TrackEval's
                 gt/<benchmark>-<split>/<seq>/gt/gt.txt is the same, given as
                 GT_FOLDER = gt/<benchmark>-<split>, and its seqmap
                 gt/seqmaps/<benchmark>-<split>.txt is used when there is one
@@ -26,8 +28,10 @@ several trackers the table shows one COMBINED row a tracker (every row with
 stderr.
 
 Everything about one sequence (reading the files, the benchmark's rules,
-matching and counting) is done by the C++ kernels; this module walks the
-folders, hands sequences to them and prints. A sequence gives its raw
+matching and counting), the folder layouts and the table's columns are the
+C++ kernels', shared with Octave's evaluate_mot_files; this module hands
+sequences to them and prints. The output files are checked before any
+sequence is read (a missing folder, a picture not named .png). A sequence gives its raw
 counts: CLEAR MOT and identity counts and, per HOTA threshold alpha, TP, FN,
 FP and the association and localisation sums, all plain picklable data
 (``count_sequence``). The metrics of any set of sequences follow from their
@@ -47,178 +51,56 @@ import math
 import os
 import sys
 import time
-from dataclasses import dataclass
-from typing import Optional
+from collections import namedtuple
 
 from mttk import _mttk
 
 COMBINED = "COMBINED"
-# The table's and the CSV file's columns after the sequence name: (column,
-# entry of the metrics, shown as a percentage).
-COLUMNS = (
-    ("MOTA", "MOTA", True), ("MOTP", "MOTP", True), ("IDF1", "IDF1", True),
-    ("HOTA", "HOTA", True), ("DetA", "DetA", True), ("AssA", "AssA", True),
-    ("LocA", "LocA", True), ("FP", "fp", False), ("FN", "fn", False), ("IDSW", "idsw", False),
-    ("Frag", "frag", False), ("MT", "mostly_tracked", False), ("PT", "partially_tracked", False),
-    ("ML", "mostly_lost", False),
-)
+# The table's and the CSV file's columns after the sequence name, as the
+# kernel lists them: (column, entry of the metrics, shown as a percentage,
+# printed width).
+COLUMNS = tuple(_mttk.report_columns())
 
 
-@dataclass(frozen=True)
-class Sequence:
-    """One sequence: its name, the paths of its ground truth and result
-    ('' for a missing result that is to be scored as empty), and its
-    length: a result beyond it is an error."""
-    name: str
-    gt: str
-    result: str
-    length: int = 0  # seqLength of seqinfo.ini, 0 when not known
+# Plain named tuples rather than dataclasses: the command line starts
+# without importing dataclasses (and inspect behind it), a good part of its
+# start-up.
+Sequence = namedtuple("Sequence", "name gt result length", defaults=(0,))
+Sequence.__doc__ = """One sequence: its name, the paths of its ground truth and result
+('' for a missing result that is to be scored as empty), and its length
+(seqLength of seqinfo.ini, 0 when not known): a result beyond it is an
+error."""
 
+Options = namedtuple("Options", "similarity threshold zero_marked pedestrians_only distractors",
+                     defaults=("iou", 0.5, None, None, None))
+Options.__doc__ = """How boxes are compared and which of the benchmark's rules apply.
 
-@dataclass(frozen=True)
-class Options:
-    """How boxes are compared and which of the benchmark's rules apply.
+similarity: 'iou' (threshold the least overlap), 'bottom' or 'center' (the
+bottom centres or the centres of the boxes as points; threshold the
+distance td, which is similarity 0.5). The three rules default (None) to
+what the ground truth supports: zero_marked (rows with conf 0 are not
+targets) always, pedestrians_only and distractors when it has classes (8 or
+9 fields a line)."""
 
-    similarity: 'iou' (threshold the least overlap), 'bottom' or 'center'
-    (the bottom centres or the centres of the boxes as points; threshold the
-    distance td, which is similarity 0.5). The three rules default (None) to
-    what the ground truth supports: zero_marked (rows with conf 0 are not
-    targets) always, pedestrians_only and distractors when it has classes
-    (8 or 9 fields a line)."""
-    similarity: str = "iou"
-    threshold: float = 0.5
-    zero_marked: Optional[bool] = None
-    pedestrians_only: Optional[bool] = None
-    distractors: Optional[bool] = None
-
-
-@dataclass(frozen=True)
-class Tracker:
-    """One tracker's results: its name and the folder of its <seq>.txt."""
-    name: str
-    folder: str
-
-
-def read_seqmap(path):
-    """The sequence names of a seqmap file: a name a line, after a first
-    line "name" (a byte order mark before it is skipped)."""
-    with open(path, encoding="utf-8-sig") as f:
-        names = [line.strip() for line in f.read().splitlines()]
-    names = [n for n in names if n]
-    return names[1:] if names and names[0].lower() == "name" else names
-
-
-def sequence_length(ini):
-    """seqLength from a seqinfo.ini, read as an ini file by the kernel's
-    reader (the one evaluate_mot_files uses), or 0 where the file or the
-    entry is not there; a malformed file is a ValueError naming the line."""
-    if not os.path.isfile(ini):
-        return 0
-    length = _mttk.read_seqinfo(ini)["seqLength"]
-    return 0 if length is None else int(length)
-
-
-def _folder(path, what, layout):
-    """PATH, which must be a folder (FileNotFoundError, or ValueError for a
-    file)."""
-    if os.path.isfile(path):
-        raise ValueError(f"the {what} folder '{path}' is a file; give the folders of {layout}")
-    if not os.path.isdir(path):
-        raise FileNotFoundError(f"cannot find the {what} folder '{path}'")
-
-
-def find_tracker(path):
-    """The tracker of a results folder: PATH/<seq>.txt, named after the
-    folder, or TrackEval's <name>/data/<seq>.txt, given as <name> or
-    <name>/data, named <name>."""
-    _folder(path, "results", "<seq>/gt/gt.txt and of <seq>.txt")
-    full = os.path.abspath(path)
-    if os.path.isdir(os.path.join(full, "data")):
-        return Tracker(os.path.basename(full), os.path.join(full, "data"))
-    name = os.path.basename(full)
-    if name == "data":
-        name = os.path.basename(os.path.dirname(full))
-    return Tracker(name, full)
-
-
-def find_trackers(paths):
-    """The trackers of results folders, in the order given; two of one name
-    are an error, as the name is what tells them apart in the table."""
-    trackers = [find_tracker(p) for p in paths]
-    seen = {}
-    for path, t in zip(paths, trackers):
-        if t.name in seen:
-            raise ValueError(f"two results folders give the tracker name '{t.name}': '{seen[t.name]}' "
-                             f"and '{path}' (a tracker is named after its folder)")
-        seen[t.name] = path
-    return trackers
-
-
-def default_seqmap(gt_folder):
-    """TrackEval's seqmap of a ground-truth folder gt/<benchmark>-<split>:
-    gt/seqmaps/<benchmark>-<split>.txt, or None where there is none."""
-    full = os.path.abspath(gt_folder)
-    path = os.path.join(os.path.dirname(full), "seqmaps", os.path.basename(full) + ".txt")
-    return path if os.path.isfile(path) else None
-
-
-def ground_truth(gt_folder, seqmap=None):
-    """[(name, gt.txt, seqLength or 0)]: the sequences a seqmap names (the
-    one given, or else TrackEval's beside the folder), in its order, or else
-    every folder with gt/gt.txt, by name."""
-    _folder(gt_folder, "ground-truth", "<seq>/gt/gt.txt and of <seq>.txt")
-    seqmap = seqmap or default_seqmap(gt_folder)
-    if seqmap:
-        if not os.path.isfile(seqmap):
-            raise FileNotFoundError(f"cannot find the seqmap file '{seqmap}'")
-        names = read_seqmap(seqmap)
-        twice = next((n for k, n in enumerate(names) if n in names[:k]), None)
-        if twice is not None:
-            # Scored twice, it would count twice in the combination.
-            raise ValueError(f"the seqmap file '{seqmap}' names the sequence {twice} twice")
-    else:
-        # Whatever stands at gt/gt.txt counts (a folder or a FIFO too), so
-        # that its sequence fails by name rather than drop out of the scores.
-        names = sorted(d for d in os.listdir(gt_folder) if not d.startswith(".")
-                       and os.path.lexists(os.path.join(gt_folder, d, "gt", "gt.txt")))
-    if not names:
-        raise FileNotFoundError(f"no sequence folders <seq>/gt/gt.txt in '{gt_folder}'")
-    out = []
-    for name in names:
-        gt = os.path.join(gt_folder, name, "gt", "gt.txt")
-        if not os.path.lexists(gt):
-            raise FileNotFoundError(f"sequence {name}: no ground truth '{gt}'")
-        out.append((name, os.path.abspath(gt),
-                    sequence_length(os.path.join(gt_folder, name, "seqinfo.ini"))))
-    return out
+Tracker = namedtuple("Tracker", "name folder")
+Tracker.__doc__ = """One tracker's results: its name and the folder of its <seq>.txt."""
 
 
 def find_runs(gt_folder, results_folders, seqmap=None, missing_as_empty=False):
     """[(Tracker, [Sequence])]: each results folder's sequences against the
-    one ground truth. A result that is a folder is an error
-    (IsADirectoryError); so are missing results (FileNotFoundError naming
-    them all, of every tracker) unless missing_as_empty, when they are
-    scored as empty."""
-    truth = ground_truth(gt_folder, seqmap)
-    runs, missing = [], []
-    for tracker in find_trackers(results_folders):
-        sequences = []
-        for name, gt, length in truth:
-            result = os.path.join(tracker.folder, name + ".txt")
-            if os.path.isdir(result):
-                raise IsADirectoryError(f"the result of sequence {name}, '{result}', is a folder")
-            if not os.path.exists(result):
-                missing.append(result)
-                result = ""
-            sequences.append(Sequence(name, gt, result, length))
-        runs.append((tracker, sequences))
-    # A result laid out where it is not looked for must not score as a
-    # tracker that found nothing.
-    if missing and not missing_as_empty:
-        raise FileNotFoundError(
-            f"no result file for {len(missing)} of {len(truth) * len(runs)} sequences: "
-            + ", ".join(f"'{m}'" for m in missing)
-            + " (--missing-as-empty, or missing_as_empty=True, scores a missing result as empty)")
+    one ground truth, as the kernel resolves the layouts (see --help; a
+    ground-truth file with result files is one sequence). A result that is
+    a folder is an error (IsADirectoryError); so are missing results
+    (FileNotFoundError naming them all, of every tracker) unless
+    missing_as_empty, when they are scored as empty."""
+    found = _mttk.resolve_benchmark(os.fspath(gt_folder), [os.fspath(r) for r in results_folders],
+                                    os.fspath(seqmap) if seqmap else "", missing_as_empty)
+    # Absolute paths: Dask's workers read them from folders of their own.
+    runs = []
+    for (name, results), folder in zip(found["trackers"], results_folders):
+        runs.append((Tracker(name, os.path.abspath(folder)),
+                     [Sequence(seq, os.path.abspath(gt), result and os.path.abspath(result), length)
+                      for (seq, gt, length), result in zip(found["sequences"], results)]))
     return runs
 
 
@@ -252,32 +134,45 @@ def _batches(sequences, size):
     return [sequences[k:k + size] for k in range(0, len(sequences), size)]
 
 
-def count_all(sequences, options, client=None, batch_size=1, progress=None):
-    """[(name, counts)] in the order of `sequences`: counted here (on a
-    thread per core), or as batches of batch_size sequences on the Dask
-    `client`. progress(done,
-    total, name) is called as each sequence is counted."""
+def _count_here(sequences, options, progress, threads):
+    """[(name, counts)] in order, counted in this process on up to
+    `threads` threads (the kernels release the GIL while they read and
+    count), taken in order."""
+    total = len(sequences)
+    threads = min(total, max(1, threads))
+    if threads <= 1:
+        pending = (count_sequence(s, options) for s in sequences)
+    else:
+        from concurrent.futures import ThreadPoolExecutor
+        pool = ThreadPoolExecutor(threads)
+        pending = (f.result() for f in [pool.submit(count_sequence, s, options) for s in sequences])
+    out = []
+    try:
+        for s, counts in zip(sequences, pending):
+            out.append((s.name, counts))
+            if progress:
+                progress(len(out), total, s.name)
+    finally:
+        if threads > 1:
+            pool.shutdown(cancel_futures=True)
+    return out
+
+
+def count_all(sequences, options, client=None, batch_size=1, progress=None, threads=1):
+    """[(name, counts)] in the order of `sequences`: counted here (on
+    `threads` threads; one by default: each further thread warms memory of
+    its own, which costs more than it gains on a machine whose cores are
+    busy), or as batches of batch_size sequences on the Dask `client`.
+    progress(done, total, name) is called as each sequence is counted."""
     total = len(sequences)
     if client is None:
-        # The kernels release the GIL while they read and count, so the
-        # sequences are counted on one thread per core, taken in order.
-        threads = min(total, os.cpu_count() or 1)
-        if threads <= 1:
-            pending = (count_sequence(s, options) for s in sequences)
-        else:
-            from concurrent.futures import ThreadPoolExecutor
-            pool = ThreadPoolExecutor(threads)
-            pending = (f.result() for f in [pool.submit(count_sequence, s, options) for s in sequences])
-        out = []
+        # Memory one sequence frees is kept for the next (the kernel's
+        # keepFreedHeap): given back, it is faulted in anew each time.
+        _mttk.keep_freed_heap(True)
         try:
-            for s, counts in zip(sequences, pending):
-                out.append((s.name, counts))
-                if progress:
-                    progress(len(out), total, s.name)
+            return _count_here(sequences, options, progress, threads)
         finally:
-            if threads > 1:
-                pool.shutdown(cancel_futures=True)
-        return out
+            _mttk.keep_freed_heap(False)
     from distributed import as_completed
     batches = _batches(sequences, max(1, batch_size))
     futures = client.map(count_batch, batches, options=options, pure=False)
@@ -298,7 +193,7 @@ def table_row(tracker, sequence, metrics):
     """One row of the table: tracker, sequence and the CSV's columns (counts
     as ints), then per_alpha, the HOTA curves against alpha (lists)."""
     row = {"tracker": tracker, "sequence": sequence}
-    for column, key, _ in COLUMNS:
+    for column, key, _, _ in COLUMNS:
         row[column] = metrics[key]
     row["per_alpha"] = dict(alpha=metrics["alpha"], **metrics["per_alpha"])
     return row
@@ -325,11 +220,10 @@ def format_table(rows, several=False):
     a first column with the tracker when there are several."""
     width = max([7] + [len(r["tracker"]) for r in rows])
     head = ("%-*s " % (width, "tracker")) if several else ""
-    out = [head + "%-24s %6s %6s %6s %6s %6s %6s %6s %6s %6s %5s %5s %4s %4s %4s"
-           % (("sequence",) + tuple(c for c, _, _ in COLUMNS))]
+    out = [head + " ".join(["%-24s" % "sequence"] + ["%*s" % (w, c) for c, _, _, w in COLUMNS])]
     for r in rows:
         cells = (["%-*s" % (width, r["tracker"])] if several else []) + ["%-24s" % r["sequence"]]
-        for (column, _, pct), w in zip(COLUMNS, (6,) * 9 + (5, 5, 4, 4, 4)):
+        for column, _, pct, w in COLUMNS:
             v = r[column]
             if not pct:
                 cells.append("%*d" % (w, v))
@@ -348,16 +242,14 @@ def _exact(value):
     return "%.17g" % value
 
 
-def check_csv_path(path):
-    """Refuses, before any work is done, a CSV path that could not be
-    written: its folder missing or not writable, or the path a folder."""
-    folder = os.path.dirname(os.path.abspath(path))
-    if os.path.isdir(path):
-        raise IsADirectoryError(f"cannot write the CSV file '{path}': it is a folder")
-    if not os.path.isdir(folder):
-        raise FileNotFoundError(f"cannot write the CSV file '{path}': there is no folder '{folder}'")
-    if not os.access(folder, os.W_OK):
-        raise PermissionError(f"cannot write the CSV file '{path}': the folder '{folder}' is not writable")
+def check_outputs(csv=None, curves_csv=None, curves_png=None):
+    """Refuses, before any work is done, an output file that could not be
+    written (the kernel's rule, as evaluate_mot_files'): its folder missing
+    (FileNotFoundError), the path a folder (IsADirectoryError), or a
+    picture's name not ending in .png (ValueError)."""
+    for path, png in ((csv, False), (curves_csv, False), (curves_png, True)):
+        if path:
+            _mttk.check_output(os.fspath(path), png)
 
 
 def csv_field(name):
@@ -377,10 +269,10 @@ def write_csv(rows, path, several=False):
     each tracker, with a first column tracker when there are several);
     metrics as fractions to 17 significant digits (they read back exactly)."""
     with open(path, "w", encoding="utf-8") as f:
-        f.write(",".join((["tracker"] if several else []) + ["sequence"] + [c for c, _, _ in COLUMNS]) + "\n")
+        f.write(",".join((["tracker"] if several else []) + ["sequence"] + [c for c, _, _, _ in COLUMNS]) + "\n")
         for r in rows:
             f.write(",".join(_names(r, several) + [_exact(r[c]) if pct else "%d" % r[c]
-                                                   for c, _, pct in COLUMNS]) + "\n")
+                                                   for c, _, pct, _ in COLUMNS]) + "\n")
 
 
 def write_curves_csv(rows, path, several=False):
@@ -451,7 +343,7 @@ def _progress(started, quiet):
     return progress
 
 
-def run(runs, options, client=None, batch_size=0, progress=None):
+def run(runs, options, client=None, batch_size=0, progress=None, threads=1):
     """The rows of every tracker of find_runs' RUNS, in order: each
     sequence's, then the tracker's COMBINED. The sequences of all trackers
     are counted as one list (on the Dask client, if given)."""
@@ -462,7 +354,7 @@ def run(runs, options, client=None, batch_size=0, progress=None):
     if client is not None and batch_size <= 0:
         workers = max(1, len(client.scheduler_info().get("workers", {})))
         batch_size = max(1, len(labelled) // (4 * workers))
-    counted = count_all(labelled, options, client, batch_size, progress)
+    counted = count_all(labelled, options, client, batch_size, progress, threads)
     rows, at = [], 0
     for tracker, seqs in runs:
         mine = [(s.name, c) for s, (_, c) in zip(seqs, counted[at:at + len(seqs)])]
@@ -473,7 +365,7 @@ def run(runs, options, client=None, batch_size=0, progress=None):
 
 def evaluate(gt, results, *, iou=None, distance=None, point="bottom", zero_marked=None,
              pedestrians_only=None, distractors=None, seqmap=None, missing_as_empty=False,
-             progress=False):
+             progress=False, threads=1):
     """Scores one or several trackers' results against one ground truth.
 
     gt: the ground-truth folder; results: a results folder or a list of
@@ -483,7 +375,8 @@ def evaluate(gt, results, *, iou=None, distance=None, point="bottom", zero_marke
     pedestrians_only and distractors choose the benchmark's rules (None:
     what the ground truth supports); seqmap chooses and orders the
     sequences; missing_as_empty scores a missing result as empty instead of
-    raising FileNotFoundError; progress prints a line a sequence to stderr.
+    raising FileNotFoundError; progress prints a line a sequence to stderr;
+    threads counts sequences on that many threads.
 
     Returns a list of dicts, one a tracker and sequence and a last one a
     tracker with sequence 'COMBINED', with the CSV's field names: tracker,
@@ -499,14 +392,28 @@ def evaluate(gt, results, *, iou=None, distance=None, point="bottom", zero_marke
     if not results:
         raise ValueError("results: need at least one results folder")
     options = make_options(iou, distance, point, zero_marked, pedestrians_only, distractors)
-    runs = find_runs(os.fspath(gt), results, seqmap and os.fspath(seqmap), missing_as_empty)
-    return run(runs, options, progress=_progress(time.monotonic(), not progress))
+    runs = find_runs(gt, results, seqmap, missing_as_empty)
+    return run(runs, options, progress=_progress(time.monotonic(), not progress), threads=threads)
+
+
+def _help_formatter(prog):
+    """argparse's formatter as wide as the terminal, found without shutil:
+    argparse makes a formatter for every option it adds, and its own way
+    to the width imports shutil (and bz2 and lzma behind it) on every run."""
+    try:
+        width = int(os.environ["COLUMNS"])
+    except (KeyError, ValueError):
+        try:
+            width = os.get_terminal_size(sys.stdout.fileno()).columns
+        except (OSError, ValueError, AttributeError):
+            width = 80
+    return argparse.RawDescriptionHelpFormatter(prog, width=max(width, 40) - 2)
 
 
 def parse_args(argv):
     parts = __doc__.split("\n\n")
     p = argparse.ArgumentParser(prog="mttk-eval", description=parts[0], epilog="\n\n".join(parts[2:4]),
-                                formatter_class=argparse.RawDescriptionHelpFormatter)
+                                formatter_class=_help_formatter)
     p.add_argument("gt_folder", metavar="GT_FOLDER")
     p.add_argument("results_folders", metavar="RESULTS_FOLDER", nargs="+",
                    help="one or several trackers' results, compared in one table")
@@ -536,6 +443,9 @@ def parse_args(argv):
     p.add_argument("--missing-as-empty", action="store_true",
                    help="score a sequence without a result file as an empty result "
                         "(default: name the missing files and stop)")
+    p.add_argument("--threads", type=int, default=1, metavar="N",
+                   help="count sequences on N threads here (default 1: a further thread warms memory of "
+                        "its own, which pays only where cores are idle)")
     where = p.add_mutually_exclusive_group()
     where.add_argument("--workers", type=int, metavar="N", help="count on a local Dask cluster of N processes")
     where.add_argument("--scheduler", metavar="ADDRESS", help="count on the Dask cluster at ADDRESS")
@@ -543,6 +453,8 @@ def parse_args(argv):
                    help="sequences per Dask task (default: about four tasks per worker)")
     p.add_argument("--quiet", action="store_true", help="no progress lines")
     args = p.parse_args(argv)
+    if args.threads < 1:
+        p.error(f"--threads is {args.threads}; need 1 or more")
     if args.workers is not None and args.workers < 1:
         p.error(f"--workers is {args.workers}; need 1 or more")
     return args
@@ -569,12 +481,12 @@ def options_of(args):
 def main(argv=None):
     args = parse_args(argv)
     try:
-        if args.csv:
-            check_csv_path(args.csv)
+        check_outputs(args.csv, args.curves_csv, args.curves_png)
         runs = find_runs(args.gt_folder, args.results_folders, args.seqmap, args.missing_as_empty)
         client, closing = _client(args)
         try:
-            rows = run(runs, options_of(args), client, args.batch, _progress(time.monotonic(), args.quiet))
+            rows = run(runs, options_of(args), client, args.batch, _progress(time.monotonic(), args.quiet),
+                       args.threads)
         finally:
             for c in closing:
                 c.close()

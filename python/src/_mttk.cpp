@@ -23,6 +23,7 @@
 
 #include "mttk/assign.hpp"
 #include "mttk/audit.hpp"
+#include "mttk/benchmark.hpp"
 #include "mttk/hota.hpp"
 #include "mttk/identity.hpp"
 #include "mttk/moteval.hpp"
@@ -561,35 +562,11 @@ py::dict readSeqInfo(const std::string& path) {
 
 // ---- Sequence evaluation -----------------------------------------------------
 
-// The fields of MotCounts, by name, for the per-sequence counts that travel
-// between processes as plain data.
 using MC = mttk::MotCounts;
-const std::pair<const char*, std::size_t MC::*> kCountFields[] = {
-    {"sequences", &MC::sequences},
-    {"frames", &MC::frames},
-    {"gt_dets", &MC::gtDets},
-    {"res_dets", &MC::resDets},
-    {"gt_tracks", &MC::gtTracks},
-    {"res_tracks", &MC::resTracks},
-    {"tp", &MC::tp},
-    {"fn", &MC::fn},
-    {"fp", &MC::fp},
-    {"idsw", &MC::idsw},
-    {"frag", &MC::frag},
-    {"mostly_tracked", &MC::mostlyTracked},
-    {"partially_tracked", &MC::partiallyTracked},
-    {"mostly_lost", &MC::mostlyLost},
-    {"idtp", &MC::idtp},
-    {"idfn", &MC::idfn},
-    {"idfp", &MC::idfp},
-    {"removed_zero_marked", &MC::removedZeroMarked},
-    {"removed_not_pedestrian", &MC::removedNotPedestrian},
-    {"removed_distractor_matches", &MC::removedDistractorMatches},
-};
 
 py::dict countsDict(const MC& c, const Q& hota) {
     py::dict d;
-    for (const auto& f : kCountFields) d[f.first] = c.*f.second;
+    for (const auto& f : mttk::kMotCountFields) d[f.snakeName] = c.*f.count;
     d["similarity_sum"] = c.similaritySum;
     d["hota"] = hotaCountsLists(hota);
     return d;
@@ -603,104 +580,129 @@ MC countsOf(const py::handle& h) {
             std::string(py::str(py::type::handle_of(h).attr("__name__"))));
     const auto d = py::reinterpret_borrow<py::dict>(h);
     MC c{};
-    for (const auto& f : kCountFields) c.*f.second = countValue(d, f.first);
+    for (const auto& f : mttk::kMotCountFields) c.*f.count = countValue(d, f.snakeName);
     c.similaritySum = sumValue(d, "similarity_sum");
     return c;
 }
 
-// One file's rows as the evaluation reads them. Ground truth: conf from
-// field 7 (1 where a line lacks it), classes from field 8 when the file has
-// 8 or 9 fields (the later benchmarks' format; 10 fields are world
-// coordinates). A result's conf is no rule and it has no classes.
-struct Rows {
-    mttk::MotTable table;
-    std::vector<double> conf;
-    mttk::MotRows rows;
-    bool hasClasses = false;
-};
-
-void loadRows(Rows& r, const std::string& path, bool groundTruth) {
-    if (!path.empty()) r.table = readMotTable(path);
-    const mttk::MotTable& t = r.table;
-    r.rows.n = t.rows;
-    if (t.rows == 0) return;
-    r.rows.frame = t.field[0].data();
-    r.rows.id = t.field[1].data();
-    r.rows.left = t.field[2].data();
-    r.rows.top = t.field[3].data();
-    r.rows.width = t.field[4].data();
-    r.rows.height = t.field[5].data();
-    if (!groundTruth) return;
-    r.conf.assign(t.rows, 1.0);
-    if (t.fields >= 7)
-        for (std::size_t k = 0; k < t.rows; ++k)
-            if (!std::isnan(t.field[6][k])) r.conf[k] = t.field[6][k];
-    r.rows.conf = r.conf.data();
-    r.hasClasses = t.fields == 8 || t.fields == 9;
-    if (r.hasClasses) r.rows.cls = t.field[7].data();
+// A rule's choice: None for its default.
+mttk::MotChoice choiceOf(const py::object& choice) {
+    if (choice.is_none()) return mttk::MotChoice::kDefault;
+    return choice.cast<bool>() ? mttk::MotChoice::kOn : mttk::MotChoice::kOff;
 }
 
-// Which rule applies: the caller's choice, or else `fallback`.
-bool ruleOr(const py::object& choice, bool fallback) {
-    return choice.is_none() ? fallback : choice.cast<bool>();
-}
-
+// One sequence's counts from its files, by the kernel's rules
+// (evaluateMotFiles); res_path '' for an empty result.
 py::dict evaluateSequence(const std::string& gtPath, const std::string& resPath,
                           const std::string& similarity, double threshold,
                           const py::object& zeroMarked, const py::object& pedestriansOnly,
                           const py::object& distractors, std::size_t seqLength) {
     const char* fn = "evaluate_sequence";
-    mttk::MotRules rules;
+    mttk::MotFileJob job;
     if (similarity == "iou")
-        rules.similarity = mttk::MotSimilarity::kIoU;
+        job.similarity = mttk::MotSimilarity::kIoU;
     else if (similarity == "bottom")
-        rules.similarity = mttk::MotSimilarity::kBottomPoint;
+        job.similarity = mttk::MotSimilarity::kBottomPoint;
     else if (similarity == "center" || similarity == "centre")
-        rules.similarity = mttk::MotSimilarity::kCentrePoint;
+        job.similarity = mttk::MotSimilarity::kCentrePoint;
     else
         throw py::value_error(std::string(fn) + ": similarity is '" + similarity +
                               "'; need 'iou', 'bottom' or 'center'");
-    const std::string problem = mttk::motThresholdProblem(rules.similarity, threshold);
-    if (!problem.empty()) throw py::value_error(std::string(fn) + ": " + problem);
-    rules.threshold = threshold;
-
-    Rows gt, res;
-    unlocked([&] {
-        loadRows(gt, gtPath, true);
-        loadRows(res, resPath, false);
-    });
-    if (seqLength != 0 && res.rows.n != 0) {
-        const std::vector<double>& frames = res.table.field[0];
-        const double last = *std::max_element(frames.begin(), frames.end());
-        if (last > static_cast<double>(seqLength))
-            throw py::value_error(resPath + " has frame " +
-                                  py::str(py::float_(last)).cast<std::string>() +
-                                  "; the sequence has " + std::to_string(seqLength) + " frames");
-    }
-    // Rules by default: conf 0 is never a target; the class rules where the
-    // ground truth has classes. Without ground-truth rows there is nothing
-    // to classify.
-    rules.zeroMarked = ruleOr(zeroMarked, true);
-    rules.pedestriansOnly = ruleOr(pedestriansOnly, gt.hasClasses);
-    rules.distractors = ruleOr(distractors, gt.hasClasses);
-    if ((rules.pedestriansOnly || rules.distractors) && gt.rows.n != 0 && !gt.hasClasses)
-        throw py::value_error(std::string(fn) + ": " + gtPath + " has no class field (" +
-                              std::to_string(gt.table.fields) +
-                              " fields); pedestrians_only and distractors need one");
-    if (gt.rows.n == 0) rules.pedestriansOnly = rules.distractors = false;
-
+    if (gtPath.find('\0') != std::string::npos || resPath.find('\0') != std::string::npos)
+        throw py::value_error(std::string(fn) + ": a path holds a NUL character");
+    job.threshold = threshold;
+    job.choices.zeroMarked = choiceOf(zeroMarked);
+    job.choices.pedestriansOnly = choiceOf(pedestriansOnly);
+    job.choices.distractors = choiceOf(distractors);
+    job.seqLength = seqLength;
+    job.gt = gtPath;
+    job.result = resPath;
     MC counts{};
     Q hota{};
-    mttk::MotInputError err;
-    const mttk::Status status = unlocked(
-        [&] { return mttk::evaluateMotSequence(gt.rows, res.rows, rules, counts, &hota, &err); });
-    if (status == mttk::Status::kBadInput) {
-        const Rows& bad = err.inResult ? res : gt;
-        throw py::value_error((err.inResult ? resPath : gtPath) + " line " +
-                              std::to_string(bad.table.line[err.row]) + ": " + err.why);
+    mttk::MotFileError err;
+    if (!unlocked([&] { return mttk::evaluateMotFiles(job, counts, hota, err); })) {
+        using P = mttk::MotFileProblem;
+        if (err.problem == P::kNoMemory) throw std::bad_alloc();
+        if (err.problem == P::kCannotRead) {
+            PyErr_SetString(PyExc_OSError, err.message.c_str());
+            throw py::error_already_set();
+        }
+        if (err.problem == P::kBadFile) throw py::value_error(err.message);
+        throw py::value_error(std::string(fn) + ": " + err.message);
     }
-    if (failed(status)) throw std::bad_alloc();
     return countsDict(counts, hota);
+}
+
+// The sequences and result files of an evaluation, by the kernel's layout
+// rules (resolveMotBenchmark): {"sequences": [(name, gt, seq_length)],
+// "trackers": [(name, [result or '' a sequence])]}.
+py::dict resolveBenchmark(const std::string& gt, const py::list& given, const std::string& seqmap,
+                          bool missingAsEmpty) {
+    std::vector<std::string> results;
+    for (const py::handle r : given) results.push_back(py::str(r).cast<std::string>());
+    mttk::MotBenchmarkFiles b;
+    mttk::MotLayoutError err;
+    if (!unlocked([&] {
+            return mttk::resolveMotBenchmark(gt, results, seqmap, missingAsEmpty, b, err);
+        })) {
+        using P = mttk::MotLayoutProblem;
+        PyObject* kind = PyExc_ValueError;
+        std::string message = err.message;
+        switch (err.problem) {
+            case P::kNoMemory: throw std::bad_alloc();
+            case P::kNotFound: kind = PyExc_FileNotFoundError; break;
+            case P::kMissingResults:
+                kind = PyExc_FileNotFoundError;
+                message +=
+                    " (--missing-as-empty, or missing_as_empty=True, scores a missing result as "
+                    "empty)";
+                break;
+            case P::kIsFolder: kind = PyExc_IsADirectoryError; break;
+            default: break;
+        }
+        PyErr_SetString(kind, message.c_str());
+        throw py::error_already_set();
+    }
+    py::list sequences, trackers;
+    for (const mttk::MotSequenceFiles& q : b.sequences)
+        sequences.append(py::make_tuple(q.name, q.gt, q.seqLength));
+    for (const mttk::MotTrackerFiles& t : b.trackers) {
+        py::list files;
+        for (const std::string& f : t.results) files.append(f);
+        trackers.append(py::make_tuple(t.name, files));
+    }
+    py::dict d;
+    d["sequences"] = sequences;
+    d["trackers"] = trackers;
+    return d;
+}
+
+// Raises where the evaluation could not write its output file `path` (a
+// CSV file, or with png the picture), before any sequence is read
+// (motOutputProblem): FileNotFoundError for a missing folder,
+// IsADirectoryError for a folder, ValueError for a picture's bad name.
+void checkOutput(const std::string& path, bool png) {
+    std::string message;
+    const mttk::MotOutputProblem p = mttk::motOutputProblem(path, png, message);
+    if (p == mttk::MotOutputProblem::kNone) return;
+    PyErr_SetString(p == mttk::MotOutputProblem::kNoFolder   ? PyExc_FileNotFoundError
+                    : p == mttk::MotOutputProblem::kIsFolder ? PyExc_IsADirectoryError
+                                                             : PyExc_ValueError,
+                    message.c_str());
+    throw py::error_already_set();
+}
+
+// The benchmark table's columns after the sequence's name: (heading, the
+// key of the combined metrics it shows, whether it is a metric, width).
+py::list reportColumns() {
+    py::list out;
+    for (const mttk::MotReportColumn& c : mttk::kMotReportColumns) {
+        std::string key = c.field;
+        for (const mttk::MotCountField& f : mttk::kMotCountFields)
+            if (key == f.name) key = f.snakeName;
+        out.append(py::make_tuple(c.heading, key, c.metric, c.width));
+    }
+    return out;
 }
 
 // The metrics of a list of per-sequence counts (one for a sequence's own
@@ -909,6 +911,14 @@ PYBIND11_MODULE(_mttk, m) {
           py::arg("zero_marked") = py::none(), py::arg("pedestrians_only") = py::none(),
           py::arg("distractors") = py::none(), py::arg("seq_length") = 0,
           "The raw counts of one sequence; see mttk.eval.");
+    m.def("resolve_benchmark", &resolveBenchmark, py::arg("gt"), py::arg("results"),
+          py::arg("seqmap") = "", py::arg("missing_as_empty") = false,
+          "The sequences and result files of an evaluation; see mttk.eval.");
+    m.def("keep_freed_heap", &mttk::keepFreedHeap, py::arg("keep"),
+          "Keeps freed heap for the next sequence (True) or gives it back (False); see mttk.eval.");
+    m.def("check_output", &checkOutput, py::arg("path"), py::arg("png") = false,
+          "Raises where the evaluation could not write this output file; see mttk.eval.");
+    m.def("report_columns", &reportColumns, "The benchmark table's columns; see mttk.eval.");
     m.def("combine", &combine, py::arg("counts"),
           "The metrics of per-sequence counts combined; see mttk.eval.");
     m.def("track_options", &trackOptions, "The tracker's options; see mttk.track.");

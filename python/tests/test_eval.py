@@ -273,13 +273,18 @@ def test_local_cluster_run_equals_serial(mot_folder, tmp_path, capsys):
     assert spread.read_text() == serial.read_text()
 
 
-def test_csv_path_is_checked_before_the_evaluation(mot_folder, tmp_path, capsys):
-    # The results folder is missing too: the CSV path, checked first, is the
-    # error reported, so that a long evaluation is never lost at its end.
+def test_output_paths_are_checked_before_the_evaluation(mot_folder, tmp_path, capsys):
+    # The results folder is missing too: the output path, checked first, is
+    # the error reported, so that a long evaluation is never lost at its end.
     gt, _ = mot_folder
-    for csv, what in ((tmp_path / "no" / "m.csv", "there is no folder"), (tmp_path, "it is a folder")):
-        code, _, err = run([gt, tmp_path / "no-results", "--csv", csv], capsys)
-        assert code == 2 and f"cannot write the CSV file '{csv}': {what}" in err
+    for option, path, what in (("--csv", tmp_path / "no" / "m.csv", "CSV file '{}': there is no folder"),
+                               ("--csv", tmp_path, "CSV file '{}': it is a folder"),
+                               ("--curves-csv", tmp_path / "no" / "c.csv", "CSV file '{}': there is no folder"),
+                               ("--curves-png", tmp_path / "curves.jpg", "PNG file '{}': its name must end in .png"),
+                               ("--curves-png", tmp_path / "curves", "PNG file '{}': its name must end in .png"),
+                               ("--curves-png", tmp_path / "no" / "c.png", "PNG file '{}': there is no folder")):
+        code, _, err = run([gt, tmp_path / "no-results", option, path], capsys)
+        assert code == 2 and "cannot write the " + what.format(path) in err, err
 
 
 @pytest.mark.parametrize("field, value, need", [
@@ -325,14 +330,15 @@ def test_command_line_evaluates_without_numpy(mot_folder, tmp_path):
 
 
 def test_sequences_counted_on_threads_come_in_order(mot_folder):
-    # count_all counts on a thread per core: the rows and the progress
-    # calls keep the sequences' order, and the counts are those of each
-    # sequence counted alone.
+    # count_all on several threads: the rows and the progress calls keep
+    # the sequences' order, and the counts are those of each sequence
+    # counted alone.
     gt, res = mot_folder
     sequences = mttk_eval.find_sequences(gt, res, missing_as_empty=True)
     options = mttk_eval.Options("bottom", 25.0)
     seen = []
-    out = mttk_eval.count_all(sequences, options, progress=lambda done, total, name: seen.append((done, name)))
+    out = mttk_eval.count_all(sequences, options, progress=lambda done, total, name: seen.append((done, name)),
+                              threads=3)
     assert [name for name, _ in out] == [s.name for s in sequences]
     assert seen == [(k + 1, s.name) for k, s in enumerate(sequences)]
     assert out == [(s.name, mttk_eval.count_sequence(s, options)) for s in sequences]

@@ -148,7 +148,9 @@ def test_tracker_comparison_equals_the_toolkit(tracker_folders, tmp_path):
 # two-sequence folder S1, S2 of gt/<seq>/gt/gt.txt with seqLength 4 and
 # res/<seq>.txt, whether a seqmap gt/seqmap.txt is given, missing results
 # as empty, and the outcome: "csv" for a table, or the error's reason and
-# what its message must name).
+# what its message must name). A damage may return the names of the output
+# files to ask for ({"png": ...} for the picture of the curves, "csv" for
+# the table), relative to the case's folder.
 BOM = b"\xef\xbb\xbf"
 
 
@@ -183,11 +185,30 @@ ODD_FOLDERS = [
         (r / "res" / "S1.txt").write_text("1,7,0,0,10,10,1\n3,7,0,0,10,10,1\n4,8,1,0,10,10,1\n")),
      False, False, "csv"),
     ("empty result file", lambda r: (r / "res" / "S1.txt").write_text(""), False, False, "csv"),
+    ("seqmap with blank lines and spaces", lambda r: (r / "gt" / "seqmap.txt").write_text("name\n\n  S2 \n\nS1\n"),
+     True, False, "csv"),
+    ("seqmap naming a sequence without ground truth",
+     lambda r: (r / "gt" / "seqmap.txt").write_text("name\nS1\nS9\n"), True, False, ("noFile", "sequence S9")),
+    ("ground truth beside the detections (<seq>/gt.txt)",
+     lambda r: (r / "gt" / "S2" / "gt" / "gt.txt").rename(r / "gt" / "S2" / "gt.txt"), False, False, "csv"),
+    ("results in TrackEval's <name>/data", lambda r: _into_data(r / "res"), False, False, "csv"),
+    ("picture not named .png", lambda r: {"png": "curves.jpg"}, False, False, ("badOption", "must end in .png")),
+    ("table in a folder that is not there", lambda r: {"csv": "nowhere/table.csv"}, False, False,
+     ("noFile", "there is no folder")),
+    ("table that is a folder", lambda r: ((r / "table").mkdir(), {"csv": "table"})[1], False, False,
+     ("noFile", "it is a folder")),
 ]
 
 
+def _into_data(res):
+    (res / "data").mkdir()
+    for f in res.glob("*.txt"):
+        f.rename(res / "data" / f.name)
+
+
 def odd_folder(root, damage):
-    """The two-sequence folder under ROOT, with DAMAGE done to it."""
+    """The two-sequence folder under ROOT, with DAMAGE done to it; the
+    output files the case asks for ({} for none)."""
     for seq, shift in (("S1", 0), ("S2", 3)):
         (root / "gt" / seq / "gt").mkdir(parents=True)
         (root / "gt" / seq / "seqinfo.ini").write_text("[Sequence]\nseqLength=4\n")
@@ -197,7 +218,8 @@ def odd_folder(root, damage):
     for seq, shift in (("S1", 0), ("S2", 3)):
         (root / "res" / (seq + ".txt")).write_text(
             "".join(f"{f},{1 + (f > 2)},{shift * f + 1},0,10,10,1\n" for f in (1, 2, 3)))
-    damage(root)
+    outputs = damage(root)
+    return outputs if isinstance(outputs, dict) else {}
 
 
 def test_odd_folders_answer_alike(tmp_path):
@@ -210,25 +232,29 @@ def test_odd_folders_answer_alike(tmp_path):
     script = []
     for k, (name, damage, seqmap, as_empty, _) in enumerate(ODD_FOLDERS):
         root = tmp_path / f"case{k}"
-        odd_folder(root, damage)
+        outputs = {kind: str(root / path) for kind, path in odd_folder(root, damage).items()}
+        outputs.setdefault("csv", str(root / "octave.csv"))
         options = ("'seqmap', fullfile(root, 'gt', 'seqmap.txt'), " if seqmap else "") + \
-            f"'missingAsEmpty', {str(as_empty).lower()}"
+            "".join(f"'{option}', '{outputs[kind]}', " for kind, option in (("png", "curvesPng"), ("csv", "csv"))
+                    if kind in outputs) + f"'missingAsEmpty', {str(as_empty).lower()}"
         script.append(f"root = '{root}';\n"
                       "try\n"
                       f"  evaluate_mot_files(fullfile(root, 'gt'), fullfile(root, 'res'), 0.5, 'similarity', 'iou', "
-                      f"'display', false, 'csv', fullfile(root, 'octave.csv'), "
-                      f"'curvesCsv', fullfile(root, 'octave-curves.csv'), {options});\n"
+                      f"'display', false, 'curvesCsv', fullfile(root, 'octave-curves.csv'), {options});\n"
                       "catch err\n"
                       "  fid = fopen(fullfile(root, 'octave.err'), 'w'); "
                       "fprintf(fid, '%s\\n%s', err.identifier, err.message); fclose(fid);\n"
                       "end\n")
         try:
+            # As mttk-eval runs: the output files checked first.
+            mttk_eval.check_outputs(outputs["csv"], None, outputs.get("png"))
             rows = mttk_eval.evaluate(root / "gt", root / "res", seqmap=root / "gt" / "seqmap.txt" if seqmap else None,
                                       missing_as_empty=as_empty)
             mttk_eval.write_csv(rows, root / "python.csv")
             mttk_eval.write_curves_csv(rows, root / "python-curves.csv")
         except (OSError, ValueError) as e:
-            reason = "noFile" if isinstance(e, OSError) else "badFile"
+            # A ValueError is a malformed file or a bad option: Octave's reason tells which.
+            reason = "noFile" if isinstance(e, OSError) else "badFile|badOption"
             (root / "python.err").write_text(f"mttk:evaluate_mot_files:{reason}\n{e}")
     octave("".join(script), tmp_path)
     differences = []  # every case that differs, not only the first
@@ -243,7 +269,7 @@ def test_odd_folders_answer_alike(tmp_path):
                 differences.append((name, "the curves' CSV files differ"))
         else:
             reason, fragment = outcome
-            if not all(isinstance(v, list) and v[0] == "mttk:evaluate_mot_files:" + reason and fragment in v[1]
+            if not all(isinstance(v, list) and reason in v[0].split(":")[-1].split("|") and fragment in v[1]
                        for v in got.values()):
                 differences.append((name, got))
     assert not differences, "\n".join(map(str, differences))

@@ -93,6 +93,17 @@ TEST(MotFile, FileReadInPiecesEqualsItsTextReadWhole) {
             ASSERT_TRUE(pieces.field[k][r] == whole.field[k][r] ||
                         (std::isnan(pieces.field[k][r]) && std::isnan(whole.field[k][r])));
     }
+    // Keeping the boxes alone: the same boxes and field count, the conf
+    // column (field 7) not stored.
+    mttk::MotTable boxes;
+    ASSERT_TRUE(mttk::readMotFile(path.c_str(), boxes, e, 6)) << e.why;
+    EXPECT_EQ(boxes.fields, whole.fields);
+    EXPECT_EQ(boxes.field[5], whole.field[5]);
+    EXPECT_TRUE(boxes.field[6].empty());
+    // A bad value in a field not kept is refused all the same.
+    write(text + "7,1,0,0,1,1,inf\n");
+    EXPECT_FALSE(mttk::readMotFile(path.c_str(), boxes, e, 6));
+    EXPECT_EQ(e.line, 40002u);
     // A bad line after the long one: its number and quote as in the text.
     text += "7,1,0,0,-1,1\n";
     write(text);

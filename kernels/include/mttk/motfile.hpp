@@ -64,8 +64,12 @@ std::string shortestNumber(double v);
 // Reads the MOT file at `path` as readMotText reads text, a UTF-8
 // byte-order mark at its start skipped. The file is read by readTextFile:
 // anything but a regular file (a folder, a FIFO, a device) is refused
-// before it is opened, with cannotRead set.
-bool readMotFile(const char* path, MotTable& out, MotReadError& err);
+// before it is opened, with cannotRead set. Only the first `keep` fields
+// (at least 6) are stored: the others are read and checked as every field
+// is, and count in out.fields, but their columns stay empty, which spares
+// a caller that needs only the boxes the memory of the rest.
+bool readMotFile(const char* path, MotTable& out, MotReadError& err,
+                 std::size_t keep = kMotMaxFields);
 
 // The one message for a failed read of the text or file called `name`:
 // "NAME line N: 'QUOTE': WHY" for a bad line, else why the file could not
