@@ -29,6 +29,7 @@ import re
 import sys
 
 import mttk
+from mttk import _mttk
 from mttk import eval as mot_eval
 from mttk.track import find_sequences
 
@@ -89,7 +90,10 @@ def ground_truth_of(folder):
 
 def length_of(folder):
     ini = os.path.join(folder, "seqinfo.ini")
-    return int(mot_eval.sequence_length(ini)) if os.path.isfile(ini) else 0
+    if not os.path.isfile(ini):
+        return 0
+    length = _mttk.read_seqinfo(ini)["seqLength"]
+    return 0 if length is None else int(length)
 
 
 def engine_scores(mot, outdir):
