@@ -22,14 +22,6 @@ struct Weights {
     bool callback;
 };
 
-// The detections, row by row. Rows are frames, numbered compactly: a run
-// of frames without detections that no track can bridge (longer than
-// maxGap + 1 frames) is one row, and frameOfRow gives each row's frame, so
-// that every gap is measured in frames (frames()). Row t's detections are
-// the indices rowStart[t] .. rowStart[t+1]-1, in the order of the file. Per detection: its bottom
-// centre in pixels (px, py), in the plane (u, v; both 0 where the box has no
-// height, which the detection term reads as an empty slot), its weight s in
-// the energy, its raw score, and its box's height and width in pixels.
 // The gate from one frame to the next, in person heights, of the linker and
 // of every move: 0.5 at 25 frames a second or more, widening as the square
 // root of the time between frames below that, as the error of a
@@ -51,6 +43,14 @@ struct LocalWork {
     OcclusionWork occ;
 };
 
+// The detections, row by row. Rows are frames, numbered compactly: a run
+// of frames without detections that no track can bridge (longer than
+// maxGap + 1 frames) is one row, and frameOfRow gives each row's frame, so
+// that every gap is measured in frames (frames()). Row t's detections are
+// the indices rowStart[t] .. rowStart[t+1]-1, in the order of the file. Per detection: its bottom
+// centre in pixels (px, py), in the plane (u, v; both 0 where the box has no
+// height, which the detection term reads as an empty slot), its weight s in
+// the energy, its raw score, and its box's height and width in pixels.
 struct Scene {
     std::size_t rows = 0;
     std::vector<std::size_t> rowStart;
