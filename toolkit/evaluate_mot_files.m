@@ -295,23 +295,18 @@ end
 end
 
 function write_csv(file, metrics, several)
-% The table as CSV: metrics as fractions to 17 significant digits, a first
-% column tracker when there are several.
+% The table as CSV, in the kernel's CSV rule (names quoted where they hold
+% a comma, a quote or a line break; metrics as fractions to 17 significant
+% digits), a first column tracker when there are several.
 fid = open_for_writing(file, 'csv');
 closer = onCleanup(@() fclose(fid)); %#ok<NASGU>
 [headings, fields, isMetric] = motevaluate('columns');
 fprintf(fid, '%ssequence%s\n', tracker_header(several), sprintf(',%s', headings{:}));
-for m = metrics(:)'
-  line = [tracker_field(m, several), csv_field(m.sequence)];
-  for k = 1:numel(fields)
-    if isMetric(k)
-      line = [line, sprintf(',%.17g', m.(fields{k}))]; %#ok<AGROW>
-    else
-      line = [line, sprintf(',%d', m.(fields{k}))]; %#ok<AGROW>
-    end
-  end
-  fprintf(fid, '%s\n', line);
+values = zeros(numel(metrics), numel(fields));
+for k = 1:numel(fields)
+  values(:, k) = [metrics.(fields{k})]';
 end
+fprintf(fid, '%s', motevaluate('csv', row_names(metrics, several), values, ~isMetric));
 end
 
 function write_curves_csv(file, metrics, several)
@@ -321,16 +316,15 @@ closer = onCleanup(@() fclose(fid)); %#ok<NASGU>
 curves = fieldnames(metrics(1).perAlpha)';
 curves = curves(~strcmp(curves, 'alpha'));
 fprintf(fid, '%ssequence,alpha%s\n', tracker_header(several), sprintf(',%s', curves{:}));
-for m = metrics(:)'
-  a = m.perAlpha;
-  values = a.alpha;
+names = row_names(metrics, several);
+for i = 1:numel(metrics)
+  a = metrics(i).perAlpha;
+  values = a.alpha(:);
   for c = 1:numel(curves)
-    values = [values; a.(curves{c})]; %#ok<AGROW>
+    values = [values, a.(curves{c})(:)]; %#ok<AGROW>
   end
-  prefix = [tracker_field(m, several), csv_field(m.sequence)];
-  for k = 1:size(values, 2)
-    fprintf(fid, '%s%s\n', prefix, sprintf(',%.17g', values(:, k)));
-  end
+  fprintf(fid, '%s', motevaluate('csv', repmat(names(i, :), size(values, 1), 1), values, ...
+                                 false(1, size(values, 2))));
 end
 end
 
@@ -341,10 +335,12 @@ if several
 end
 end
 
-function f = tracker_field(m, several)
-f = '';
+function names = row_names(metrics, several)
+% Each row's names for the CSV: its tracker (when there are several) and
+% its sequence.
+names = {metrics.sequence}';
 if several
-  f = [csv_field(m.tracker) ','];
+  names = [{metrics.tracker}', names];
 end
 end
 
@@ -381,15 +377,6 @@ for p = 1:numel(panels)
   hold(ax, 'off');
 end
 savepng(fig, file, pixels);
-end
-
-function f = csv_field(name)
-% A name as one CSV field: quoted, its quotes doubled, where it holds a
-% comma, a quote or a line break (a sequence's folder name may).
-f = name;
-if any(ismember(name, sprintf(',"\r\n')))
-  f = ['"' strrep(name, '"', '""') '"'];
-end
 end
 
 function v = choice(given)

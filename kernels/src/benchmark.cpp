@@ -464,4 +464,41 @@ MotOutputProblem motOutputProblem(const std::string& path, bool png, std::string
     return MotOutputProblem::kNone;
 }
 
+std::string motCsvLines(std::size_t rows, std::size_t nameColumns,
+                        const std::vector<std::string>& names, std::size_t valueColumns,
+                        const double* values, const std::vector<char>& whole) {
+    std::string out;
+    char number[40];
+    for (std::size_t r = 0; r < rows; ++r) {
+        for (std::size_t c = 0; c < nameColumns; ++c) {
+            const std::string& n = names[r * nameColumns + c];
+            if (c > 0) out += ',';
+            if (n.find_first_of(",\"\r\n") == std::string::npos) {
+                out += n;
+                continue;
+            }
+            out += '"';
+            for (char ch : n) {
+                if (ch == '"') out += '"';
+                out += ch;
+            }
+            out += '"';
+        }
+        for (std::size_t c = 0; c < valueColumns; ++c) {
+            const double v = values[r * valueColumns + c];
+            if (nameColumns > 0 || c > 0) out += ',';
+            if (std::isnan(v))
+                out += "NaN";
+            else if (std::isinf(v))
+                out += v > 0 ? "Inf" : "-Inf";
+            else {
+                std::snprintf(number, sizeof number, whole[c] ? "%.0f" : "%.17g", v);
+                out += number;
+            }
+        }
+        out += '\n';
+    }
+    return out;
+}
+
 }  // namespace mttk

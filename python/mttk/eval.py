@@ -252,27 +252,20 @@ def check_outputs(csv=None, curves_csv=None, curves_png=None):
             _mttk.check_output(os.fspath(path), png)
 
 
-def csv_field(name):
-    """A name as one CSV field: quoted, its quotes doubled, where it holds a
-    comma, a quote or a line break (a sequence's folder name may)."""
-    if any(c in name for c in ',"\r\n'):
-        return '"' + name.replace('"', '""') + '"'
-    return name
-
-
 def _names(row, several):
-    return [csv_field(n) for n in ([row["tracker"]] if several else []) + [row["sequence"]]]
+    return ([row["tracker"]] if several else []) + [row["sequence"]]
 
 
 def write_csv(rows, path, several=False):
     """The CSV file: a header line, then a line a sequence and COMBINED (of
     each tracker, with a first column tracker when there are several);
-    metrics as fractions to 17 significant digits (they read back exactly)."""
+    metrics as fractions to 17 significant digits (they read back exactly),
+    by the kernel's CSV rule, the one evaluate_mot_files writes with."""
     with open(path, "w", encoding="utf-8") as f:
         f.write(",".join((["tracker"] if several else []) + ["sequence"] + [c for c, _, _, _ in COLUMNS]) + "\n")
-        for r in rows:
-            f.write(",".join(_names(r, several) + [_exact(r[c]) if pct else "%d" % r[c]
-                                                   for c, _, pct, _ in COLUMNS]) + "\n")
+        f.write(_mttk.csv_lines([_names(r, several) for r in rows],
+                                [[float(r[c]) for c, _, _, _ in COLUMNS] for r in rows],
+                                [not pct for _, _, pct, _ in COLUMNS]))
 
 
 def write_curves_csv(rows, path, several=False):
@@ -283,9 +276,10 @@ def write_curves_csv(rows, path, several=False):
         f.write(",".join((["tracker"] if several else []) + ["sequence", "alpha"] + curves) + "\n")
         for r in rows:
             a = r["per_alpha"]
-            for k, alpha in enumerate(a["alpha"]):
-                f.write(",".join(_names(r, several) + [_exact(alpha)] + [_exact(a[c][k]) for c in curves])
-                        + "\n")
+            f.write(_mttk.csv_lines([_names(r, several)] * len(a["alpha"]),
+                                    [[a["alpha"][k]] + [a[c][k] for c in curves]
+                                     for k in range(len(a["alpha"]))],
+                                    [False] * (1 + len(curves))))
 
 
 def draw_curves(rows, path):

@@ -692,6 +692,32 @@ void checkOutput(const std::string& path, bool png) {
     throw py::error_already_set();
 }
 
+// CSV lines of rows of names and values, by the kernel's rule (the one
+// evaluate_mot_files writes with): values marked whole as integers.
+std::string csvLines(const py::sequence& names, const py::sequence& values,
+                     const py::sequence& whole) {
+    const std::size_t rows = py::len(names);
+    if (py::len(values) != rows)
+        throw py::value_error("csv_lines: " + std::to_string(py::len(values)) +
+                              " rows of values for " + std::to_string(rows) + " rows of names");
+    const std::size_t valueColumns = py::len(whole);
+    std::vector<char> w;
+    for (const py::handle h : whole) w.push_back(h.cast<bool>() ? 1 : 0);
+    std::size_t nameColumns = 0;
+    std::vector<std::string> flat;
+    std::vector<double> byRow;
+    for (std::size_t r = 0; r < rows; ++r) {
+        const py::sequence n = names[r], v = values[r];
+        if (r == 0) nameColumns = py::len(n);
+        if (py::len(n) != nameColumns || py::len(v) != valueColumns)
+            throw py::value_error("csv_lines: row " + std::to_string(r) +
+                                  " has another number of names or values than the first");
+        for (const py::handle h : n) flat.push_back(h.cast<std::string>());
+        for (const py::handle h : v) byRow.push_back(h.cast<double>());
+    }
+    return mttk::motCsvLines(rows, nameColumns, flat, valueColumns, byRow.data(), w);
+}
+
 // The benchmark table's columns after the sequence's name: (heading, the
 // key of the combined metrics it shows, whether it is a metric, width).
 py::list reportColumns() {
@@ -919,6 +945,8 @@ PYBIND11_MODULE(_mttk, m) {
     m.def("check_output", &checkOutput, py::arg("path"), py::arg("png") = false,
           "Raises where the evaluation could not write this output file; see mttk.eval.");
     m.def("report_columns", &reportColumns, "The benchmark table's columns; see mttk.eval.");
+    m.def("csv_lines", &csvLines, py::arg("names"), py::arg("values"), py::arg("whole"),
+          "CSV lines of rows of names and values; see mttk.eval.");
     m.def("combine", &combine, py::arg("counts"),
           "The metrics of per-sequence counts combined; see mttk.eval.");
     m.def("track_options", &trackOptions, "The tracker's options; see mttk.track.");

@@ -2,6 +2,8 @@
 // class rules' defaults and the output paths, on small folders written here.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -216,3 +218,15 @@ TEST_F(BenchmarkFolder, OutputPathsAreCheckedBeforeTheEvaluation) {
 }
 
 }  // namespace
+
+TEST(BenchmarkTable, CsvLinesQuoteNamesAndWriteNumbersToReadBackExactly) {
+    // Two rows: names that need quoting, and values whole and not, NaN and
+    // infinities among them.
+    const std::vector<std::string> names = {"a,b", "plain", "say \"hi\"", "line\nbreak"};
+    const double values[] = {0.1, 3, std::nan(""), 1e300, -HUGE_VAL, 2};
+    const std::vector<char> whole = {0, 1, 0};
+    EXPECT_EQ(mttk::motCsvLines(2, 2, names, 3, values, whole),
+              "\"a,b\",plain,0.10000000000000001,3,NaN\n"
+              "\"say \"\"hi\"\"\",\"line\nbreak\",1.0000000000000001e+300,-Inf,2\n");
+    EXPECT_EQ(mttk::motCsvLines(0, 2, {}, 3, nullptr, whole), "");
+}

@@ -5,6 +5,7 @@
 // L = motevaluate('layout', GT, RES, seqmap, missingAsEmpty)
 // [headings, fields, isMetric, widths] = motevaluate('columns')
 // motevaluate('output', file, kind)
+// text = motevaluate('csv', names, values, whole)
 //
 // Benchmark-style evaluation (see moteval.hpp). 'sequence' scores one
 // sequence's rows and returns its raw counts as one row; 'combine' turns
@@ -17,7 +18,9 @@
 // the sequences and result files of a benchmark folder
 // (resolveMotBenchmark); 'columns' is the benchmark table's columns;
 // 'output' checks a file to be written (kind 'csv' or 'png') before the
-// evaluation runs (motOutputProblem).
+// evaluation runs (motOutputProblem); 'csv' gives the lines of a CSV file
+// (motCsvLines): a row of names (a cell of texts) and of values each, the
+// values marked by whole written as integers.
 // names and curves label the columns and curves, so that callers read
 // results by name.
 #include <algorithm>
@@ -25,6 +28,9 @@
 #include <cstdint>
 #include <cstring>
 #include <iterator>
+#include <new>
+#include <string>
+#include <vector>
 
 #include "mttk/benchmark.hpp"
 #include "mttk/hota.hpp"
@@ -441,6 +447,64 @@ void output(const gw::Call& outer) {
     finish(call, f, file, nullptr);
 }
 
+const char* const kCsvNames[] = {"mode", "names", "values", "whole"};
+
+// 'csv': the CSV lines of rows of names and values (motCsvLines).
+void csv(const gw::Call& outer, mxArray* plhs[]) {
+    const gw::Call call{"motevaluate", outer.nlhs, outer.nrhs, outer.prhs, kCsvNames};
+    gw::checkArity(call, 4, 1);
+    const mxArray* names = call.prhs[1];
+    if (!mxIsCell(names) || mxGetNumberOfDimensions(names) > 2)
+        gw::fail(call, gw::reason::kNotRealDouble, "names must be a cell matrix of texts; got a %s",
+                 mxGetClassName(names));
+    const std::size_t rows = static_cast<std::size_t>(mxGetM(names));
+    const std::size_t nameColumns = rows == 0 ? 0 : static_cast<std::size_t>(mxGetN(names));
+    for (std::size_t k = 0; k < rows * nameColumns; ++k) {
+        const mxArray* n = mxGetCell(names, static_cast<mwIndex>(k));
+        if (n == nullptr || !mxIsChar(n) || mxGetM(n) > 1)
+            gw::fail(call, gw::reason::kNotRealDouble,
+                     "names{%zu} must be a text (a character row); got a %s", k + 1,
+                     n == nullptr ? "nothing" : mxGetClassName(n));
+    }
+    const gw::Array values = gw::realDouble(call, 2);
+    if (values.rows != rows)
+        gw::fail(call, gw::reason::kBadShape, "values has %zu rows; need %zu, as names",
+                 values.rows, rows);
+    const std::size_t valueColumns = values.cols;
+    const mxArray* w = call.prhs[3];
+    if (!(mxIsLogical(w) || (mxIsDouble(w) && !mxIsComplex(w) && !mxIsSparse(w))) ||
+        static_cast<std::size_t>(mxGetNumberOfElements(w)) != valueColumns)
+        gw::fail(call, gw::reason::kBadShape,
+                 "whole must be %zu logicals or numbers, one a column of values; got a %s of %zu",
+                 valueColumns, mxGetClassName(w),
+                 static_cast<std::size_t>(mxGetNumberOfElements(w)));
+    LongFailure f;
+    guarded(f, [&] {
+        std::vector<std::string> text(rows * nameColumns);
+        for (std::size_t k = 0; k < rows * nameColumns; ++k) {
+            const mxArray* n = mxGetCell(names, static_cast<mwIndex>(k));
+            const std::size_t len = static_cast<std::size_t>(mxGetNumberOfElements(n));
+            std::vector<char> buffer(len * 4 + 1);
+            if (mxGetString(n, buffer.data(), static_cast<mwSize>(buffer.size())) != 0)
+                throw std::bad_alloc();
+            // Row by row for the kernel; the host holds the cell column by column.
+            text[(k % rows) * nameColumns + k / rows] = buffer.data();
+        }
+        std::vector<double> byRow(rows * valueColumns);
+        for (std::size_t r = 0; r < rows; ++r)
+            for (std::size_t c = 0; c < valueColumns; ++c)
+                byRow[r * valueColumns + c] = values.data[r + c * rows];
+        std::vector<char> whole(valueColumns);
+        for (std::size_t c = 0; c < valueColumns; ++c)
+            whole[c] = mxIsLogical(w) ? static_cast<char>(mxGetLogicals(w)[c] ? 1 : 0)
+                                      : static_cast<char>(mxGetPr(w)[c] != 0 ? 1 : 0);
+        const std::string lines =
+            mttk::motCsvLines(rows, nameColumns, text, valueColumns, byRow.data(), whole);
+        plhs[0] = mxCreateString(lines.c_str());
+    });
+    finish(call, f, nullptr, nullptr);
+}
+
 // 'columns': the benchmark table's columns after the sequence's name.
 void columns(const gw::Call& call, mxArray* plhs[]) {
     gw::checkArity(call, 1, 4);
@@ -603,7 +667,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     gw::checkArity(call, 1, 4);
     char mode[12] = {0};
     const char* const modes[] = {"sequence", "combine", "threshold", "files",
-                                 "layout",   "columns", "output"};
+                                 "layout",   "columns", "output",    "csv"};
     std::size_t which = std::size(modes);
     if (mxIsChar(prhs[IN_MODE]) && mxGetString(prhs[IN_MODE], mode, sizeof mode) == 0)
         for (std::size_t k = 0; k < std::size(modes); ++k)
@@ -611,7 +675,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
     if (which == std::size(modes))
         gw::fail(call, kBadMode,
                  "mode must be 'sequence', 'combine', 'threshold', 'files', 'layout', "
-                 "'columns' or 'output'");
+                 "'columns', 'output' or 'csv'");
     switch (which) {
         case 0: sequence(call, plhs); break;
         case 1: {
@@ -623,6 +687,7 @@ void mexFunction(int nlhs, mxArray* plhs[], int nrhs, const mxArray* prhs[]) {
         case 3: files(call, plhs); break;
         case 4: layout(call, plhs); break;
         case 5: columns(call, plhs); break;
-        default: output(call);
+        case 6: output(call); break;
+        default: csv(call, plhs);
     }
 }

@@ -195,6 +195,17 @@ inline constexpr MotReportColumn kMotReportColumns[] = {{"MOTA", "MOTA", true, 6
                                                         {"PT", "partiallyTracked", false, 4},
                                                         {"ML", "mostlyLost", false, 4}};
 
+// Lines of the evaluation's CSV files (the table, the curves), the same
+// from every front end: each line the `nameColumns` names of its row
+// (quoted, quotes doubled, where a name holds a comma, a quote or a line
+// break: a sequence's folder name may), then its `valueColumns` values:
+// those marked whole as integers, the rest to 17 significant digits, so
+// that they read back exactly, with NaN, Inf and -Inf spelled so. names
+// and values are row by row; each line ends in a line feed.
+std::string motCsvLines(std::size_t rows, std::size_t nameColumns,
+                        const std::vector<std::string>& names, std::size_t valueColumns,
+                        const double* values, const std::vector<char>& whole);
+
 // MotCounts by name, in the order every host's counts are named: the name
 // Octave's results carry, and the one of Python's plain counts.
 struct MotCountField {
