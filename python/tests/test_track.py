@@ -94,6 +94,10 @@ REFUSALS = [
     ("'DetectionScale', 1e300", dict(detection_scale=1e300), "badOption",
      "option {o} is 1e+300; need a number from 1e-4 to 1e4"),
     ("'Bogus', 1", dict(bogus=1), "badOption", "unknown option '{o}'; the options are "),
+    ("'StartScore', NaN", dict(start_score=float("nan")), "badOption",
+     "option {o} is nan; need a finite number"),
+    ("'StartScore', []", dict(start_score=None), "badOption",
+     "option {o} is empty; need a finite number"),
 ]
 
 
@@ -175,6 +179,8 @@ def test_every_option_of_the_table_is_stated_in_each_help():
     (dict(detection_scale=1e300), ValueError, "option detection_scale is 1e+300"),
     (dict(occlusion=2), ValueError, "option occlusion is 2; need true or false"),
     (dict(rounds=1.5), ValueError, "option rounds is 1.5; need a whole number"),
+    (dict(start_score=1 + 1j), TypeError, "option start_score is (1+1j), complex"),
+    (dict(start_score=np.complex64(0.5)), TypeError, "option start_score is (0.5+0j), complex"),
 ])
 def test_bad_options_are_refused_naming_option_and_value(sequence, options, error, fragment):
     with pytest.raises(error) as caught:
@@ -200,6 +206,26 @@ def test_bad_files_and_rows_are_refused_by_name(sequence, tmp_path):
                            "--max-gap", "2"], capture_output=True, text=True)
     assert done.returncode == 1
     assert "bad.txt line 2" in done.stderr
+
+
+@pytest.mark.parametrize("args, refusal", [
+    # An empty value is "not given" only where the option may be left out;
+    # elsewhere the shell refuses it as Python and Octave do.
+    (["--start-score", ""], "option start_score is empty; need a finite number"),
+    (["--frame-rate", ""], None),
+    (["--image-size", "", ""], None),
+    # Negative numbers in every form float() reads are values, not options.
+    (["--start-score", "-1e308"], None),
+    (["--score-floor", "-1e-3"], None),
+    (["--start-score", "-inf"], "option start_score is -inf; need a finite number"),
+])
+def test_shell_takes_option_values_as_python_does(sequence, tmp_path, args, refusal):
+    done = subprocess.run([sys.executable, "-m", "mttk.track", str(sequence[0]),
+                           str(tmp_path / "o.txt"), *args], capture_output=True, text=True)
+    if refusal is None:
+        assert done.returncode == 0, done.stderr
+    else:
+        assert done.returncode == 1 and "mttk-track: track: " + refusal in done.stderr, done.stderr
 
 
 def test_empty_input_gives_no_tracks_with_a_note(tmp_path):
