@@ -488,6 +488,8 @@ TEST(TrackEngine, ScaledOrShiftedScoresGiveTheSameTracks) {
         {"x50", [](double s) { return 50 * s; }},
         {"[0.5, 1] onto [0, 1]", [](double s) { return 2 * s - 1; }},
         {"negative, x1000", [](double s) { return 1000 * s - 2000; }},
+        // Highest minus lowest overflows.
+        {"onto +-1.7e308", [](double s) { return 1.7e308 * (4 * s - 3); }},
     };
     for (const double minScore : {0.0, 0.5}) {
         mttk::TrackOptions o = walkerOptions();
