@@ -89,7 +89,7 @@ runStart = find(starts);
 slot = (1:numel(frame))' - runStart(cumsum(starts)) + 1;
 D = max([slot; 0]);
 tables = 3 + 2 * (nargout > 3);
-if F * D * 8 * tables > available()
+if F * D * 8 * tables > freememory()
   error('mttk:readmotdetections:noMemory', ['readmotdetections: %s has frames up to %d and up ' ...
         'to %d detections in one: %d tables of %d-by-%d doubles need %.3g GiB, more memory ' ...
         'than is free'], file, F, D, tables, F, D, F * D * 8 * tables / 2^30);
@@ -100,18 +100,6 @@ DX(at) = x(order); DY(at) = y(order); DS(at) = w(order);
 if nargout > 3
   DH = zeros(F, D); DW = zeros(F, D);
   DH(at) = T.height(order); DW(at) = T.width(order);
-end
-end
-
-function bytes = available()
-% The memory free for arrays: Octave's memory() tells it where the system
-% does; elsewhere (MATLAB on Linux, for one) it is taken as unlimited and
-% the host's own allocation is the only check.
-bytes = Inf;
-try
-  user = memory();
-  bytes = user.MemAvailableAllArrays;
-catch
 end
 end
 

@@ -121,7 +121,9 @@ function tracks = trackmot(detfile, resultfile, varargin)
 %   Errors (mttk:trackmot:<reason>): nargin; badOption (the option and its
 %   value); cannotRead (a file that cannot be read, or a folder); badLine
 %   (the file, of the detections or their seqinfo.ini, and the line);
-%   cannotWrite (RESULTFILE); noMemory.
+%   cannotWrite (RESULTFILE); noMemory (also when the F-by-N matrices
+%   would not fit in the free memory, as a frame number such as 1e9 makes
+%   them; the result file is written all the same).
 %
 %   Example:
 %     tracks = trackmot('TUD-Stadtmitte/det.txt', 'result.txt', 'FrameRate', 25);
@@ -153,6 +155,11 @@ end
 % The boxes as F-by-N matrices: frame by track, 0 outside a track's span.
 N = S(1);
 F = S(11);
+if F * N * 8 * 5 > freememory()
+  error('mttk:trackmot:noMemory', ['trackmot: the %d tracks run to frame %d: their five %d-by-%d ' ...
+        'matrices need %.3g GiB, more memory than is free (the result file is written)'], ...
+        N, F, F, N, F * N * 8 * 5 / 2^30);
+end
 at = B(:, 1) + (B(:, 2) - 1) * F;
 [X, Y, W, H, taken] = deal(zeros(F, N));
 X(at) = B(:, 8); Y(at) = B(:, 9); W(at) = B(:, 5); H(at) = B(:, 6); taken(at) = B(:, 10);
@@ -173,8 +180,7 @@ if ~isempty(o.GroundTruth)
   end
 end
 if ~isempty(o.Picture)
-  [DX, DY] = readmotdetections(detfile);
-  picture(o.Picture, tracks, DX, DY, used);
+  picture(o.Picture, tracks, detfile, used);
 end
 tracks.seconds.total = toc(clock0);
 end
@@ -182,7 +188,7 @@ end
 % ---------------------------------------------------------------------------
 % Picture and scores
 
-function picture(file, tracks, DX, DY, o)
+function picture(file, tracks, detfile, o)
 % trackmot's picture (TRACKPICTURE), titled with the sequence, its frames,
 % the tracks and, with ground truth, the scores. The tracks are already
 % made: a picture that cannot be drawn is a warning, not an error.
@@ -193,6 +199,7 @@ if isfield(tracks, 'scores')
                        100 * m.MOTA, 100 * m.IDF1, 100 * m.HOTA, m.falsePositives, m.misses, m.mismatches);
 end
 try
+  [DX, DY] = readmotdetections(detfile);
   trackpicture(file, tracks, DX, DY, o.ImageSize, heading);
 catch err
   warning('mttk:trackmot:noPicture', 'trackmot: no picture in %s: %s', file, err.message);
