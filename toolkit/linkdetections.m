@@ -46,8 +46,8 @@ function [X, Y, spans, taken] = linkdetections(DX, DY, DS, varargin)
 %   0 where it took none (filled frames and frames outside its span).
 %
 %   Errors (mttk:linkdetections:<reason>): nargin, notRealDouble (DX, DY
-%   or DS not a real, full double matrix), badShape (DX not F-by-D, or DY
-%   or DS not the size of DX), badOption.
+%   or DS, or Heights, not a real, full double matrix), badShape (DX not
+%   F-by-D, or DY, DS or Heights not the size of DX), badOption.
 %
 %   Example:
 %     [DX, DY, DS] = readmotdetections('det.txt');
@@ -64,11 +64,12 @@ if ndims(DX) > 2 || ~isequal(size(DY), size(DX)) || ~isequal(size(DS), size(DX))
         mat2str(size(DX)), mat2str(size(DY)), mat2str(size(DS)));
 end
 F = size(DX, 1);
-if ~isempty(o.Heights) && (~isequal(size(o.Heights), size(DX)) || ~isa(o.Heights, 'double') || ...
-                           ~isreal(o.Heights) || issparse(o.Heights))
-  error('mttk:linkdetections:badShape', ...
-        'linkdetections: OPTS.Heights is %s; need a real double matrix the size of DX, %s', ...
-        mat2str(size(o.Heights)), mat2str(size(DX)));
+if ~isempty(o.Heights)
+  requiredouble('linkdetections', {'OPTS.Heights'}, {o.Heights});
+  if ~isequal(size(o.Heights), size(DX))
+    error('mttk:linkdetections:badShape', 'linkdetections: OPTS.Heights is %s; need [] or the size of DX, %s', ...
+          mat2str(size(o.Heights)), mat2str(size(DX)));
+  end
 end
 % The tracking engine's linker, the one trackmot runs: each kept track's
 % detections as [frame slot track] rows, tracks numbered as they started.
@@ -95,7 +96,7 @@ rules = {@(v) number(v) && v > 0 && isfinite(v), 'a finite number > 0'
          whole, 'a whole number >= 0'
          number, 'a number'
          @(v) number(v) && v >= 0 && v <= 1, 'a number from 0 to 1'
-         @(v) isnumeric(v) && ismatrix(v), 'a matrix the size of DX (or [])'
+         @(v) true, 'a matrix the size of DX (or [])'
          @(v) number(v) && v >= 1, 'a number >= 1'};
 o = takeoptions('linkdetections', 'OPTS', 'badOption', o, given, rules);
 o.Gate = double(o.Gate); o.MaxGap = double(o.MaxGap); o.MinLength = double(o.MinLength);

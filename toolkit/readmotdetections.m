@@ -42,7 +42,8 @@ function [DX, DY, DS, DH, DW] = readmotdetections(file, varargin)
 %   field that is not a number, a frame number that is not a whole number
 %   >= 1, a box or score that is not finite, or a negative width or
 %   height; the message names the file, the line number and the line),
-%   badOption.
+%   badOption, noMemory (the tables would not fit in the free memory: a
+%   frame number such as 1e9 makes F that large).
 %
 %   Example:
 %     [DX, DY, DS] = readmotdetections('MOT17-09/det/det.txt');
@@ -80,10 +81,19 @@ if ~isempty(o.Frames)
   F = Frames;
 end
 [frame, order] = sort(frame);                   % stable: file order within a frame
-count = accumarray(frame, 1, [max(F, 1), 1]);
-D = max([count; 0]);
-first = cumsum([1; count(1:end - 1)]);
-slot = (1:numel(frame))' - first(frame) + 1;
+% Each detection's slot, its place among its frame's detections, from the
+% runs of equal frames: nothing here grows with F, which a single frame
+% number of 2^31-1 makes huge.
+starts = diff([0; frame]) ~= 0;
+runStart = find(starts);
+slot = (1:numel(frame))' - runStart(cumsum(starts)) + 1;
+D = max([slot; 0]);
+tables = 3 + 2 * (nargout > 3);
+if F * D * 8 * tables > freememory()
+  error('mttk:readmotdetections:noMemory', ['readmotdetections: %s has frames up to %d and up ' ...
+        'to %d detections in one: %d tables of %d-by-%d doubles need %.3g GiB, more memory ' ...
+        'than is free'], file, F, D, tables, F, D, F * D * 8 * tables / 2^30);
+end
 at = frame + (slot - 1) * F;
 DX = zeros(F, D); DY = zeros(F, D); DS = zeros(F, D);
 DX(at) = x(order); DY(at) = y(order); DS(at) = w(order);

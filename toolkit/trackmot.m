@@ -197,10 +197,7 @@ if ~isempty(o.GroundTruth)
   end
 end
 if ~isempty(o.Picture)
-  % The detections' bottom centres as rows of the file, which cost what
-  % the lines do, whatever their frame numbers.
-  D = readmot(detfile);
-  picture(o.Picture, tracks, D.left + D.width / 2, D.top + D.height, used);
+  picture(o.Picture, tracks, detfile, used);
 end
 tracks.seconds.total = toc(clock0);
 end
@@ -208,7 +205,7 @@ end
 % ---------------------------------------------------------------------------
 % Picture and scores
 
-function picture(file, tracks, DX, DY, o)
+function picture(file, tracks, detfile, o)
 % trackmot's picture (TRACKPICTURE), titled with the sequence, its frames,
 % the tracks and, with ground truth, the scores. The tracks are already
 % made: a picture that cannot be drawn is a warning, not an error.
@@ -219,7 +216,10 @@ if isfield(tracks, 'scores')
                        100 * m.MOTA, 100 * m.IDF1, 100 * m.HOTA, m.falsePositives, m.misses, m.mismatches);
 end
 try
-  trackpicture(file, tracks, DX, DY, o.ImageSize, heading);
+  % The detections' bottom centres as rows of the file, which cost what
+  % the lines do, whatever their frame numbers.
+  D = readmot(detfile);
+  trackpicture(file, tracks, D.left + D.width / 2, D.top + D.height, o.ImageSize, heading);
 catch err
   warning('mttk:trackmot:noPicture', 'trackmot: no picture in %s: %s', file, err.message);
 end

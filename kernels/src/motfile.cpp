@@ -168,6 +168,15 @@ bool readLines(const char* text, std::size_t size, std::size_t& lineNo, std::siz
                 const char* lineEnd = p;
                 while (lineEnd < e && *lineEnd != '\r') ++lineEnd;
                 err.quote = quoteBytes(p, lineEnd, kQuotedBytes);
+                // Text after a carriage return is the line's too (a CR is
+                // blank space), and the quote stops at the CR: a file whose
+                // lines end in CR alone reads as one long line.
+                const char* after = lineEnd;
+                while (after < e && isBlank(*after)) ++after;
+                if (after < e)
+                    err.why +=
+                        " (the line goes on after a carriage return, which the quote "
+                        "stops at; are the file's lines ended by CR alone?)";
                 return false;
             }
             if (n > out.fields) {

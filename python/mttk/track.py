@@ -40,6 +40,7 @@ come from the engine's own table, as the toolkit's and the shell's do.
 """
 import argparse
 import os
+import re
 import sys
 import time
 import types
@@ -239,7 +240,9 @@ track.__doc__ += _options_help()
 
 
 def _value(text):
-    """A command-line option value: true/false, empty (the default), or a number."""
+    """A command-line option value: true/false, empty (None: the engine takes
+    it as "not given" where an option may be, and refuses it elsewhere, as
+    from Python and Octave), or a number."""
     lowered = text.strip().lower()
     if lowered in ("true", "yes", "on"):
         return True
@@ -251,6 +254,14 @@ def _value(text):
         return float(text)
     except ValueError:
         raise argparse.ArgumentTypeError("%r is not a number, true or false" % text)
+
+
+# An option left off the command line (None is an option given empty).
+_NOT_GIVEN = object()
+
+# A negative number as float() reads it: -1e-3, -.5, -inf, -nan.
+_NEGATIVE_NUMBER = re.compile(r"^-(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?$|^-(inf|infinity|nan)$",
+                              re.IGNORECASE)
 
 
 def main(argv=None):
@@ -268,13 +279,22 @@ def main(argv=None):
     for o in OPTIONS:
         parser.add_argument("--" + o["snake_name"].replace("_", "-"), dest=o["snake_name"],
                             type=_value, nargs=o["count"] if o["count"] > 1 else None,
-                            metavar="V" if o["count"] == 1 else ("W", "H"),
+                            default=_NOT_GIVEN, metavar="V" if o["count"] == 1 else ("W", "H"),
                             help="%s (default %s; %s)" % (o["help"], o["default"], o["rule"]))
+    # argparse takes only -2 and -2.5 for negative numbers, and any other
+    # word that starts with '-' for an option: --score-floor -1e-3 or
+    # --start-score -inf would be refused as a missing value.
+    parser._negative_number_matcher = _NEGATIVE_NUMBER
     args = parser.parse_args(argv)
     if args.workers is not None and args.workers < 1:
         parser.error("--workers is %d; need 1 or more" % args.workers)
-    options = {o["snake_name"]: getattr(args, o["snake_name"]) for o in OPTIONS
-               if getattr(args, o["snake_name"]) is not None}
+    options = {}
+    for o in OPTIONS:
+        value = getattr(args, o["snake_name"])
+        if isinstance(value, list) and all(v is None for v in value):
+            value = None  # --image-size "" "": the pair given empty
+        if value is not _NOT_GIVEN:
+            options[o["snake_name"]] = value
     if os.path.isdir(args.det):
         return _main_folder(args, options)
     if args.workers or args.scheduler:

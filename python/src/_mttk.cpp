@@ -772,13 +772,18 @@ py::list trackOptions() {
 }
 
 // An option's value as numbers: None is empty, a bool 1 or 0, a number one
-// number, a sequence its numbers; anything else a TypeError naming it.
+// number, a sequence its numbers; anything else a TypeError naming it. A
+// complex value is refused, as the toolkit refuses it, even with a zero
+// imaginary part (float() would drop the part or fail naming no option).
 std::vector<double> optionNumbers(const std::string& name, py::handle v) {
     const auto number = [](py::handle e) {
         return PyNumber_Check(e.ptr()) && !py::isinstance<py::str>(e) &&
                !py::isinstance<py::bytes>(e);
     };
     if (v.is_none()) return {};
+    if (py::module_::import("numpy").attr("iscomplexobj")(v).cast<bool>())
+        throw py::type_error("track: option " + name + " is " + std::string(py::str(py::repr(v))) +
+                             ", complex; need real numbers");
     if (py::isinstance<py::bool_>(v)) return {v.cast<bool>() ? 1.0 : 0.0};
     if (number(v)) return {py::float_(py::reinterpret_borrow<py::object>(v))};
     if (py::isinstance<py::sequence>(v) && !py::isinstance<py::str>(v)) {

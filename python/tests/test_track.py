@@ -107,6 +107,10 @@ REFUSALS = [
      "options {0} and {1} are 100000 and 1e+308; need {0} * {1} below 1e6 frames"),
     ("badOption", "'Bogus', 1", dict(bogus=1), None,
      "unknown option '{0}'; the options are "),
+    ("badOption", "'StartScore', NaN", dict(start_score=float("nan")), ["--start-score", "nan"],
+     "option {0} is nan; need a finite number"),
+    ("badOption", "'StartScore', []", dict(start_score=None), ["--start-score", ""],
+     "option {0} is empty; need a finite number"),
 ]
 
 
@@ -214,6 +218,8 @@ def test_every_option_of_the_table_is_stated_in_each_help():
     (dict(detection_scale=1e300), ValueError, "option detection_scale is 1e+300"),
     (dict(occlusion=2), ValueError, "option occlusion is 2; need true or false"),
     (dict(rounds=1.5), ValueError, "option rounds is 1.5; need a whole number"),
+    (dict(start_score=1 + 1j), TypeError, "option start_score is (1+1j), complex"),
+    (dict(start_score=np.complex64(0.5)), TypeError, "option start_score is (0.5+0j), complex"),
 ])
 def test_bad_options_are_refused_naming_option_and_value(sequence, options, error, fragment):
     with pytest.raises(error) as caught:
@@ -263,6 +269,26 @@ def test_far_frame_numbers_cost_what_their_detections_do(tmp_path):
 printf('%d %d %d\\n', size(t.X), t.frames(end));""", SOURCE_ROOT)
         assert out.split() == ["2", "1", "100000001"], out
         assert (tmp_path / "octave.txt").read_bytes() == (tmp_path / "python.txt").read_bytes()
+
+
+@pytest.mark.parametrize("args, refusal", [
+    # An empty value is "not given" only where the option may be left out;
+    # elsewhere the shell refuses it as Python and Octave do.
+    (["--start-score", ""], "option --start-score is empty; need a finite number"),
+    (["--frame-rate", ""], None),
+    (["--image-size", "", ""], None),
+    # Negative numbers in every form float() reads are values, not options.
+    (["--start-score", "-1e308"], None),
+    (["--score-floor", "-1e-3"], None),
+    (["--start-score", "-inf"], "option --start-score is -inf; need a finite number"),
+])
+def test_shell_takes_option_values_as_python_does(sequence, tmp_path, args, refusal):
+    done = subprocess.run([sys.executable, "-m", "mttk.track", str(sequence[0]),
+                           str(tmp_path / "o.txt"), *args], capture_output=True, text=True)
+    if refusal is None:
+        assert done.returncode == 0, done.stderr
+    else:
+        assert done.returncode == 1 and "mttk-track: track: " + refusal in done.stderr, done.stderr
 
 
 def test_empty_input_gives_no_tracks_with_a_note(tmp_path):

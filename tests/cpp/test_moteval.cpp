@@ -59,6 +59,18 @@ TEST(MotFile, ReadsWhatItWritesAndNamesBadLines) {
     const std::string later = "3,1,0,0,1,1\n" + marked;
     EXPECT_FALSE(mttk::readMotText(later.data(), later.size(), t, e));
     EXPECT_EQ(e.line, 2u);
+    // Lines ended by CR alone are one line of too many fields; the message
+    // says why the quote, cut at the first CR, looks whole. A CRLF line
+    // end is no such case.
+    const std::string oldMac = "1,1,0,0,1,1\r2,1,0,0,1,1\r";
+    EXPECT_FALSE(mttk::readMotText(oldMac.data(), oldMac.size(), t, e));
+    EXPECT_EQ(e.quote, "1,1,0,0,1,1");
+    EXPECT_NE(e.why.find("more than 10 fields (the line goes on after a carriage return"),
+              std::string::npos)
+        << e.why;
+    const std::string crlf = "1,1,0,0,1,1,1,1,1,1,1\r\n";
+    EXPECT_FALSE(mttk::readMotText(crlf.data(), crlf.size(), t, e));
+    EXPECT_EQ(e.why, "more than 10 fields");
 }
 
 // A file is read in pieces of whole lines: the table, line numbers and a

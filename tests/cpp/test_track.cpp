@@ -488,6 +488,8 @@ TEST(TrackEngine, ScaledOrShiftedScoresGiveTheSameTracks) {
         {"x50", [](double s) { return 50 * s; }},
         {"[0.5, 1] onto [0, 1]", [](double s) { return 2 * s - 1; }},
         {"negative, x1000", [](double s) { return 1000 * s - 2000; }},
+        // Highest minus lowest overflows.
+        {"onto +-1.7e308", [](double s) { return 1.7e308 * (4 * s - 3); }},
     };
     for (const double minScore : {0.0, 0.5}) {
         mttk::TrackOptions o = walkerOptions();
@@ -771,6 +773,25 @@ TEST(LinkFrames, TablesLinkAsTheEngineLinksAndBadOptionsAreNamed) {
         {&mttk::FrameLinkOptions::smoothing, 2, "Smoothing is 2"},
         {&mttk::FrameLinkOptions::heightRatio, 0.5, "HeightRatio is 0.5"},
     };
+    // Heights and distances near the top of the double range link as their
+    // scaled-down copies do: a step of 0.1 heights joins one track, 0.8
+    // heights (beyond Gate 0.5) starts a second; with Gate 1e308, points
+    // 1e200 apart are linked.
+    mttk::FrameLinkOptions wide;
+    wide.gate = 0.5;
+    wide.minLength = 1;
+    for (const double scale : {1e-300, 1.0}) {
+        for (const double step : {0.1, 0.8}) {
+            const double hx[] = {1, 1 + step * 1e308 * scale}, hy[] = {1, 1}, hs[] = {1, 1};
+            const double hh[] = {1e308 * scale, 1e308 * scale};
+            EXPECT_EQ(mttk::linkFrames(2, 1, hx, hy, hs, hh, wide).tracks, step < 0.5 ? 1u : 2u)
+                << "step " << step << " heights, scale " << scale;
+        }
+    }
+    wide.gate = 1e308;
+    const double fx[] = {1, 1e200}, fy[] = {1, 1}, fs[] = {1, 1};
+    EXPECT_EQ(mttk::linkFrames(2, 1, fx, fy, fs, nullptr, wide).tracks, 1u);
+
     for (const auto& c : bad) {
         mttk::FrameLinkOptions b;
         b.*(c.field) = c.value;

@@ -79,6 +79,10 @@ for r = 1:size(t, 1)
     assert(~isempty(strfind(err.message, [file ' ' t{r, 3}])), 'row %d: %s', r, err.message);
   end
 end
+% A crowd of 10,000 in frame 1e7 asks for tables of 1e11 doubles: refused
+% by name before anything of that size is made.
+fid = fopen(file, 'w'); fprintf(fid, '10000000,-1,%d,2,3,4,0.5\n', 1:10000); fclose(fid);
+expect_error({'mttk:readmotdetections:noMemory', 'frames up to 10000000 and up to 10000'}, 3, @readmotdetections, file);
 expect_error('mttk:readmotdetections:cannotRead', 3, @readmotdetections, [file '.missing']);
 expect_error('mttk:readmotdetections:nargin', 3, @readmotdetections);
 % {opts}

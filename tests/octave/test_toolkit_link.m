@@ -136,13 +136,21 @@ t = {
   'mttk:linkdetections:notRealDouble', {D, D, complex(D, 1)}
   'mttk:linkdetections:notRealDouble', {D, D, int32(D)}
   'mttk:linkdetections:badOption', {D, D, D, struct('gate', 1)}
-  'mttk:linkdetections:badOption', {D, D, D, struct('Gate', 0)}
-  'mttk:linkdetections:badOption', {D, D, D, struct('Gate', Inf)}
-  'mttk:linkdetections:badOption', {D, D, D, struct('MaxGap', 1.5)}
+  {'mttk:linkdetections:badOption', 'Gate is 0;'}, {D, D, D, struct('Gate', 0)}
+  {'mttk:linkdetections:badOption', 'Gate is Inf;'}, {D, D, D, struct('Gate', Inf)}
+  {'mttk:linkdetections:badOption', 'MaxGap is 1.5;'}, {D, D, D, struct('MaxGap', 1.5)}
   'mttk:linkdetections:badOption', {D, D, D, struct('MinLength', -1)}
   'mttk:linkdetections:badOption', {D, D, D, struct('Smoothing', 2)}
-  'mttk:linkdetections:badOption', {D, D, D, struct('MinScore', NaN)}
-  'mttk:linkdetections:badOption', {D, D, D, 3}
+  {'mttk:linkdetections:badOption', 'MinScore is NaN;'}, {D, D, D, struct('MinScore', NaN)}
+  {'mttk:linkdetections:badOption', 'Gate is a 1x2 double;'}, {D, D, D, 'Gate', [1 2]}
+  {'mttk:linkdetections:badOption', 'is a 1x2 struct;'}, {D, D, D, struct('Gate', {1, 2})}
+  {'mttk:linkdetections:badOption', 'got 3'}, {D, D, D, 3}
+  % Heights of another class is named by its class, of another size by its size.
+  {'mttk:linkdetections:notRealDouble', 'int32'}, {D, D, D, 'Heights', int32(D)}
+  {'mttk:linkdetections:notRealDouble', 'logical'}, {D, D, D, 'Heights', true(3, 2)}
+  {'mttk:linkdetections:notRealDouble', 'sparse'}, {D, D, D, 'Heights', sparse(D)}
+  {'mttk:linkdetections:notRealDouble', 'cell'}, {D, D, D, 'Heights', {D}}
+  {'mttk:linkdetections:badShape', '[3 2 2]'}, {D, D, D, 'Heights', cat(3, D, D)}
 };
 for r = 1:size(t, 1)
   expect_error(t{r, 1}, 1, @linkdetections, t{r, 2}{:});

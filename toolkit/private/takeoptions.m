@@ -5,7 +5,7 @@ function o = takeoptions(caller, argname, reason, o, given, rules)
 % row {test, need} per field of O, in O's order: TEST(value) is true for
 % an acceptable value, NEED says what is acceptable. An unknown field, a
 % value that fails its test, or a GIVEN of another form raises
-% mttk:CALLER:REASON naming ARGNAME and the field.
+% mttk:CALLER:REASON naming ARGNAME, the field and the value given.
 known = fieldnames(o);
 if iscell(given)
   if numel(given) == 1 && isstruct(given{1})
@@ -25,11 +25,15 @@ if iscell(given)
       given.(name) = pairs{k + 1};
     end
   else
-    error(['mttk:' caller ':' reason], '%s: %s must be a struct or name-value pairs', caller, argname);
+    if numel(given) == 1
+      given = given{1};
+    end
+    error(['mttk:' caller ':' reason], '%s: %s must be a struct or name-value pairs; got %s', ...
+        caller, argname, shown(given));
   end
 end
 if ~isstruct(given) || ~isscalar(given)
-  error(['mttk:' caller ':' reason], '%s: %s is a %s; need a struct', caller, argname, class(given));
+  error(['mttk:' caller ':' reason], '%s: %s is %s; need one struct', caller, argname, shown(given));
 end
 for name = fieldnames(given)'
   k = find(strcmp(name{1}, known));
@@ -39,8 +43,25 @@ for name = fieldnames(given)'
   end
   v = given.(name{1});
   if ~rules{k, 1}(v)
-    error(['mttk:' caller ':' reason], '%s: %s.%s must be %s', caller, argname, name{1}, rules{k, 2});
+    error(['mttk:' caller ':' reason], '%s: %s.%s is %s; need %s', caller, argname, name{1}, ...
+          shown(v), rules{k, 2});
   end
   o.(name{1}) = v;
+end
+end
+
+function text = shown(v)
+% The value as a message names it: a real number or short text itself,
+% anything else its size and class ('a 1x2 struct', 'a 3x2 int32').
+if (isnumeric(v) || islogical(v)) && isscalar(v) && isreal(v)
+  text = num2str(double(v), 17);
+elseif ischar(v) && size(v, 1) == 1 && numel(v) <= 40
+  text = ['''' v ''''];
+else
+  kind = class(v);
+  if isnumeric(v) && ~isreal(v)
+    kind = ['complex ' kind];
+  end
+  text = sprintf('a %s %s', strjoin(arrayfun(@num2str, size(v), 'UniformOutput', false), 'x'), kind);
 end
 end

@@ -73,9 +73,14 @@ std::vector<Linked> linkDetections(const Scene& sc, const double* x, const doubl
                 const std::size_t j = *it, dj = k[j];
                 const double dx = px - x[dj], dy = py - y[dj];
                 double d = std::sqrt(dx * dx + dy * dy);
+                // Far apart, dx * dx overflows; hypot does not (and costs more).
+                if (!std::isfinite(d)) d = std::hypot(dx, dy);
                 if (heights != nullptr) {
                     const double H = heights[dj];
-                    d = d / (0.5 * (l.tall + H));
+                    // The mean of two heights near the top of the range
+                    // overflows when summed first; halved first it equals
+                    // 0.5 * (tall + H) bit for bit everywhere else.
+                    d = d / (0.5 * l.tall + 0.5 * H);
                     if (std::max(l.tall / H, H / l.tall) > o.ratio) continue;
                 }
                 if (d > o.gate) continue;

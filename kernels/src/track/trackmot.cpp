@@ -52,14 +52,18 @@ void normaliseScores(std::vector<double>& score) {
             lo = std::min(lo, s);
             hi = std::max(hi, s);
         }
-    const double range = hi - lo;
+    // Halved, so that the range of scores near -1e308 and 1e308 stays
+    // finite; halving is exact (but for subnormal scores), so the place is
+    // the same bit for bit.
+    const double range = hi / 2 - lo / 2;
     for (double& s : score) {
         if (std::isinf(s) && s < 0)
             s = 0.0;
         else if (!std::isfinite(s) || !(range > 0))
             s = 1.0;
         else
-            s = std::round(std::min(std::max((s - lo) / range, 0.0), 1.0) * 0x1p20) * 0x1p-20;
+            s = std::round(std::min(std::max((s / 2 - lo / 2) / range, 0.0), 1.0) * 0x1p20) *
+                0x1p-20;
     }
 }
 
