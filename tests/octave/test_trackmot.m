@@ -215,13 +215,13 @@ fid = fopen(fullfile(folder, 'bad.txt'), 'w');
 fprintf(fid, '1,-1,10,20,30,60,0.9\n2,-1,10,20,-30,60,0.9\n');
 fclose(fid);
 expect_error({'mttk:trackmot:badLine', 'bad.txt line 2'}, 1, @trackmot, fullfile(folder, 'bad.txt'), '');
-% The engine tracks a lone detection in frame 2^31-1 as it does frame 41,
-% but the tracks' F-by-N matrices would run to that frame: refused by name
-% before they are made (they were made, and Octave was killed for memory).
+% A lone detection in frame 2^31-1 beside the walkers: the tracks' rows
+% follow the frames they span, not the largest frame number (F-by-N
+% matrices to that frame once got Octave killed for memory).
 [far, farDet] = scene_file([two_walkers(); 2147483647, 300, 150, 40, 100, 0.9]);
 farCleanup = onCleanup(@() removefolder(far));
-expect_error({'mttk:trackmot:noMemory', 'run to frame 2147483647'}, 1, @trackmot, farDet, '', ...
-             'FrameRate', 25, 'ImageSize', [640 480]);
+t = trackmot(farDet, '', 'FrameRate', 25, 'ImageSize', [640 480], 'Optimise', false);
+assert(numel(t.frames) == size(t.X, 1) && size(t.X, 1) < 100 && t.frames(end) == 2147483647);
 % A result written over the detections or the ground truth would lose them:
 % refused, and the file is as it was.
 copyfile(det, fullfile(folder, 'gt.txt'));
