@@ -306,7 +306,7 @@ values = zeros(numel(metrics), numel(fields));
 for k = 1:numel(fields)
   values(:, k) = [metrics.(fields{k})]';
 end
-fprintf(fid, '%s', motevaluate('csv', row_names(metrics, several), values, ~isMetric));
+fprintf(fid, '%s', motevaluate('csv', row_names(metrics, several), values, double(~isMetric)));
 end
 
 function write_curves_csv(file, metrics, several)
@@ -324,7 +324,7 @@ for i = 1:numel(metrics)
     values = [values, a.(curves{c})(:)]; %#ok<AGROW>
   end
   fprintf(fid, '%s', motevaluate('csv', repmat(names(i, :), size(values, 1), 1), values, ...
-                                 false(1, size(values, 2))));
+                                 zeros(1, size(values, 2))));
 end
 end
 

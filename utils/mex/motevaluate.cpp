@@ -20,7 +20,7 @@
 // 'output' checks a file to be written (kind 'csv' or 'png') before the
 // evaluation runs (motOutputProblem); 'csv' gives the lines of a CSV file
 // (motCsvLines): a row of names (a cell of texts) and of values each, the
-// values marked by whole written as integers.
+// values where whole (a double vector) is not 0 written as integers.
 // names and curves label the columns and curves, so that callers read
 // results by name.
 #include <algorithm>
@@ -471,13 +471,10 @@ void csv(const gw::Call& outer, mxArray* plhs[]) {
         gw::fail(call, gw::reason::kBadShape, "values has %zu rows; need %zu, as names",
                  values.rows, rows);
     const std::size_t valueColumns = values.cols;
-    const mxArray* w = call.prhs[3];
-    if (!(mxIsLogical(w) || (mxIsDouble(w) && !mxIsComplex(w) && !mxIsSparse(w))) ||
-        static_cast<std::size_t>(mxGetNumberOfElements(w)) != valueColumns)
+    const gw::Array w = gw::realDouble(call, 3);
+    if (w.numel != valueColumns)
         gw::fail(call, gw::reason::kBadShape,
-                 "whole must be %zu logicals or numbers, one a column of values; got a %s of %zu",
-                 valueColumns, mxGetClassName(w),
-                 static_cast<std::size_t>(mxGetNumberOfElements(w)));
+                 "whole has %zu elements; need %zu, one a column of values", w.numel, valueColumns);
     LongFailure f;
     guarded(f, [&] {
         std::vector<std::string> text(rows * nameColumns);
@@ -495,9 +492,7 @@ void csv(const gw::Call& outer, mxArray* plhs[]) {
             for (std::size_t c = 0; c < valueColumns; ++c)
                 byRow[r * valueColumns + c] = values.data[r + c * rows];
         std::vector<char> whole(valueColumns);
-        for (std::size_t c = 0; c < valueColumns; ++c)
-            whole[c] = mxIsLogical(w) ? static_cast<char>(mxGetLogicals(w)[c] ? 1 : 0)
-                                      : static_cast<char>(mxGetPr(w)[c] != 0 ? 1 : 0);
+        for (std::size_t c = 0; c < valueColumns; ++c) whole[c] = w.data[c] != 0 ? 1 : 0;
         const std::string lines =
             mttk::motCsvLines(rows, nameColumns, text, valueColumns, byRow.data(), whole);
         plhs[0] = mxCreateString(lines.c_str());

@@ -311,6 +311,12 @@ void* mxMalloc(std::size_t n) {
     return p;
 }
 
+void* mxCalloc(std::size_t n, std::size_t size) {
+    if (size != 0 && n > kMaxBytes / size)
+        throw fakemex::Error{fakemex::kOutOfMemory, "out of memory"};
+    return mxMalloc(n * size);  // hostAlloc's blocks start zeroed
+}
+
 void mxFree(void* p) {
     if (p == nullptr) return;
     blocks().erase(p);

@@ -78,6 +78,7 @@ int mxGetString(const mxArray* a, char* buf, mwSize size);
 char* mxArrayToString(const mxArray* a);
 
 void* mxMalloc(std::size_t n);
+void* mxCalloc(std::size_t n, std::size_t size);
 void mxFree(void* p);
 
 // Whether the stand-in host would give `bytes`: the gateways' memory probe.
