@@ -414,7 +414,9 @@ def parse_args(argv):
     parts = __doc__.split("\n\n")
     p = argparse.ArgumentParser(prog="mttk-eval", description=parts[0], epilog="\n\n".join(parts[2:4]),
                                 formatter_class=_help_formatter)
-    p.add_argument("gt_folder", metavar="GT_FOLDER")
+    p.add_argument("gt_folder", metavar="GT_FOLDER",
+                   help="the ground truth's folder (layouts below), or one sequence's ground-truth "
+                        "file, each RESULTS_FOLDER then a result file")
     p.add_argument("results_folders", metavar="RESULTS_FOLDER", nargs="+",
                    help="one or several trackers' results, compared in one table")
     how = p.add_mutually_exclusive_group()
