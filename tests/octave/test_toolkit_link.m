@@ -143,6 +143,8 @@ t = {
   'mttk:linkdetections:badOption', {D, D, D, struct('Smoothing', 2)}
   'mttk:linkdetections:badOption', {D, D, D, struct('MinScore', NaN)}
   'mttk:linkdetections:badOption', {D, D, D, 3}
+  % A misspelled name-value pair is an unknown option, named as typed.
+  {'mttk:linkdetections:badOption', 'unknown option ''Gat''; known: Gate'}, {D, D, D, 'Gat', 1}
 };
 for r = 1:size(t, 1)
   expect_error(t{r, 1}, 1, @linkdetections, t{r, 2}{:});
