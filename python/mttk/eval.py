@@ -471,8 +471,13 @@ def make_options(iou=None, distance=None, point="bottom", zero_marked=None, pede
     if point not in ("bottom", "center"):
         raise ValueError(f"point is {point!r}; need 'bottom' or 'center'")
     if distance is not None:
-        return Options(point, float(distance), zero_marked, pedestrians_only, distractors)
-    return Options("iou", 0.5 if iou is None else float(iou), zero_marked, pedestrians_only, distractors)
+        options = Options(point, float(distance), zero_marked, pedestrians_only, distractors)
+    else:
+        options = Options("iou", 0.5 if iou is None else float(iou), zero_marked, pedestrians_only,
+                          distractors)
+    # The kernel's rule for the threshold, before any file is read.
+    _mttk.check_threshold(options.similarity, options.threshold)
+    return options
 
 
 def options_of(args):
@@ -484,10 +489,11 @@ def main(argv=None):
     args = parse_args(argv)
     try:
         check_outputs(args.csv, args.curves_csv, args.curves_png)
+        options = options_of(args)
         runs = find_runs(args.gt_folder, args.results_folders, args.seqmap, args.missing_as_empty)
         client, closing = _client(args)
         try:
-            rows = run(runs, options_of(args), client, args.batch, _progress(time.monotonic(), args.quiet),
+            rows = run(runs, options, client, args.batch, _progress(time.monotonic(), args.quiet),
                        args.threads)
         finally:
             for c in closing:
