@@ -368,8 +368,9 @@ def evaluate(gt, results, *, iou=None, distance=None, point="bottom", zero_marke
              progress=False, threads=1):
     """Scores one or several trackers' results against one ground truth.
 
-    gt: the ground-truth folder; results: a results folder or a list of
-    them (the layouts of ``python3 -m mttk.eval --help``). Boxes match at
+    gt: the ground-truth folder, or one sequence's ground-truth file;
+    results: a results folder or a list of them (the layouts of
+    ``python3 -m mttk.eval --help``), or result files for a gt file. Boxes match at
     overlap iou (0.5 by default) or, with distance, when their points
     (point: 'bottom' or 'center') are at most that far apart. zero_marked,
     pedestrians_only and distractors choose the benchmark's rules (None:
@@ -384,7 +385,9 @@ def evaluate(gt, results, *, iou=None, distance=None, point="bottom", zero_marke
     IDSW, Frag, MT, PT, ML (ints); and per_alpha, a dict of lists: alpha
     (0.05, 0.10, .., 0.95) and the curves HOTA, DetA, AssA, DetRe, DetPr,
     AssRe, AssPr and LocA against it. A file or folder that is not there is
-    FileNotFoundError, a malformed one ValueError naming the file and line.
+    FileNotFoundError, a malformed one ValueError naming the file and line;
+    a threshold that cannot be meant (an iou outside (0, 1], a distance
+    under one pixel) is ValueError before anything is read.
     """
     if isinstance(results, (str, os.PathLike)):
         results = [results]
