@@ -14,11 +14,13 @@ function [X, Y, spans, taken] = linkdetections(DX, DY, DS, varargin)
 %   between prediction and detection over the linked pairs is least,
 %   where a pair farther apart than Gate cannot be linked and a track or
 %   detection left over costs Gate. A detection left over starts a new
-%   track; a track that finds no detection for more than MaxGap frames in
-%   a row ends at its last detection. Afterwards, tracks with fewer than
-%   MinLength detections are dropped (most false alarms), the frames
-%   missed inside a track are filled by linear interpolation, and the
-%   tracks are numbered by their first frame.
+%   track, whatever its score (TRACKMOT's StartScore, which lets only
+%   confident detections start tracks, has no counterpart here); a track
+%   that finds no detection for more than MaxGap frames in a row ends at
+%   its last detection. Afterwards, tracks with fewer than MinLength
+%   detections are dropped (most false alarms), the frames missed inside
+%   a track are filled by linear interpolation, and the tracks are
+%   numbered by their first frame.
 %
 %   [X, Y, SPANS] = LINKDETECTIONS(DX, DY, DS, OPTS) takes options from
 %   the struct OPTS, or from name-value pairs (names in any case; missing

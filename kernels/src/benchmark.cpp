@@ -257,16 +257,20 @@ bool fail(MotLayoutError& err, MotLayoutProblem problem, std::string message) {
 
 std::string inQuotes(const std::string& s) { return "'" + s + "'"; }
 
-// The ground truth of sequence `name` in folder gt: <seq>/gt/gt.txt, or
-// else <seq>/gt.txt; empty where there is neither. Whatever stands there
-// counts (a folder, a FIFO, a broken link), so that its sequence fails by
-// name when it is read rather than drop out of the scores.
-std::string groundTruthOf(const std::string& gt, const std::string& name) {
-    const std::string seq = join(gt, name);
+// The ground truth of the sequence folder seq: <seq>/gt/gt.txt, or else
+// <seq>/gt.txt; empty where there is neither. Whatever stands there counts
+// (a folder, a FIFO, a broken link), so that its sequence fails by name
+// when it is read rather than drop out of the scores.
+std::string groundTruthIn(const std::string& seq) {
     const std::string standard = join(join(seq, "gt"), "gt.txt");
     if (standsAt(standard)) return standard;
     const std::string beside = join(seq, "gt.txt");
     return standsAt(beside) ? beside : std::string();
+}
+
+// The ground truth of sequence `name` in folder gt.
+std::string groundTruthOf(const std::string& gt, const std::string& name) {
+    return groundTruthIn(join(gt, name));
 }
 
 bool sequencesOf(const std::string& gt, std::string seqmap, std::vector<MotSequenceFiles>& out,
@@ -298,6 +302,15 @@ bool sequencesOf(const std::string& gt, std::string seqmap, std::vector<MotSeque
         }
         std::sort(names.begin(), names.end());
     }
+    // A sequence's own folder in place of the folder of sequences is the
+    // likely slip: its gt.txt finds nothing, and its gt/gt.txt reads as a
+    // sequence named gt. Say which file to give instead.
+    const std::string own = seqmap.empty() ? groundTruthIn(gt) : std::string();
+    if (!own.empty() && (names.empty() || (names.size() == 1 && names[0] == "gt")))
+        return fail(err, MotLayoutProblem::kNotFound,
+                    inQuotes(gt) + " is one sequence (it holds " + inQuotes(own) +
+                        "): give that file and a result file, or the folder that holds the "
+                        "sequences' folders");
     if (names.empty())
         return fail(err, MotLayoutProblem::kNotFound,
                     "no sequence folders <seq>/gt/gt.txt (or <seq>/gt.txt) in " + inQuotes(gt));

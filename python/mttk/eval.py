@@ -362,8 +362,9 @@ def evaluate(gt, results, *, iou=None, distance=None, point="bottom", zero_marke
              progress=False, threads=1):
     """Scores one or several trackers' results against one ground truth.
 
-    gt: the ground-truth folder; results: a results folder or a list of
-    them (the layouts of ``python3 -m mttk.eval --help``). Boxes match at
+    gt: the ground-truth folder, or one sequence's ground-truth file;
+    results: a results folder or a list of them (the layouts of
+    ``python3 -m mttk.eval --help``), or result files for a gt file. Boxes match at
     overlap iou (0.5 by default) or, with distance, when their points
     (point: 'bottom' or 'center') are at most that far apart. zero_marked,
     pedestrians_only and distractors choose the benchmark's rules (None:
@@ -378,7 +379,9 @@ def evaluate(gt, results, *, iou=None, distance=None, point="bottom", zero_marke
     IDSW, Frag, MT, PT, ML (ints); and per_alpha, a dict of lists: alpha
     (0.05, 0.10, .., 0.95) and the curves HOTA, DetA, AssA, DetRe, DetPr,
     AssRe, AssPr and LocA against it. A file or folder that is not there is
-    FileNotFoundError, a malformed one ValueError naming the file and line.
+    FileNotFoundError, a malformed one ValueError naming the file and line;
+    a threshold that cannot be meant (an iou outside (0, 1], a distance
+    under one pixel) is ValueError before anything is read.
     """
     if isinstance(results, (str, os.PathLike)):
         results = [results]
@@ -408,7 +411,9 @@ def parse_args(argv):
     parts = __doc__.split("\n\n")
     p = argparse.ArgumentParser(prog="mttk-eval", description=parts[0], epilog="\n\n".join(parts[2:4]),
                                 formatter_class=_help_formatter)
-    p.add_argument("gt_folder", metavar="GT_FOLDER")
+    p.add_argument("gt_folder", metavar="GT_FOLDER",
+                   help="the ground truth's folder (layouts below), or one sequence's ground-truth "
+                        "file, each RESULTS_FOLDER then a result file")
     p.add_argument("results_folders", metavar="RESULTS_FOLDER", nargs="+",
                    help="one or several trackers' results, compared in one table")
     how = p.add_mutually_exclusive_group()
@@ -463,8 +468,13 @@ def make_options(iou=None, distance=None, point="bottom", zero_marked=None, pede
     if point not in ("bottom", "center"):
         raise ValueError(f"point is {point!r}; need 'bottom' or 'center'")
     if distance is not None:
-        return Options(point, float(distance), zero_marked, pedestrians_only, distractors)
-    return Options("iou", 0.5 if iou is None else float(iou), zero_marked, pedestrians_only, distractors)
+        options = Options(point, float(distance), zero_marked, pedestrians_only, distractors)
+    else:
+        options = Options("iou", 0.5 if iou is None else float(iou), zero_marked, pedestrians_only,
+                          distractors)
+    # The kernel's rule for the threshold, before any file is read.
+    _mttk.check_threshold(options.similarity, options.threshold)
+    return options
 
 
 def options_of(args):
@@ -476,10 +486,11 @@ def main(argv=None):
     args = parse_args(argv)
     try:
         check_outputs(args.csv, args.curves_csv, args.curves_png)
+        options = options_of(args)
         runs = find_runs(args.gt_folder, args.results_folders, args.seqmap, args.missing_as_empty)
         client, closing = _client(args)
         try:
-            rows = run(runs, options_of(args), client, args.batch, _progress(time.monotonic(), args.quiet),
+            rows = run(runs, options, client, args.batch, _progress(time.monotonic(), args.quiet),
                        args.threads)
         finally:
             for c in closing:

@@ -42,6 +42,7 @@ import argparse
 import os
 import re
 import sys
+import textwrap
 import time
 import types
 from dataclasses import dataclass
@@ -59,6 +60,16 @@ LAYOUTS = (os.path.join("det", "det.txt"), "det.txt")
 # The engine's option table: one dict an option (name, snake_name, count,
 # optional, default, rule, help).
 OPTIONS = tuple(_mttk.track_options())
+
+
+def _spelled(text, flags=False):
+    """text of the option table, each option's name (the table spells them as
+    MATLAB does: StartScore) as Python's keyword (start_score) or, with flags,
+    as the shell's flag (--start-score)."""
+    for o in OPTIONS:
+        name = "--" + o["snake_name"].replace("_", "-") if flags else o["snake_name"]
+        text = re.sub(r"\b%s\b" % o["name"], name, text)
+    return text
 
 
 @dataclass(frozen=True)
@@ -111,7 +122,8 @@ def track(det, result=None, progress=None, **options):
 
     A bad line or option value is a ValueError naming the file and line or
     the option (as you spelled it; options you did not give in snake_case)
-    and value; an unknown option a TypeError; a file that cannot be read or
+    and value; an unknown option, or a value that is not a number, a bool, a
+    pair of numbers or None, a TypeError; a file that cannot be read or
     written an OSError.
     """
     return _track(det, result, progress, options)
@@ -231,8 +243,8 @@ def track_folder(folder, out, client=None, progress=None, *, _flags=False, **opt
 def _options_help():
     lines = ["", "Options (keyword arguments, any case; MATLAB's names work too):", ""]
     for o in OPTIONS:
-        lines.append("    %s: %s. Default %s; %s." % (o["snake_name"], o["help"], o["default"],
-                                                      o["rule"]))
+        lines.append(_spelled("    %s: %s. Default %s; %s." % (o["snake_name"], o["help"],
+                                                                o["default"], o["rule"])))
     return "\n".join(lines)
 
 
@@ -264,12 +276,22 @@ _NEGATIVE_NUMBER = re.compile(r"^-(\d+\.?\d*|\.\d+)([eE][-+]?\d+)?$|^-(inf|infin
                               re.IGNORECASE)
 
 
+class _HelpFormatter(argparse.RawDescriptionHelpFormatter):
+    """The options' help wrapped between words only, so that a flag such as
+    --start-score named in it stays whole."""
+
+    def _split_lines(self, text, width):
+        return textwrap.wrap(" ".join(text.split()), width, break_on_hyphens=False)
+
+
 def main(argv=None):
     parser = argparse.ArgumentParser(
         prog="mttk-track", description=__doc__.split("\n\n")[0],
-        epilog=__doc__.split("\n\n", 2)[2], formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("det", help="a MOT detection file, or a folder of sequences")
-    parser.add_argument("out", help="the result file to write, or the folder of result files")
+        epilog=__doc__.split("\n\n", 2)[2], formatter_class=_HelpFormatter)
+    parser.add_argument("det", metavar="DET",
+                        help="a MOT detection file, or FOLDER, a folder of sequences")
+    parser.add_argument("out", metavar="OUT",
+                        help="the result file to write, or the folder of result files")
     parser.add_argument("--verbose", action="store_true", help="print each stage's energy")
     where = parser.add_mutually_exclusive_group()
     where.add_argument("--workers", type=int, metavar="N",
@@ -280,7 +302,8 @@ def main(argv=None):
         parser.add_argument("--" + o["snake_name"].replace("_", "-"), dest=o["snake_name"],
                             type=_value, nargs=o["count"] if o["count"] > 1 else None,
                             default=_NOT_GIVEN, metavar="V" if o["count"] == 1 else ("W", "H"),
-                            help="%s (default %s; %s)" % (o["help"], o["default"], o["rule"]))
+                            help=_spelled("%s (default %s; %s)" % (o["help"], o["default"],
+                                                                   o["rule"]), flags=True))
     # argparse takes only -2 and -2.5 for negative numbers, and any other
     # word that starts with '-' for an option: --score-floor -1e-3 or
     # --start-score -inf would be refused as a missing value.

@@ -593,21 +593,30 @@ mttk::MotChoice choiceOf(const py::object& choice) {
 
 // One sequence's counts from its files, by the kernel's rules
 // (evaluateMotFiles); res_path '' for an empty result.
+// The similarity a front end names: 'iou', 'bottom' or 'center'.
+mttk::MotSimilarity similarityOf(const std::string& similarity, const char* fn) {
+    if (similarity == "iou") return mttk::MotSimilarity::kIoU;
+    if (similarity == "bottom") return mttk::MotSimilarity::kBottomPoint;
+    if (similarity == "center" || similarity == "centre") return mttk::MotSimilarity::kCentrePoint;
+    throw py::value_error(std::string(fn) + ": similarity is '" + similarity +
+                          "'; need 'iou', 'bottom' or 'center'");
+}
+
+// Raises ValueError where the threshold cannot be meant for the similarity
+// (the kernel's rule, which evaluate_mot_files checks first too).
+void checkThreshold(const std::string& similarity, double threshold) {
+    const std::string problem =
+        mttk::motThresholdProblem(similarityOf(similarity, "check_threshold"), threshold);
+    if (!problem.empty()) throw py::value_error(problem);
+}
+
 py::dict evaluateSequence(const std::string& gtPath, const std::string& resPath,
                           const std::string& similarity, double threshold,
                           const py::object& zeroMarked, const py::object& pedestriansOnly,
                           const py::object& distractors, std::size_t seqLength) {
     const char* fn = "evaluate_sequence";
     mttk::MotFileJob job;
-    if (similarity == "iou")
-        job.similarity = mttk::MotSimilarity::kIoU;
-    else if (similarity == "bottom")
-        job.similarity = mttk::MotSimilarity::kBottomPoint;
-    else if (similarity == "center" || similarity == "centre")
-        job.similarity = mttk::MotSimilarity::kCentrePoint;
-    else
-        throw py::value_error(std::string(fn) + ": similarity is '" + similarity +
-                              "'; need 'iou', 'bottom' or 'center'");
+    job.similarity = similarityOf(similarity, fn);
     if (gtPath.find('\0') != std::string::npos || resPath.find('\0') != std::string::npos)
         throw py::value_error(std::string(fn) + ": a path holds a NUL character");
     job.threshold = threshold;
@@ -947,6 +956,8 @@ PYBIND11_MODULE(_mttk, m) {
           "The sequences and result files of an evaluation; see mttk.eval.");
     m.def("keep_freed_heap", &mttk::keepFreedHeap, py::arg("keep"),
           "Keeps freed heap for the next sequence (True) or gives it back (False); see mttk.eval.");
+    m.def("check_threshold", &checkThreshold, py::arg("similarity"), py::arg("threshold"),
+          "Raises where the threshold cannot be meant for the similarity; see mttk.eval.");
     m.def("check_output", &checkOutput, py::arg("path"), py::arg("png") = false,
           "Raises where the evaluation could not write this output file; see mttk.eval.");
     m.def("report_columns", &reportColumns, "The benchmark table's columns; see mttk.eval.");

@@ -97,6 +97,8 @@ EMPTY = ["--missing-as-empty"]  # the folder's SEQ-003 has no result
      ["SEQ-009", "no ground truth"]),
     (lambda gt, res: None, ["--distance", "0"] + EMPTY, ["threshold is 0;", "at least 1 pixel"]),
     (lambda gt, res: None, ["--iou", "1.5"] + EMPTY, ["threshold is 1.5", "(0, 1]"]),
+    # A threshold that cannot be meant is refused first, before the folders are read.
+    (lambda gt, res: shutil.rmtree(res), ["--iou", "50"], ["mttk-eval: threshold is 50;", "(0, 1]"]),
     (lambda gt, res: shutil.rmtree(res), EMPTY, ["results folder"]),
     (lambda gt, res: (shutil.rmtree(res), res.write_text("1,1,0,0,5,5,1\n")), EMPTY,
      ["results folder", "is a file", "<seq>.txt"]),

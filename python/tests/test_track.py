@@ -205,6 +205,10 @@ def test_every_option_of_the_table_is_stated_in_each_help():
             assert " " + o["default"] + " " in lines[0] + " ", (o["name"], lines[0])
         assert o["snake_name"] in mttk.track.track.__doc__
         assert "--" + o["snake_name"].replace("_", "-") in shell
+        # Python's and the shell's help name every option as their user types
+        # it (start_score, --start-score), never as MATLAB does (StartScore).
+        for text in (mttk.track.track.__doc__, shell):
+            assert not re.search(r"\b%s\b" % o["name"], text), (o["name"], text)
     for term in ("detection + dynamic", "crowdpush", "edgelife", "(number of tracks)"):
         assert term in help_text and term in mttk.track.__doc__, term
 

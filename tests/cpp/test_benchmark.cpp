@@ -109,7 +109,9 @@ TEST_F(BenchmarkFolder, ResolvesOurLayoutTrackEvalsAndTheTrackersBesideTheirDete
 
 TEST_F(BenchmarkFolder, RefusesWhatIsNotOfItsKindWithItsOwnProblem) {
     write(root / "gt" / "S1" / "gt" / "gt.txt", "1,1,0,0,1,1,1\n");
+    write(root / "gt" / "S2" / "gt.txt", "1,1,0,0,1,1,1\n");
     write(root / "res" / "S1.txt", "");
+    write(root / "res" / "S2.txt", "");
     write(root / "file.txt", "");
     write(root / "map.txt", "name\nS1\nS9\n");
     const std::string gt = (root / "gt").string(), res = (root / "res").string();
@@ -128,6 +130,10 @@ TEST_F(BenchmarkFolder, RefusesWhatIsNotOfItsKindWithItsOwnProblem) {
         {gt, {res}, (root / "map.txt").string(), P::kNotFound, "sequence S9"},
         {gt, {res, res}, "", P::kSameName, "tracker name 'res'"},
         {(root / "file.txt").string(), {res}, "", P::kIsFolder, "is a folder"},
+        // One sequence's folder in place of the folder of sequences, in
+        // either layout (S1/gt/gt.txt, S2/gt.txt).
+        {(root / "gt" / "S1").string(), {res}, "", P::kNotFound, "is one sequence"},
+        {(root / "gt" / "S2").string(), {res}, "", P::kNotFound, "is one sequence"},
     };
     for (const Case& c : cases) {
         mttk::MotBenchmarkFiles b;

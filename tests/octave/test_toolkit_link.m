@@ -151,6 +151,8 @@ t = {
   {'mttk:linkdetections:notRealDouble', 'sparse'}, {D, D, D, 'Heights', sparse(D)}
   {'mttk:linkdetections:notRealDouble', 'cell'}, {D, D, D, 'Heights', {D}}
   {'mttk:linkdetections:badShape', '[3 2 2]'}, {D, D, D, 'Heights', cat(3, D, D)}
+  % A misspelled name-value pair is an unknown option, named as typed.
+  {'mttk:linkdetections:badOption', 'unknown option ''Gat''; known: Gate'}, {D, D, D, 'Gat', 1}
 };
 for r = 1:size(t, 1)
   expect_error(t{r, 1}, 1, @linkdetections, t{r, 2}{:});

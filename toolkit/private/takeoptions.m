@@ -3,7 +3,7 @@ function o = takeoptions(caller, argname, reason, o, given, rules)
 % cell holding either one struct or name-value pairs (a function's
 % VARARGIN: names matched to O's fields regardless of case). RULES has one
 % row {test, need} per field of O, in O's order: TEST(value) is true for
-% an acceptable value, NEED says what is acceptable. An unknown field, a
+% an acceptable value, NEED says what is acceptable. An unknown name, a
 % value that fails its test, or a GIVEN of another form raises
 % mttk:CALLER:REASON naming ARGNAME, the field and the value given.
 known = fieldnames(o);
@@ -15,14 +15,11 @@ if iscell(given)
     given = struct();
     for k = 1:2:numel(pairs)
       match = find(strcmpi(pairs{k}, known));
-      name = pairs{k};
-      if ~isempty(match)
-        name = known{match(1)};
-      elseif ~isvarname(name)
+      if isempty(match)
         error(['mttk:' caller ':' reason], '%s: unknown option ''%s''; known: %s', caller, ...
-              name, strjoin(known', ', '));
+              pairs{k}, strjoin(known', ', '));
       end
-      given.(name) = pairs{k + 1};
+      given.(known{match(1)}) = pairs{k + 1};
     end
   else
     if numel(given) == 1
