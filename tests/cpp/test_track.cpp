@@ -314,19 +314,21 @@ TEST(TrackEngine, WalkersTrackAsTheToolkitsTrackmotTracksThem) {
     // The spans of trackmot(..., 'FrameRate', 10, 'ImageSize', [640 480]) in
     // Octave, [1 20; 1 30; 5 30]; the energies and the box below are this
     // engine's with the scores read as places in their range (weights 1,
-    // 0.83 and 0.80 for A, B and C), pinned to catch any change.
+    // 0.83 and 0.80 for A, B and C) and 15 L-BFGS iterations a round,
+    // pinned to catch any change.
     ASSERT_EQ(r.tracks, 3u);
     EXPECT_EQ(r.spans, (std::vector<double>{1, 20, 1, 30, 5, 30}));
     EXPECT_NEAR(r.energyLinked, -36.74391064, 1e-7);
-    EXPECT_NEAR(r.energyFinal, -36.84484726, 1e-6);
+    EXPECT_NEAR(r.energyFinal, -36.80596243, 1e-6);
     EXPECT_EQ(r.frame.size(), 76u);
     EXPECT_EQ(stages, (std::vector<std::string>{"linked", "moves", "minimised", "moves",
                                                 "minimised", "done"}));
-    // B's missed frame 12, filled (Octave's trackmot: 463.947, 190.008).
+    // B's missed frame 12, filled (Octave's trackmot, 30 iterations a
+    // round: 463.947, 190.008).
     for (std::size_t k = 0; k < r.frame.size(); ++k)
         if (r.frame[k] == 12 && r.id[k] == 3) {
-            EXPECT_NEAR(r.left[k], 463.94417734126142, 1e-6);
-            EXPECT_NEAR(r.top[k], 190.00470699781712, 1e-6);
+            EXPECT_NEAR(r.left[k], 463.93300511236617, 1e-6);
+            EXPECT_NEAR(r.top[k], 190.00076032455715, 1e-6);
             EXPECT_NEAR(r.width[k], 23.966666666666665, 1e-9);
             EXPECT_NEAR(r.height[k], 59.913333333333334, 1e-9);
         }

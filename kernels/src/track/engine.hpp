@@ -193,7 +193,7 @@ using LbfgsFn = std::function<double(const std::vector<double>&, std::vector<dou
 double lbfgs(const LbfgsFn& f, std::vector<double>& x, const LbfgsOptions& o, LbfgsWork& work);
 double lbfgs(const LbfgsFn& f, std::vector<double>& x, const LbfgsOptions& o);
 
-// L-BFGS over every position of the tracks (30 iterations at most).
+// L-BFGS over every position of the tracks (15 iterations at most).
 void minimiseTracks(const Scene& sc, std::vector<Track>& tracks, LbfgsWork& work);
 void minimiseTracks(const Scene& sc, std::vector<Track>& tracks);
 

@@ -231,7 +231,7 @@ void minimiseTracks(const Scene& sc, std::vector<Track>& tracks, LbfgsWork& work
     WholeEnergy energy(sc, tracks);
     Vec state = energy.state(tracks);
     LbfgsOptions o;
-    o.maxIterations = 30;
+    o.maxIterations = 15;
     o.functionTolerance = 1e-7;
     lbfgs([&](const Vec& s, Vec& g) { return energy(s.data(), g.data()); }, state, o, work);
     energy.positions(state.data(), tracks);
