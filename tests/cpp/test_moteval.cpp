@@ -1,6 +1,7 @@
 // The MOT text reader and writer, and the sequence evaluation's counts.
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -128,6 +129,19 @@ TEST(MotFile, FileReadInPiecesEqualsItsTextReadWhole) {
 // that reads back exactly, whichever library routine formats them (and
 // however the writer skips trials): the result files of every front end and
 // platform are the same bytes.
+// Whether text reads back as v, correctly rounded: std::from_chars where
+// the library has it, since MinGW's strtod rounds some numbers next to a
+// power of two wrongly (16 digits that are not v read back as v).
+bool readsBack(const char* text, double v) {
+#if defined(__cpp_lib_to_chars) && __cpp_lib_to_chars >= 201611L
+    double back = 0.0;
+    std::from_chars(text, text + std::strlen(text), back);
+    return back == v;
+#else
+    return std::strtod(text, nullptr) == v;
+#endif
+}
+
 TEST(MotFile, NumbersAreTheShortestOfPrintfsThatReadBackExactly) {
     std::vector<double> values = {0.1,  1.0 / 3, -0.0,   5e-324, 2.2250738585072014e-308,
                                   1e15, 1e16,    1e17,   1e21,   123456789012345678.0,
@@ -153,7 +167,7 @@ TEST(MotFile, NumbersAreTheShortestOfPrintfsThatReadBackExactly) {
     for (const double v : values) {
         for (int digits = 15; digits <= 17; ++digits) {
             std::snprintf(buf, sizeof buf, "%.*g", digits, v);
-            if (std::strtod(buf, nullptr) == v) break;
+            if (readsBack(buf, v)) break;
         }
         ASSERT_EQ(mttk::shortestNumber(v), std::string(buf)) << buf;
     }
