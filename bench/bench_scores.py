@@ -29,7 +29,6 @@ import re
 import sys
 
 import mttk
-from mttk import _mttk
 from mttk import eval as mot_eval
 from mttk.track import find_sequences
 
@@ -81,37 +80,25 @@ def peer_scores(readme):
     return peers, labels
 
 
-def ground_truth_of(folder):
-    for layout in ("gt.txt", os.path.join("gt", "gt.txt")):
-        if os.path.isfile(os.path.join(folder, layout)):
-            return os.path.join(folder, layout)
-    return None
-
-
-def length_of(folder):
-    ini = os.path.join(folder, "seqinfo.ini")
-    if not os.path.isfile(ini):
-        return 0
-    length = _mttk.read_seqinfo(ini)["seqLength"]
-    return 0 if length is None else int(length)
-
-
 def engine_scores(mot, outdir):
     """{sequence: {metric: value}} of the engine on every sequence of mot
-    with ground truth, its result files written to outdir."""
+    with ground truth, its result files written to outdir. The sequences
+    with ground truth, and their lengths, are the evaluation's own reading
+    of the folder."""
     options = mot_eval.make_options(iou=0.5)
     scores = {}
     os.makedirs(outdir, exist_ok=True)
-    for name, det in find_sequences(mot):
-        gt = ground_truth_of(os.path.join(mot, name))
-        if gt is None:
+    dets = dict(find_sequences(mot))
+    for sequence in mot_eval.find_sequences(mot, outdir, missing_as_empty=True):
+        if sequence.name not in dets:
             continue
-        result = os.path.join(outdir, name + ".txt")
-        mttk.track(det, result)
-        sequence = mot_eval.Sequence(name, gt, result, length_of(os.path.join(mot, name)))
-        m = mot_eval.combine([mot_eval.count_sequence(sequence, options)])
-        scores[name] = {"MOTA": 100 * m["MOTA"], "IDF1": 100 * m["IDF1"], "HOTA": 100 * m["HOTA"],
-                        "FP": m["fp"], "FN": m["fn"], "IDSW": m["idsw"]}
+        result = os.path.join(outdir, sequence.name + ".txt")
+        mttk.track(dets[sequence.name], result)
+        counts = mot_eval.count_sequence(sequence._replace(result=os.path.abspath(result)), options)
+        m = mot_eval.combine([counts])
+        scores[sequence.name] = {"MOTA": 100 * m["MOTA"], "IDF1": 100 * m["IDF1"],
+                                 "HOTA": 100 * m["HOTA"], "FP": m["fp"], "FN": m["fn"],
+                                 "IDSW": m["idsw"]}
     return scores
 
 
